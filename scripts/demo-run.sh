@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs an already built tool against the unit simulator in a working folder of its own.
+# Usage: scripts/demo-run.sh controller|booster WORKDIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-controller}
+work=${2:-$root/demo}
+bin=$root/build/bin
+
+case "$kind" in
+  controller) mode=1;  simargs=(--device-type 1 --mode-switch 3) ;;
+  booster)    mode=20; simargs=(--device-type 9 --mode-switch 8) ;;
+  *) echo "unknown unit kind '$kind' (controller or booster)" >&2; exit 2 ;;
+esac
+
+mkdir -p "$work/inifiles"
+link="$work/unit-port"
+rm -f "$link"
+"$bin/unitsim" --link "$link" "${simargs[@]}" >"$work/unitsim.out" 2>"$work/unitsim.log" &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
+
+# A settings file that says this is not the first start and names the simulator's port.
+printf '[Communication]\r\nComport=%s\r\nVER=1\r\nAUTOREADEEPROM=0\r\n' "$link" >"$work/inifiles/setings.ini"
+
+cd "$work"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: running on a virtual one (xvfb-run)." >&2
+  xvfb-run -a -s "-screen 0 1366x900x24" "$bin/velocon" "$mode"
+else
+  "$bin/velocon" "$mode"
+fi

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets everything up and runs the tool against the unit simulator on a pseudo-terminal.
+# Usage: scripts/demo.sh [controller|booster]   (controller: mode 1; booster: booster service mode 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh build
+kind=${1:-controller}
+work=${VELOCON_WORKDIR:-$PWD/demo}
+bash scripts/demo-run.sh "$kind" "$work"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need (Debian 12, as root) and builds into ./build.
+# Usage: scripts/setup.sh [build-folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+packages=(
+  build-essential cmake ninja-build pkg-config           # compiler and build
+  qt6-base-dev libgl-dev qt6-serialport-dev              # Qt Widgets/Sql/PrintSupport/Test, serial ports
+  libqt6sql6-sqlite                                      # embedded database driver
+  qcoro-qt6-dev                                          # coroutines on the Qt event loop
+  libbenchmark-dev                                       # benchmarks
+  clang libclang-rt-14-dev                               # libFuzzer and sanitizers for the frame fuzzer
+  fonts-dejavu-core                                      # readable text without a desktop installed
+  xvfb xauth                                             # a virtual display when there is no real one
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$(nproc)"
