@@ -49,6 +49,11 @@ struct UnitRecord
     void storeInfo(int index, double value);
     // The value shown for an INF index (34 and 35 read their target cells); 0 for indexes not stored.
     double value(int index) const;
+    // Stores a PEE value, cut toward zero; indexes outside 0..999 are ignored.
+    void storeEeprom(int index, double value);
+
+    // Truncation toward zero that saturates at the 32-bit range instead of overflowing (NaN gives 0).
+    static qint32 truncToInt(double value);
 
     std::array<InfoCell, kInfoCells> info{};
     std::array<float, kEepromSize> eeprom{};
