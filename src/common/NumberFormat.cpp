@@ -1,0 +1,274 @@
+#include "common/NumberFormat.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vc::fmt {
+
+namespace {
+
+// A non-negative decimal number as digits and the position of the decimal point within them: value =
+// 0.<digits> x 10^point. "15", point 0 is 0.15; "15", point 3 is 150.
+struct Decimal
+{
+    std::string digits;
+    int point = 0;
+};
+
+// The shortest digits that read back as the same double. Rounding these (and not the binary value) is
+// what makes 0.15 round up to 0.2 as a person reading "0.15" would expect.
+Decimal shortestDecimal(double magnitude, int precision = 0)
+{
+    char buf[64];
+    const auto res = precision > 0
+        ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1)
+        : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const auto e = text.find('e');
+    Decimal d;
+    for (std::size_t i = 0; i < e; ++i) {
+        if (text[i] != '.')
+            d.digits.push_back(text[i]);
+    }
+    d.point = std::stoi(text.substr(e + 1)) + 1;
+    return d;
+}
+
+// Rounds to `decimals` places after the point, halves away from zero (we only ever see magnitudes).
+void roundTo(Decimal &d, int decimals)
+{
+    const long keep = long(d.point) + decimals;
+    if (keep >= long(d.digits.size()))
+        return;
+    if (keep < 0) {
+        d.digits = "0";
+        d.point = 1;
+        return;
+    }
+    const bool up = d.digits[std::size_t(keep)] >= '5';
+    d.digits.resize(std::size_t(keep));
+    if (up) {
+        int i = int(keep) - 1;
+        while (i >= 0 && d.digits[std::size_t(i)] == '9') {
+            d.digits[std::size_t(i)] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++d.digits[std::size_t(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.point;
+        }
+    }
+    if (d.digits.empty()) {
+        d.digits = "0";
+        d.point = 1;
+    }
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimmedBlanks(QStringView s)
+{
+    while (!s.isEmpty() && isBlank(s.front()))
+        s = s.mid(1);
+    while (!s.isEmpty() && isBlank(s.back()))
+        s.chop(1);
+    return s;
+}
+
+int hexValue(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - '0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - 'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+QString formatFloat(const QString &pattern, double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+
+    int intZeros = 0;
+    int decimals = 0;
+    int minDecimals = 0;
+    bool inFraction = false;
+    for (const QChar c : pattern) {
+        if (c == u'.') {
+            inFraction = true;
+        } else if (c == u'0' || c == u'#') {
+            if (!inFraction) {
+                intZeros += c == u'0';
+            } else {
+                ++decimals;
+                if (c == u'0')
+                    minDecimals = decimals;
+            }
+        }
+    }
+
+    Decimal d = shortestDecimal(std::fabs(value));
+    roundTo(d, decimals);
+
+    // Split into integer and fraction digits.
+    std::string intPart;
+    std::string fracPart;
+    for (int i = 0; i < d.point; ++i)
+        intPart.push_back(i < int(d.digits.size()) ? d.digits[std::size_t(i)] : '0');
+    for (int i = 0; i < decimals; ++i) {
+        const int at = d.point + i;
+        fracPart.push_back(at >= 0 && at < int(d.digits.size()) ? d.digits[std::size_t(at)] : '0');
+    }
+    const auto firstNonZero = intPart.find_first_not_of('0');
+    intPart = firstNonZero == std::string::npos ? std::string() : intPart.substr(firstNonZero);
+    const bool isZero = intPart.empty() && fracPart.find_first_not_of('0') == std::string::npos;
+    if (int(intPart.size()) < intZeros)
+        intPart.insert(0, std::size_t(intZeros) - intPart.size(), '0');
+    while (int(fracPart.size()) > minDecimals && fracPart.back() == '0')
+        fracPart.pop_back();
+
+    QString out;
+    if (value < 0 && !isZero)
+        out += u'-';
+    out += QLatin1StringView(intPart.data(), qsizetype(intPart.size()));
+    if (!fracPart.empty()) {
+        out += u'.';
+        out += QLatin1StringView(fracPart.data(), qsizetype(fracPart.size()));
+    }
+    return out;
+}
+
+QString floatToStr(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0)
+        return QStringLiteral("0");
+
+    Decimal d = shortestDecimal(std::fabs(value), 15);
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    const int exponent = d.point - 1;
+
+    QString out;
+    if (value < 0)
+        out += u'-';
+    const QLatin1StringView digits(d.digits.data(), qsizetype(d.digits.size()));
+    if (exponent >= 15 || exponent < -5) {
+        out += digits.first(1);
+        if (digits.size() > 1) {
+            out += u'.';
+            out += digits.mid(1);
+        }
+        out += u'E';
+        out += QString::number(exponent);
+    } else if (d.point <= 0) {
+        out += QStringLiteral("0.");
+        out += QString(-d.point, u'0');
+        out += digits;
+    } else if (d.point >= digits.size()) {
+        out += digits;
+        out += QString(d.point - digits.size(), u'0');
+    } else {
+        out += digits.first(d.point);
+        out += u'.';
+        out += digits.mid(d.point);
+    }
+    return out;
+}
+
+std::optional<int> toInt(QStringView text)
+{
+    QStringView s = trimmedBlanks(text);
+    bool negative = false;
+    if (!s.isEmpty() && (s.front() == u'-' || s.front() == u'+')) {
+        negative = s.front() == u'-';
+        s = s.mid(1);
+    }
+    int base = 10;
+    if (s.startsWith(u'$')) {
+        base = 16;
+        s = s.mid(1);
+    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        s = s.mid(2);
+    }
+    if (s.isEmpty())
+        return std::nullopt;
+    qint64 acc = 0;
+    const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
+    for (const QChar c : s) {
+        const int v = base == 16 ? hexValue(c) : (c >= u'0' && c <= u'9' ? c.unicode() - '0' : -1);
+        if (v < 0)
+            return std::nullopt;
+        acc = acc * base + v;
+        if (acc > limit)
+            return std::nullopt;
+    }
+    return int(negative ? -acc : acc);
+}
+
+std::optional<double> toDouble(QStringView text)
+{
+    const QStringView s = trimmedBlanks(text);
+    // Check the grammar ourselves: from_chars would also take "inf", "nan" and hexadecimal floats.
+    std::string ascii;
+    ascii.reserve(std::size_t(s.size()));
+    qsizetype i = 0;
+    auto digitsAt = [&](qsizetype from) {
+        qsizetype j = from;
+        while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
+            ++j;
+        return j - from;
+    };
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        ++i;
+    const qsizetype intDigits = digitsAt(i);
+    i += intDigits;
+    qsizetype fracDigits = 0;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        fracDigits = digitsAt(i);
+        i += fracDigits;
+    }
+    if (intDigits + fracDigits == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+            ++i;
+        const qsizetype expDigits = digitsAt(i);
+        if (expDigits == 0)
+            return std::nullopt;
+        i += expDigits;
+    }
+    if (i != s.size())
+        return std::nullopt;
+
+    for (const QChar c : s) {
+        if (c != u'+')
+            ascii.push_back(char(c.unicode()));
+    }
+    double value = 0;
+    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace vc::fmt
