@@ -1,0 +1,36 @@
+#pragma once
+// The colours the settings editor paints its fields with. Each says where the values on the page came
+// from, so the logic decides them by name and the widgets only translate them to pixels.
+
+#include <QtGlobal>
+
+namespace vc {
+
+enum class FieldColour {
+    White,      // no unit data
+    LightRed,   // connected, not yet read
+    LightGreen, // fields equal the unit
+    Salmon,     // edited, not yet written
+    Yellow,     // value was out of range and clamped; also "working" in the message window
+    Lime,       // just written; "done" in the message window and caption
+    Red,        // write aborted; "failed" in the message window and caption
+    SkyBlue,    // resting colour of the page caption
+};
+
+// 0xRRGGBB
+constexpr quint32 fieldColourRgb(FieldColour c)
+{
+    switch (c) {
+    case FieldColour::White: return 0xFFFFFF;
+    case FieldColour::LightRed: return 0xFF8080;
+    case FieldColour::LightGreen: return 0xAAFFAA;
+    case FieldColour::Salmon: return 0xEDB9AF;
+    case FieldColour::Yellow: return 0xFFFF00;
+    case FieldColour::Lime: return 0x00FF00;
+    case FieldColour::Red: return 0xFF0000;
+    case FieldColour::SkyBlue: return 0xA6CAF0;
+    }
+    return 0xFFFFFF;
+}
+
+} // namespace vc
