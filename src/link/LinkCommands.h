@@ -1,0 +1,63 @@
+#pragma once
+// The waiting command operations. A unit's answer only raises a flag in DeviceState, so each operation
+// clears the flag it waits for, sends (and resends on its schedule) and waits until the flag comes up or the
+// time runs out. They return as soon as the flag is up: the decoder's notifier wakes them after every frame.
+// The event loop runs on while they wait, so frames keep being decoded and timers keep firing.
+//
+// Time is the program clock's: the resend schedule and the time-outs are checked on it, so a test can play
+// out a seven-second wait with a ManualClock.
+
+#include "common/Waits.h"
+#include "link/DeviceState.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace vc {
+
+class SerialComTread;
+
+class LinkCommands : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kWriteTimeoutMs = 7000;
+    static constexpr int kCompletionTimeoutMs = 10000;
+    static constexpr int kRoundMs = 100;
+
+    // answers: raised after every decoded frame (FrameDecoder::notifier()). None owned.
+    LinkCommands(DeviceState &state, SerialComTread &serial, const Notifier *answers, QObject *parent = nullptr);
+
+    // The production window's abort request: checked at every round of the repeating writes (and at once
+    // whenever changed is raised, when given). Pass an empty function to remove it.
+    void setAbortCheck(std::function<bool()> aborted, const Notifier *changed = nullptr);
+
+    // Sends at 0, 0.5, 1.0 and 2.0 s until "answerReceived"; false after 7 s.
+    QCoro::Task<bool> WriteAndCheckTimeout(QString frame);
+    // Sends once per round, rounds delayMs apart, until "answerReceived"; false when the round that ends
+    // at or after 7 s is over, or as soon as the abort request is seen.
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs);
+    // The same waiting for "infAlive" (answerReceived is still cleared at the start).
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs);
+    // Waits up to 10 s for "commandComplete", which the caller clears beforehand if it wants a new one.
+    QCoro::Task<bool> WaitForCommandCompletion();
+
+private:
+    QCoro::Task<bool> repeatUntil(QString frame, int delayMs, bool DeviceState::*flag);
+    bool aborted() const { return m_aborted && m_aborted(); }
+    // Lets the event loop run once, so frames already received are decoded before a flag is cleared.
+    static QCoro::Task<void> settle();
+
+    DeviceState &m_state;
+    SerialComTread &m_serial;
+    std::function<bool()> m_aborted;
+    QMetaObject::Connection m_abortConnection;
+    // Raised by an answer and by the abort request.
+    Notifier m_wake;
+};
+
+} // namespace vc

@@ -1,0 +1,152 @@
+#pragma once
+// The serial port and its receiver. The port lives on a worker thread, so bytes keep being read and frames
+// keep being assembled while the window thread is busy; each complete frame is handed to the window thread
+// in arrival order and decoded there, because DeviceState belongs to the window thread alone.
+//
+// The senders are called on the window thread and never block it: writes are handed to the worker in call
+// order, and the paced direct send waits on the program clock between its bytes.
+
+#include "common/Clock.h"
+#include "link/FrameAssembler.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QThread;
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+namespace vc {
+
+class FrameDecoder;
+class SerialPortWorker;
+
+// Baud rate, parity, data bits and stop bits as in "38400,N,8,1".
+struct LineSettings
+{
+    qint32 baudRate = 38400;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    // Accepts "baud,parity,data,stop" with parity N/E/O/M/S and stop bits 1, 1.5 or 2 (blanks allowed);
+    // nothing for anything else.
+    static std::optional<LineSettings> parse(const QString &text);
+    // "38400,N,8,1"
+    static QString join(const QString &baud, const QString &parity, const QString &dataBits,
+                        const QString &stopBits);
+};
+
+class SerialComTread : public QObject
+{
+    Q_OBJECT
+public:
+    // Received frames and injected ones are decoded by decoder (not owned, must outlive this object).
+    explicit SerialComTread(FrameDecoder &decoder, QObject *parent = nullptr);
+    ~SerialComTread() override;
+
+    // Names of the serial ports the system knows, sorted.
+    static QStringList ListPorts();
+    // The device path opening uses for a port name: a name containing '/' is a path (made absolute, so a
+    // symbolic link works too); otherwise the system's device folder is put in front ("\\.\COM3" on
+    // Windows, "/dev/ttyUSB0" elsewhere).
+    static QString devicePath(const QString &portName);
+
+    // The receive round: 100 ms in the station modes 13..15, 150 ms otherwise.
+    void setOperatingMode(int mode);
+    int roundMs() const { return m_roundMs; }
+
+    // Opens the device (exclusive), discards what is queued on it and applies the line settings; a setting
+    // the device refuses is ignored, as long as the device itself opened. Starts the receiver (and with it
+    // the status indicator) whether or not the opening succeeded.
+    bool OpenPort(const QString &portName, const QString &lineSettings);
+    // Stops the receiver and closes the port.
+    void ClosePort();
+    // From a successful opening until closing or a port error.
+    bool isConnected() const { return m_connected; }
+    // The receiver runs from an opening attempt until ClosePort (a failed opening or a port error leaves
+    // it running without a connection, and the indicator keeps blinking "Not connected").
+    bool isReceiverRunning() const { return m_receiverRunning; }
+
+    // "<" + "00999" + body + checksum + ">" of the caller's "<body>".
+    void SendFrame(const QString &text);
+    // "<" + body + checksum + ">", 2 ms after every byte.
+    void SendFrameDirect(const QString &text);
+    // The text exactly as given.
+    void SendRaw(const QString &text);
+    // Puts text into the assembly buffer as if it had been received, asks for a live-data log record at
+    // the end of the listing, and decodes it now.
+    void InjectFrame(const QString &text);
+
+    // What the serial window's and the main window's comEdit show, and the ComStatus circle.
+    QString connectionText() const { return m_statusText; }
+    QColor connectionColor() const { return m_statusColor; }
+    QColor indicatorColor() const { return m_indicator; }
+
+    // Each character travels as the low byte of its code.
+    static QByteArray toWire(const QString &text);
+
+Q_SIGNALS:
+    // A line for the serial window's ComMemo: every text written (as written) and every port error.
+    void comMemoLine(const QString &line);
+    // Every complete frame received, before it is decoded.
+    void frameReceived(const QByteArray &text);
+    void connectionStatusChanged(const QString &text, const QColor &background);
+    void indicatorColorChanged(const QColor &color);
+    // The port failed while open (unplugged adapter, closed peer, refused read or write). The port is
+    // closed already; errorText went to ComMemo.
+    void portFailed(const QString &errorText);
+    // isConnected() changed.
+    void connectedChanged(bool connected);
+
+private:
+    struct Outgoing
+    {
+        QByteArray bytes;
+        bool paced = false;
+    };
+    void queueWrite(QByteArray bytes, bool paced);
+    void pumpWrites();
+    QCoro::Task<void> writePaced(QByteArray bytes);
+    void postWrite(const QByteArray &bytes);
+    void onFrame(const QByteArray &text);
+    void onWorkerFailed(const QString &errorText);
+    void round();
+    void setStatus(const QString &text, const QColor &color);
+    void setConnected(bool on);
+    void startReceiver();
+
+    FrameDecoder &m_decoder;
+    QThread *m_thread = nullptr;
+    SerialPortWorker *m_worker = nullptr;
+    // Shared by the worker (feeding) and InjectFrame (window thread).
+    QMutex m_assemblerLock;
+    FrameAssembler m_assembler;
+
+    QList<Outgoing> m_outgoing;
+    bool m_pacing = false;
+
+    bool m_connected = false;
+    bool m_receiverRunning = false;
+    Timer m_rounds;
+    int m_roundMs = 150;
+    int m_blinkCounter = 0;
+    QString m_statusText = QStringLiteral("Init");
+    QColor m_statusColor = Qt::white;
+    QColor m_indicator = Qt::white;
+
+    friend class SerialPortWorker;
+};
+
+} // namespace vc
