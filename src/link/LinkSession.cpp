@@ -1,0 +1,189 @@
+#include "link/LinkSession.h"
+
+#include "common/IniFile.h"
+#include "common/Waits.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace vc {
+
+namespace {
+struct YieldOnce
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+LinkSession::LinkSession(QObject *parent)
+    : QObject(parent), m_decoder(m_state), m_serial(new SerialComTread(m_decoder, this)),
+      m_commands(new LinkCommands(m_state, *m_serial, m_decoder.notifier(), this))
+{
+    connect(&m_decoder, &FrameDecoder::comMemoLine, this, &LinkSession::comMemoLine);
+    connect(&m_decoder, &FrameDecoder::comInfoLine, this, &LinkSession::comInfoLine);
+    connect(m_serial, &SerialComTread::comMemoLine, this, &LinkSession::comMemoLine);
+    connect(m_serial, &SerialComTread::connectionStatusChanged, this, &LinkSession::connectionStatusChanged);
+    connect(m_serial, &SerialComTread::indicatorColorChanged, this, &LinkSession::indicatorColorChanged);
+    connect(m_serial, &SerialComTread::portFailed, this, &LinkSession::onPortFailed);
+}
+
+LinkSession::~LinkSession()
+{
+    // The port thread goes before the decoder it hands frames to.
+    delete m_commands;
+    delete m_serial;
+}
+
+void LinkSession::setOperatingMode(int mode)
+{
+    m_mode = mode;
+    m_decoder.setOperatingMode(mode);
+    m_serial->setOperatingMode(mode);
+}
+
+QString LinkSession::readComport() const
+{
+    if (m_settingsFile.isEmpty())
+        return kNoneSelected;
+    const IniFile ini(m_settingsFile);
+    return ini.readString(kSettingsSection, kSettingsKey, kNoneSelected);
+}
+
+bool LinkSession::writeComport(const QString &port)
+{
+    if (m_settingsFile.isEmpty())
+        return false;
+    IniFile ini(m_settingsFile);
+    return ini.writeString(kSettingsSection, kSettingsKey, port);
+}
+
+void LinkSession::showCurrentComport(const QString &port)
+{
+    Q_EMIT currentComportChanged(port);
+}
+
+void LinkSession::setPortChoice(const PortChoice &choice)
+{
+    if (choice == m_choice)
+        return;
+    m_choice = choice;
+    Q_EMIT portChoiceChanged(m_choice);
+}
+
+void LinkSession::setComPortText(const QString &port)
+{
+    PortChoice c = m_choice;
+    c.port = port;
+    setPortChoice(c);
+}
+
+QString LinkSession::lineSettingsText() const
+{
+    return LineSettings::join(m_choice.baudRate, m_choice.parity, m_choice.dataBits, m_choice.stopBits);
+}
+
+QStringList LinkSession::ListPorts()
+{
+    m_portList = SerialComTread::ListPorts();
+    Q_EMIT portListChanged(m_portList);
+    return m_portList;
+}
+
+void LinkSession::setControls(const PortControls &controls)
+{
+    if (controls == m_controls)
+        return;
+    m_controls = controls;
+    Q_EMIT portControlsChanged(m_controls);
+}
+
+bool LinkSession::OpenRelaisBoxCommunictionPortClick()
+{
+    const QString port = m_choice.port.trimmed();
+    m_state.portName = SerialComTread::devicePath(port);
+    Q_EMIT portInUseChanged(port);
+    m_state.lineSettings = lineSettingsText();
+    m_state.stopReceiver = false;
+    m_state.portOpen = false;
+    if (m_serial->OpenPort(port, m_state.lineSettings)) {
+        m_state.portOpen = true;
+        setControls(PortControls{false, true, false});
+    }
+    return m_state.portOpen;
+}
+
+void LinkSession::CloseRelaisBoxCommunictionPortClick()
+{
+    if (!m_serial->isConnected())
+        return;
+    m_state.stopReceiver = true;
+    m_serial->ClosePort();
+    setControls(PortControls{true, false, true});
+}
+
+QCoro::Task<bool> LinkSession::UseSelectedPort(QString port)
+{
+    QPointer<LinkSession> self(this);
+    writeComport(port);
+    showCurrentComport(port);
+    setComPortText(port);
+    if (m_controls.closeEnabled) {
+        CloseRelaisBoxCommunictionPortClick();
+        co_await YieldOnce{};
+        if (!self)
+            co_return false;
+    }
+    if (!OpenRelaisBoxCommunictionPortClick())
+        co_return false;
+    // The live monitor's polling brings the answers; the outcome is reported the same either way.
+    co_await waitFor([this] { return m_state.aliveCount >= 1; }, kAliveWaitMs, m_decoder.notifier());
+    co_return true;
+}
+
+void LinkSession::setCommunicationSwitch(bool on)
+{
+    m_state.pollCycle = 0;
+    if (m_switch == on)
+        return;
+    m_switch = on;
+    Q_EMIT communicationSwitchChanged(on);
+}
+
+QCoro::Task<void> LinkSession::ManualCommand(QString body)
+{
+    QPointer<LinkSession> self(this);
+    const bool wasOn = m_switch;
+    setCommunicationSwitch(false);
+    co_await vc::SleepForXTime(100);
+    if (!self)
+        co_return;
+    m_serial->SendFrame(QLatin1Char('<') + body + QLatin1Char('>'));
+    co_await vc::SleepForXTime(10);
+    if (!self)
+        co_return;
+    setCommunicationSwitch(wasOn);
+}
+
+QCoro::Task<void> LinkSession::SleepForXTime(double ms)
+{
+    return vc::SleepForXTime(ms);
+}
+
+void LinkSession::onPortFailed(const QString &errorText)
+{
+    // The port is gone but the product in progress is not: stop polling and let the user reopen.
+    PortControls c = m_controls;
+    c.openEnabled = true;
+    c.closeEnabled = false;
+    setControls(c);
+    setCommunicationSwitch(false);
+    Q_EMIT portLost(errorText);
+}
+
+} // namespace vc

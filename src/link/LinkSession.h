@@ -1,0 +1,149 @@
+#pragma once
+// Everything of the device link the main window owns: the link state, the frame decoder, the port with its
+// receiver, the waiting command operations, the port choice of the serial window, the communication switch
+// and the opening and closing of the port. The windows show what it says and call its operations; it knows
+// none of them.
+
+#include "link/DeviceState.h"
+#include "link/FrameDecoder.h"
+#include "link/LinkCommands.h"
+#include "link/SerialComTread.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+namespace vc {
+
+class LinkSession : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString kNoneSelected = QStringLiteral("NONE SELECTED");
+    static inline const QString kSettingsSection = QStringLiteral("Communication");
+    static inline const QString kSettingsKey = QStringLiteral("Comport");
+    // How long "Use selected port" gives a unit to answer after opening.
+    static constexpr int kAliveWaitMs = 2500;
+
+    // The serial window's choice of port and line (dspComport, dspBaudrate, dspParity, dspDatabits,
+    // dspStopBits), with their designed starting values.
+    struct PortChoice
+    {
+        QString port = QStringLiteral("COM3");
+        QString baudRate = QStringLiteral("38400");
+        QString parity = QStringLiteral("N");
+        QString dataBits = QStringLiteral("8");
+        QString stopBits = QStringLiteral("1");
+        bool operator==(const PortChoice &) const = default;
+    };
+
+    // Which of the serial window's port controls can be used.
+    struct PortControls
+    {
+        bool openEnabled = true;     // "Open Com"
+        bool closeEnabled = false;   // "Close com"
+        bool choiceEnabled = true;   // dspComport and the four line drop-downs
+        bool operator==(const PortControls &) const = default;
+    };
+
+    explicit LinkSession(QObject *parent = nullptr);
+    ~LinkSession() override;
+
+    DeviceState &state() { return m_state; }
+    FrameDecoder &decoder() { return m_decoder; }
+    SerialComTread &serial() { return *m_serial; }
+    LinkCommands &commands() { return *m_commands; }
+
+    // The command-line operating mode (decoder routing, receive round).
+    void setOperatingMode(int mode);
+    int operatingMode() const { return m_mode; }
+
+    // The settings file ("setings.ini") holding the chosen port.
+    void setSettingsFile(const QString &path) { m_settingsFile = path; }
+    QString settingsFile() const { return m_settingsFile; }
+    // "Comport" of section "Communication"; "NONE SELECTED" when absent.
+    QString readComport() const;
+    bool writeComport(const QString &port);
+    // Shows port as the chosen one (serial window's dspCurrentComport, main window's dspCurrentComportUser).
+    void showCurrentComport(const QString &port);
+
+    PortChoice portChoice() const { return m_choice; }
+    void setPortChoice(const PortChoice &choice);
+    void setComPortText(const QString &port);
+    // "38400,N,8,1" from the choice.
+    QString lineSettingsText() const;
+
+    // Scans the ports and offers them as dspComport's items (portListChanged).
+    QStringList ListPorts();
+    QStringList portList() const { return m_portList; }
+
+    PortControls portControls() const { return m_controls; }
+    bool isConnected() const { return m_serial->isConnected(); }
+
+    // Opens the port of the current choice; true when it opened ("portOpen").
+    bool OpenRelaisBoxCommunictionPortClick();
+    // Closes the port; does nothing when none is open.
+    void CloseRelaisBoxCommunictionPortClick();
+    // "Use selected port" after its selection check: remembers port in the settings file, shows it,
+    // reopens on it and gives a unit up to 2.5 s to answer. Returns whether the port opened.
+    QCoro::Task<bool> UseSelectedPort(QString port);
+
+    // The communication switch (CheckBox1 of both windows): polling on or off. Changing it restarts the
+    // live monitor's poll cycle.
+    bool communicationSwitch() const { return m_switch; }
+    void setCommunicationSwitch(bool on);
+
+    // The manual command: polling off around sending "<" + body + ">", then back as it was.
+    QCoro::Task<void> ManualCommand(QString body);
+
+    // The waiting command operations (see LinkCommands).
+    QCoro::Task<bool> WriteAndCheckTimeout(QString frame) { return m_commands->WriteAndCheckTimeout(std::move(frame)); }
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs)
+    {
+        return m_commands->WriteSetRepeatDelayAndCheckTimeout(std::move(frame), delayMs);
+    }
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs)
+    {
+        return m_commands->WriteSetRepeatDelayAndCheckTimeoutINF(std::move(frame), delayMs);
+    }
+    QCoro::Task<bool> WaitForCommandCompletion() { return m_commands->WaitForCommandCompletion(); }
+    static QCoro::Task<void> SleepForXTime(double ms);
+
+Q_SIGNALS:
+    // The chosen port as shown by dspCurrentComport (serial window) and dspCurrentComportUser (main window).
+    void currentComportChanged(const QString &port);
+    // The port being opened, for the main window's dspCurrentComportUser.
+    void portInUseChanged(const QString &port);
+    void portChoiceChanged(const vc::LinkSession::PortChoice &choice);
+    void portListChanged(const QStringList &ports);
+    void portControlsChanged(const vc::LinkSession::PortControls &controls);
+    void communicationSwitchChanged(bool on);
+    // The port failed while open; it is closed and the communication switch is off.
+    void portLost(const QString &errorText);
+    // Lines for ComMemo (every frame sent and received, port errors) and ComInfo.
+    void comMemoLine(const QString &line);
+    void comInfoLine(const QString &line);
+    // comEdit text and colour, and the ComStatus circle, of both windows.
+    void connectionStatusChanged(const QString &text, const QColor &background);
+    void indicatorColorChanged(const QColor &color);
+
+private:
+    void setControls(const PortControls &controls);
+    void onPortFailed(const QString &errorText);
+
+    DeviceState m_state;
+    FrameDecoder m_decoder;
+    SerialComTread *m_serial;
+    LinkCommands *m_commands;
+    int m_mode = 0;
+    QString m_settingsFile;
+    PortChoice m_choice;
+    QStringList m_portList;
+    PortControls m_controls;
+    bool m_switch = true;
+};
+
+} // namespace vc
