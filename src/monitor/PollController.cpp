@@ -1,0 +1,188 @@
+#include "monitor/PollController.h"
+
+#include "link/DeviceState.h"
+#include "link/StationHandoff.h"
+#include "monitor/NumberFormat.h"
+#include "monitor/StatusView.h"
+
+namespace vc {
+
+namespace {
+const QString kInfoRequest = QStringLiteral("<PCU999MXC999ZINF009>");
+const QString kStationWakeUp = QStringLiteral("<PCU999MXC999ZXXX000>");
+constexpr int kNoUnitAddress = 999;
+} // namespace
+
+PollController::PollController(DeviceState &state, int mode, Send sendFrame, Send sendRaw)
+    : m_state(state), m_mode(mode), m_sendFrame(std::move(sendFrame)), m_sendRaw(std::move(sendRaw)),
+      m_shown(StatusView::designState(mode))
+{
+}
+
+void PollController::setStations(const StationHandoff *booster, const StationHandoff *controller)
+{
+    m_boosterStation = booster;
+    m_controllerStation = controller;
+}
+
+LinkView PollController::tick(const PollInputs &inputs)
+{
+    LinkView view;
+    m_blinkPhase = !m_blinkPhase;
+
+    if (!inputs.productionWindowVisible && inputs.communicationSwitchOn)
+        poll(view);
+
+    // The countdown runs with the switch off too, so a switched-off monitor falls to "DISCONNECTED"; the
+    // production window counts down on its own timer.
+    if (!inputs.productionWindowVisible)
+        m_state.aliveCount = qMax(0, m_state.aliveCount - 1);
+
+    if (m_state.aliveCount < 1)
+        linkLost(view);
+    else
+        linkIsUp(view);
+
+    view.interval = m_interval;
+    view.linkUp = m_linkUp;
+    view.blinkPhase = m_blinkPhase;
+    m_shown.apply(view.display);
+    return view;
+}
+
+void PollController::poll(LinkView &)
+{
+    DeviceState &s = m_state;
+    const bool up = s.aliveCount >= 1;
+    const bool station = m_mode == 13 || m_mode == 14 || m_mode == 15;
+    ++s.pollCycle;
+    if (up) {
+        m_interval = station ? 100 : 1000;
+        if (s.pollCycle > 4)
+            s.pollCycle = 0;
+    } else {
+        m_interval = 100;
+        if (s.pollCycle >= 2)
+            s.pollCycle = 0;
+    }
+
+    if (m_mode == 13 || m_mode == 14) {
+        m_interval = 100;
+        const StationHandoff *h = m_mode == 13 ? m_boosterStation : m_controllerStation;
+        if (h && h->testRunning == 1 && h->stepDone == 0)
+            m_sendFrame(kStationWakeUp);
+    } else if (m_mode == 15) {
+        m_interval = 100;
+    } else if (s.pollCycle == 0) {
+        m_sendFrame(kInfoRequest);
+    } else if (s.pollCycle == 1 && !up) {
+        m_sendRaw(QStringLiteral("Z"));
+    }
+}
+
+void PollController::linkLost(LinkView &view)
+{
+    DeviceState &s = m_state;
+    DisplayUpdate &u = view.display;
+    UnitRecord *unit = s.currentUnit();
+    if (unit)
+        unit->storeInfo(28, 2);
+
+    if (m_mode == 20) {
+        // The booster checks start clean at the next connection.
+        s.uidDeviceType = 9;
+        s.uidModeSwitch = 8;
+        u.hide(QStringLiteral("dspPanelNotConnected"));
+        u.setText(QStringLiteral("KVBStatusInfo"), QStringLiteral("connect KVB"));
+        u.hide(QStringLiteral("MessageBoxPanel"));
+        u.show(QStringLiteral("PanelTabKVB"));
+    } else {
+        u.show(QStringLiteral("dspPanelNotConnected"));
+    }
+
+    m_linkUp = false;
+    if (m_linkUp != m_linkUpShown) {
+        m_linkUpShown = m_linkUp;
+        view.eepromFieldColour = colour::white;
+    }
+
+    s.serviceMode = false;
+    view.clearStatisticsBox = true;
+
+    u.setText(QStringLiteral("dspConnectionStatus"), QStringLiteral("DISCONNECTED"))
+        .setColor(QStringLiteral("dspConnectionStatus"), colour::red)
+        .setColor(QStringLiteral("dspConnectionStatusPanel"), colour::red);
+    for (const char *name : {"dspTwaterSensor", "dspRuimteSensor", "dspWaterRuimteSensor", "dspBediening"})
+        u.hide(QString::fromLatin1(name));
+
+    if (unit) {
+        unit->storeInfo(0, 0);
+        const QString version = formatNumber(unit->value(0), u"0.0");
+        u.setText(QStringLiteral("dspVersionInfo2"), version);
+        view.productionVersion = version;
+    }
+
+    view.boosterButtonsEnabled = false;
+    view.fanMarkerRow = 0;
+}
+
+void PollController::linkIsUp(LinkView &view)
+{
+    DeviceState &s = m_state;
+    DisplayUpdate &u = view.display;
+
+    m_linkUp = true;
+    u.hide(QStringLiteral("dspPanelNotConnected"));
+    u.setText(QStringLiteral("dspConnectionStatus"), QStringLiteral("CONNECTED"))
+        .setColor(QStringLiteral("dspConnectionStatus"), colour::lime)
+        .setColor(QStringLiteral("dspConnectionStatusPanel"), colour::lime);
+    view.boosterButtonsEnabled = true;
+    if (m_linkUp != m_linkUpShown) {
+        m_linkUpShown = m_linkUp;
+        view.eepromFieldColour = colour::lightRed;
+    }
+
+    u.setText(QStringLiteral("dspUID"), s.uid);
+    UnitRecord *unit = s.currentUnit();
+    if (unit) {
+        bool ok = false;
+        const int rf = s.uidRfCoupled.trimmed().toInt(&ok);
+        if (ok)
+            unit->rfCoupled = rf;
+        const QString rfText = formatNumber(unit->rfCoupled, u"0.");
+        u.setText(QStringLiteral("dspRFCoupled"), rfText);
+        view.rfCoupledText = rfText;
+        const QString version = formatNumber(unit->value(0), u"0.0");
+        u.setText(QStringLiteral("dspVersionInfo2"), version);
+        view.productionVersion = version;
+    }
+
+    if (unit && UnitRecord::truncToInt(unit->value(28)) != 2 && s.currentAddress != kNoUnitAddress) {
+        m_interval = 250;
+        view.settingView = true;
+        u.merge(StatusView::settingView(*unit, m_normalViewShown));
+        return;
+    }
+
+    // Normal view. An answer that names no unit record (a text answer before any data frame, an address
+    // above 254) still shows the link and the identity check; the value fields keep what they show.
+    u.merge(StatusView::identityCheck(s, m_mode));
+    if (m_mode != 13 && m_mode != 14)
+        m_interval = 1000;
+    if (!unit)
+        return;
+
+    DisplayState current = m_shown;
+    current.apply(u);
+    StatusView::Normal normal = StatusView::normalView(s, *unit, m_blinkPhase, current);
+    u.merge(normal.display);
+    view.fanMarkerRow = normal.fanMarkerRow;
+    m_normalViewShown = true;
+
+    if (s.eepromDumpDone == 1) {
+        s.eepromDumpDone = 0;
+        view.refillEepromFields = true;
+    }
+}
+
+} // namespace vc
