@@ -1,0 +1,460 @@
+// Decoding of received frame texts into the device state.
+
+#include "link/FrameAssembler.h"
+#include "link/FrameCodec.h"
+#include "link/FrameDecoder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace vc;
+
+namespace {
+
+// A received frame text (between "<" and ">") with the checksum a unit would put in: it covers the
+// content after "<", lead-in included.
+QByteArray rx(const QByteArray &content)
+{
+    return content + frame::checksumText(content);
+}
+
+QByteArray three(int n)
+{
+    return QByteArray::number(n).rightJustified(3, '0');
+}
+
+// An answer of the unit at addr to the program, as a unit sends it: optional lead-in, body, checksum.
+QByteArray answer(int addr, const QByteArray &command, const QByteArray &data1, const QByteArray &data2,
+                  bool leadIn = true)
+{
+    return rx((leadIn ? QByteArray("00999") : QByteArray()) + "PCU" + three(addr) + "PCU999Z" + command + data1
+              + data2);
+}
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
+
+} // namespace
+
+class TestFrameDecoder : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DeviceState> state;
+    std::unique_ptr<FrameDecoder> decoder;
+    std::unique_ptr<QSignalSpy> info;
+    std::unique_ptr<QSignalSpy> memo;
+
+    QStringList infoLines() const
+    {
+        QStringList lines;
+        for (const QList<QVariant> &args : *info)
+            lines << args.at(0).toString();
+        return lines;
+    }
+    bool unitsUntouched() const
+    {
+        const UnitRecord blank;
+        for (const UnitRecord &u : state->units) {
+            if (u.info != blank.info || u.eeprom != blank.eeprom)
+                return false;
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        state = std::make_unique<DeviceState>();
+        decoder = std::make_unique<FrameDecoder>(*state);
+        decoder->setDateTimeProvider([] { return kNow; });
+        info = std::make_unique<QSignalSpy>(decoder.get(), &FrameDecoder::comInfoLine);
+        memo = std::make_unique<QSignalSpy>(decoder.get(), &FrameDecoder::comMemoLine);
+    }
+
+    // Characters 2..4 decide whether a lead-in is there; the body fields are counted after it.
+    void leadIn_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("address");
+        QTest::newRow("our lead-in") << QByteArray("00999PCU007PCU999ZINF00521.5") << 2 << 999 << 7;
+        QTest::newRow("other lead-in") << QByteArray("AB123PCU008PCU999ZINF00521.5") << 2 << 123 << 8;
+        QTest::newRow("none") << QByteArray("PCU009PCU999ZINF00521.5") << 1 << 0 << 9;
+        // "U99" is no number, so a body that starts with the sender's own "PCU999" has no lead-in.
+        QTest::newRow("PCU999 body") << QByteArray("PCU999PCU999ZINF00521.5") << 1 << 0 << 999;
+        // Whatever reads as a number counts, exponent and decimal point included.
+        QTest::newRow("exponent") << QByteArray("001e2PCU010PCU999ZINF00521.5") << 2 << 100 << 10;
+        QTest::newRow("fraction") << QByteArray("XX1.5PCU011PCU999ZINF00521.5") << 2 << 1 << 11;
+    }
+    void leadIn()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, present);
+        QFETCH(int, number);
+        QFETCH(int, address);
+        decoder->ParseFrame(rx(content));
+        QCOMPARE(infoLines(), QStringList());
+        QCOMPARE(state->leadInPresent, present);
+        if (present == 2)
+            QCOMPARE(state->leadInNumber, number);
+        QCOMPARE(state->currentAddress, address);
+        QCOMPARE(state->lastSourceAddress, address);
+        QCOMPARE(state->frameKindChar, 'Z');
+        QCOMPARE(state->aliveCount, 10);
+        if (const UnitRecord *u = state->unitAt(address))
+            QCOMPARE(u->value(5), 21.0);
+    }
+
+    void infCells_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("cell");   // -1: nothing stored
+        QTest::addColumn<double>("shown");
+        QTest::newRow("float 0") << 0 << QByteArray("1.2") << 0 << double(1.2f);
+        QTest::newRow("float 55") << 55 << QByteArray("-3.25") << 55 << -3.25;
+        QTest::newRow("int 5 cut") << 5 << QByteArray("21.9") << 5 << 21.0;
+        QTest::newRow("int toward zero") << 28 << QByteArray("-2.7") << 28 << -2.0;
+        QTest::newRow("34 into 5") << 34 << QByteArray("7.8") << 5 << 7.0;
+        QTest::newRow("35 into 25") << 35 << QByteArray("7.5") << 25 << 7.5;
+        QTest::newRow("huge int saturates") << 6 << QByteArray("1e12") << 6 << 2147483647.0;
+        QTest::newRow("13 not stored") << 13 << QByteArray("5") << -1 << 0.0;
+        QTest::newRow("68 not stored") << 68 << QByteArray("5") << -1 << 0.0;
+        QTest::newRow("80 not stored") << 80 << QByteArray("5") << -1 << 0.0;
+        QTest::newRow("120 not stored") << 120 << QByteArray("5") << -1 << 0.0;
+    }
+    void infCells()
+    {
+        QFETCH(int, index);
+        QFETCH(QByteArray, value);
+        QFETCH(int, cell);
+        QFETCH(double, shown);
+        state->infDone = true;
+        decoder->ParseFrame(answer(3, "INF", three(index), value));
+        QCOMPARE(infoLines(), QStringList());
+        QCOMPARE(state->infDone, false);
+        QCOMPARE(state->infAliveCount, 3);
+        const UnitRecord &u = state->units[3];
+        if (cell < 0) {
+            QVERIFY(unitsUntouched());
+            return;
+        }
+        QCOMPARE(u.value(index), shown);
+        QCOMPARE(u.value(cell), shown);
+        QCOMPARE(UnitRecord::isFloatIndex(index), UnitRecord::cellKind(cell) == UnitRecord::CellKind::Float);
+        for (int c = 0; c < UnitRecord::kInfoCells; ++c) {
+            if (c != cell)
+                QCOMPARE(u.info[size_t(c)], InfoCell());
+        }
+    }
+
+    void infEndOfListing()
+    {
+        QSignalSpy logs(decoder.get(), &FrameDecoder::listingLogRequested);
+        decoder->ParseFrame(answer(1, "INF", "099", "0"));
+        QVERIFY(state->infDone);
+        QCOMPARE(state->pollCycle, 1);
+        QVERIFY(state->commandComplete);
+        QCOMPARE(logs.count(), 0);
+
+        // The listing's end writes a log record only when one was asked for, and only once.
+        state->logRequested = true;
+        bool requestedDuringSignal = false;
+        connect(decoder.get(), &FrameDecoder::listingLogRequested, this,
+                [&] { requestedDuringSignal = state->logRequested; });
+        decoder->ParseFrame(answer(1, "INF", "099", "0"));
+        QCOMPARE(logs.count(), 1);
+        QVERIFY(requestedDuringSignal);
+        QVERIFY(!state->logRequested);
+        decoder->ParseFrame(answer(1, "INF", "099", "0"));
+        QCOMPARE(logs.count(), 1);
+    }
+
+    void addressWithoutRecord()
+    {
+        decoder->ParseFrame(answer(300, "INF", "005", "21.5"));
+        QCOMPARE(state->currentAddress, 300);
+        QCOMPARE(state->aliveCount, 10);
+        QVERIFY(unitsUntouched());
+
+        decoder->ParseFrame(answer(300, "PEE", "010", "5"));
+        QVERIFY(state->answerReceived);
+        QCOMPARE(state->eepromLastIndex, 10);
+        QVERIFY(unitsUntouched());
+    }
+
+    void eeprom_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("stored");   // -1: nothing stored
+        QTest::addColumn<float>("expected");
+        QTest::addColumn<bool>("end");
+        QTest::newRow("cut") << QByteArray("012") << QByteArray("12.9") << 12 << 12.0f << false;
+        QTest::newRow("negative cut") << QByteArray("000") << QByteArray("-3.5") << 0 << -3.0f << false;
+        QTest::newRow("end marker") << QByteArray("999") << QByteArray("7") << 999 << 7.0f << true;
+        QTest::newRow("negative index") << QByteArray("-01") << QByteArray("7") << -1 << 0.0f << false;
+    }
+    void eeprom()
+    {
+        QFETCH(QByteArray, index);
+        QFETCH(QByteArray, value);
+        QFETCH(int, stored);
+        QFETCH(float, expected);
+        QFETCH(bool, end);
+        state->eepromDumpActive = 1;
+        decoder->ParseFrame(answer(2, "PEE", index, value));
+        QVERIFY(state->answerReceived);
+        QVERIFY(state->eepromAnswerSeen);
+        QCOMPARE(state->eepromLastIndex, index.toInt());
+        QCOMPARE(state->eepromDumpActive, end ? 0 : 1);
+        QCOMPARE(state->eepromDumpDone, end ? 1 : 0);
+        QCOMPARE(state->eepromEndSeen, end);
+        if (stored < 0)
+            QVERIFY(unitsUntouched());
+        else
+            QCOMPARE(state->units[2].eeprom[size_t(stored)], expected);
+    }
+
+    void powerOn()
+    {
+        decoder->ParseFrame(answer(1, "PON", "000", "25.7"));
+        QCOMPARE(state->powerOnCode, 6);
+        QVERIFY(state->answerReceived);
+        QCOMPARE(state->aliveCount, 10);
+    }
+
+    void checksumErrors()
+    {
+        // Wrong checksum: reported, decoded all the same.
+        const QByteArray content = "00999PCU001PCU999ZINF00521.5";
+        const int right = frame::checksum(content);
+        const QByteArray wrong = three((right + 1) % 256);
+        decoder->ParseFrame(content + wrong);
+        QCOMPARE(infoLines(), (QStringList{"error : CRC bad", QString::number(right) + " " + wrong}));
+        QCOMPARE(state->units[1].value(5), 21.0);
+
+        // Checksum that is no number: reported and dropped.
+        info->clear();
+        decoder->ParseFrame("00999PCU001PCU999ZINF00633.0x7?");
+        QCOMPARE(infoLines(), (QStringList{"error : CRC conversion bad",
+                                           QString::number(frame::checksum("00999PCU001PCU999ZINF00633.0"))
+                                               + " x7?"}));
+        QCOMPARE(state->units[1].value(6), 0.0);
+    }
+
+    void conversionErrors_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<int>("lastSource");
+        QTest::newRow("comma value") << QByteArray("PCU001PCU999ZINF0052,5") << "001 005 2,5" << 1;
+        QTest::newRow("bad index") << QByteArray("PCU001PCU999ZINF0A521.5") << "001 0A5 21.5" << 1;
+        QTest::newRow("bad address") << QByteArray("PCU0x!PCU999ZINF00521.5") << "0x! 005 21.5" << 0;
+    }
+    void conversionErrors()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, fields);
+        QFETCH(int, lastSource);
+        state->currentAddress = 77;
+        decoder->ParseFrame(rx(content));
+        QCOMPARE(infoLines(), (QStringList{"error : conversion error data1 data2 data3", fields}));
+        QCOMPARE(state->currentAddress, 77);
+        QCOMPARE(state->lastSourceAddress, lastSource);
+        QVERIFY(unitsUntouched());
+    }
+
+    void ignoredTexts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one char") << QByteArray("O");
+        QTest::newRow("not for us") << rx("PCU001MXC998ZINF00521.5");
+        QTest::newRow("too short") << QByteArray("PCU999ZINF00");
+    }
+    void ignoredTexts()
+    {
+        QFETCH(QByteArray, text);
+        QSignalSpy notified(decoder->notifier(), &Notifier::changed);
+        decoder->ParseFrame(text);
+        QCOMPARE(state->aliveCount, 0);
+        QVERIFY(unitsUntouched());
+        QCOMPARE(infoLines(), QStringList());
+        // Still logged and still a reason for waits to look again.
+        QCOMPARE(memo->count(), 1);
+        QCOMPARE(memo->at(0).at(0).toString(), QString::fromLatin1(text));
+        QCOMPARE(notified.count(), 1);
+    }
+
+    void ok()
+    {
+        state->writeAckPending = 1;
+        decoder->ParseFrame("OK");
+        QCOMPARE(state->writeAckPending, 0);
+        QVERIFY(state->answerReceived);
+        QCOMPARE(state->aliveCount, 10);
+    }
+
+    void textAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("alive");
+        QTest::addColumn<bool>("serviceMode");
+        QTest::addColumn<int>("address");
+        QTest::addColumn<bool>("answered");
+        // Start: serviceMode true, currentAddress 9, answerReceived false.
+        QTest::newRow("not entered") << QByteArray("IISM NOT ENTERED") << 0 << false << 9 << false;
+        QTest::newRow("not entered, longer") << QByteArray("IISM NOT ENTERED!") << 10 << true << 9 << false;
+        QTest::newRow("exit to") << QByteArray("IISERVICE MODE EXIT TO") << 0 << false << 9 << false;
+        QTest::newRow("entering") << QByteArray("IIENTERING SERVICE MODE") << 10 << true << 4 << false;
+        QTest::newRow("start") << QByteArray("IISMSTART") << 10 << true << 4 << false;
+        QTest::newRow("exit") << QByteArray("IISMEXIT") << 10 << true << 9 << false;
+        QTest::newRow("weg ok") << QByteArray("IIWEGOK") << 10 << true << 9 << true;
+        QTest::newRow("other") << QByteArray("IIHELLO") << 10 << true << 9 << false;
+    }
+    void textAnswers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, alive);
+        QFETCH(bool, serviceMode);
+        QFETCH(int, address);
+        QFETCH(bool, answered);
+        state->serviceMode = true;
+        state->currentAddress = 9;
+        decoder->ParseFrame(text);
+        QCOMPARE(state->aliveCount, alive);
+        QCOMPARE(state->serviceMode, serviceMode);
+        QCOMPARE(state->currentAddress, address);
+        QCOMPARE(state->answerReceived, answered);
+        QCOMPARE(infoLines(), QStringList{FrameDecoder::timeStamp(kNow) + " " + QString::fromLatin1(text)});
+        QVERIFY(FrameDecoder::timeStamp(kNow).contains("07"));
+    }
+
+    void stations_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("expected");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<double>("reported");
+        QTest::addColumn<QStringList>("versionShown");
+        QTest::newRow("14 right version") << 14 << 1.2 << QByteArray("IISMSTART011.2") << 1 << 1 << 1.2 << QStringList();
+        QTest::newRow("14 wrong version") << 14 << 1.3 << QByteArray("IISMSTART011.2") << 999 << 1 << 1.2 << QStringList();
+        QTest::newRow("13 right version") << 13 << 2.0 << QByteArray("IISMSTART052.0") << 5 << 1 << 2.0
+                                          << QStringList{"2.0"};
+        QTest::newRow("13 wrong version") << 13 << 2.1 << QByteArray("IISMSTART052.0") << 999 << 1 << 2.0
+                                          << QStringList();
+        QTest::newRow("step 0") << 14 << 1.2 << QByteArray("IISMSTART001.2") << 0 << 0 << 1.2 << QStringList();
+        // A version that does not read ends the handling after the step was taken.
+        QTest::newRow("no version") << 14 << 1.2 << QByteArray("IISMSTART03") << 3 << 0 << -1.0 << QStringList();
+        QTest::newRow("bad step") << 14 << 1.2 << QByteArray("IISMSTARTx11.2") << -1 << 0 << -1.0 << QStringList();
+        QTest::newRow("too short") << 14 << 1.2 << QByteArray("IISMSTART") << -1 << 0 << -1.0 << QStringList();
+        QTest::newRow("not a station") << 2 << 1.2 << QByteArray("IISMSTART011.2") << -1 << 0 << -1.0 << QStringList();
+        QTest::newRow("13 exit") << 13 << 1.2 << QByteArray("IISMEXIT 13") << 999 << 1 << 0.0 << QStringList();
+        QTest::newRow("not a station exit") << 1 << 1.2 << QByteArray("IISMEXIT") << -1 << 0 << -1.0 << QStringList();
+    }
+    void stations()
+    {
+        QFETCH(int, mode);
+        QFETCH(double, expected);
+        QFETCH(QByteArray, text);
+        QFETCH(int, step);
+        QFETCH(int, done);
+        QFETCH(double, reported);
+        QFETCH(QStringList, versionShown);
+        StationHandoff booster, controller;
+        for (StationHandoff *s : {&booster, &controller}) {
+            s->testStep = -1;
+            s->testRunning = 1;
+            s->reportedVersion = -1;
+            s->expectedVersion = expected;
+            s->startEnabled = false;
+        }
+        decoder->setOperatingMode(mode);
+        decoder->setStations(&booster, &controller);
+        QSignalSpy shown(decoder.get(), &FrameDecoder::boosterVersionShown);
+        decoder->ParseFrame(text);
+
+        StationHandoff &target = mode == 13 ? booster : controller;
+        const StationHandoff &other = mode == 13 ? controller : booster;
+        QCOMPARE(target.testStep, step);
+        QCOMPARE(target.stepDone, done);
+        QCOMPARE(target.reportedVersion, reported);
+        QCOMPARE(other.testStep, -1);
+        QCOMPARE(other.stepDone, 0);
+        QStringList shownTexts;
+        for (const auto &args : shown)
+            shownTexts << args.at(0).toString();
+        QCOMPARE(shownTexts, versionShown);
+        const bool exited = text.contains("IISMEXIT") && (mode == 13 || mode == 14);
+        QCOMPARE(target.testStopped, exited);
+        QCOMPARE(target.startEnabled, exited);
+        QCOMPARE(target.testRunning, exited ? 0 : 1);
+    }
+
+    void identity()
+    {
+        decoder->ParseFrame(answer(1, "INF", "005", "21.5"));
+        decoder->ParseFrame("IIENTERING SERVICE MODE");
+        QCOMPARE(state->currentAddress, 4);
+
+        // Identity broadcasts come from address 999 to "ALL".
+        decoder->ParseFrame(rx("00999PCU999ALL999ZUID0123456789ABCDEF09351123G045"));
+        QCOMPARE(infoLines().size(), 1); // the service-mode line only: the checksum was right
+        QCOMPARE(state->uid, QString("0123456789ABCDEF"));
+        QCOMPARE(state->uidDeviceType, 9);
+        QCOMPARE(state->uidModeSwitch, 3);
+        QCOMPARE(state->uidDigit35, 5);
+        QCOMPARE(state->uidRfCoupled, QString("1"));
+        QCOMPARE(state->uidSiteNr, 123);
+        QCOMPARE(state->uidGroup, 'G');
+        QCOMPARE(state->uidIdNr, 45);
+        // An identity answer points back at the unit of the last data frame, not at its own sender.
+        QCOMPARE(state->currentAddress, 1);
+        QCOMPARE(state->lastSourceAddress, 1);
+
+        // Numbers that do not read keep their old values; the rest is taken.
+        decoder->ParseFrame(rx("PCU999ALL999ZUIDFEDCBA9876543210X9x61777Hzzz"));
+        QCOMPARE(state->uid, QString("FEDCBA9876543210"));
+        QCOMPARE(state->uidDeviceType, 9);
+        QCOMPARE(state->uidModeSwitch, 3);
+        QCOMPARE(state->uidDigit35, 6);
+        QCOMPARE(state->uidRfCoupled, QString("1"));
+        QCOMPARE(state->uidSiteNr, 777);
+        QCOMPARE(state->uidGroup, 'H');
+        QCOMPARE(state->uidIdNr, 45);
+        QCOMPARE(state->currentAddress, 1);
+    }
+
+    // The receive path end to end: reads as they come off the line, through the assembler, into the state.
+    void streamThroughAssembler()
+    {
+        FrameAssembler assembler([&](const QByteArray &text) { decoder->ParseFrame(text); });
+        QSignalSpy notified(decoder->notifier(), &Notifier::changed);
+        const QByteArray a = "<" + answer(1, "INF", "000", "1.5") + ">";
+        const QByteArray b = "<" + answer(1, "INF", "001", "2.5") + ">\r\n";
+        const QByteArray c = "<" + answer(1, "INF", "099", "0") + ">";
+        const QByteArray stream = a + b + c;
+        // Split where it hurts: inside the lead-in, inside the checksum, between frames; a CR LF mid-frame.
+        assembler.feed(stream.left(3));
+        assembler.feed(stream.mid(3, 30) + "\r\n");
+        assembler.feed(stream.mid(33, a.size() + b.size() - 33));
+        assembler.feed(stream.mid(a.size() + b.size()));
+
+        QCOMPARE(infoLines(), QStringList());
+        QCOMPARE(memo->count(), 3);
+        QCOMPARE(memo->at(1).at(0).toString(), QString::fromLatin1(answer(1, "INF", "001", "2.5")));
+        QCOMPARE(notified.count(), 3);
+        QCOMPARE(state->units[1].value(0), 1.5);
+        QCOMPARE(state->units[1].value(1), 2.5);
+        QVERIFY(state->infDone);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFrameDecoder)
+#include "tst_framedecoder.moc"
