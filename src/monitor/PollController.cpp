@@ -2,7 +2,7 @@
 
 #include "link/DeviceState.h"
 #include "link/StationHandoff.h"
-#include "monitor/NumberFormat.h"
+#include "common/NumberFormat.h"
 #include "monitor/StatusView.h"
 
 namespace vc {
@@ -117,7 +117,7 @@ void PollController::linkLost(LinkView &view)
 
     if (unit) {
         unit->storeInfo(0, 0);
-        const QString version = formatNumber(unit->value(0), u"0.0");
+        const QString version = fmt::formatFloat(QStringLiteral("0.0"), unit->value(0));
         u.setText(QStringLiteral("dspVersionInfo2"), version);
         view.productionVersion = version;
     }
@@ -145,14 +145,12 @@ void PollController::linkIsUp(LinkView &view)
     u.setText(QStringLiteral("dspUID"), s.uid);
     UnitRecord *unit = s.currentUnit();
     if (unit) {
-        bool ok = false;
-        const int rf = s.uidRfCoupled.trimmed().toInt(&ok);
-        if (ok)
-            unit->rfCoupled = rf;
-        const QString rfText = formatNumber(unit->rfCoupled, u"0.");
+        if (const std::optional<int> rf = fmt::toInt(s.uidRfCoupled))
+            unit->rfCoupled = *rf;
+        const QString rfText = fmt::formatFloat(QStringLiteral("0."), unit->rfCoupled);
         u.setText(QStringLiteral("dspRFCoupled"), rfText);
         view.rfCoupledText = rfText;
-        const QString version = formatNumber(unit->value(0), u"0.0");
+        const QString version = fmt::formatFloat(QStringLiteral("0.0"), unit->value(0));
         u.setText(QStringLiteral("dspVersionInfo2"), version);
         view.productionVersion = version;
     }

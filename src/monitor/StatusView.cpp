@@ -1,7 +1,7 @@
 #include "monitor/StatusView.h"
 
 #include "link/DeviceState.h"
-#include "monitor/NumberFormat.h"
+#include "common/NumberFormat.h"
 
 #include <QHash>
 
@@ -99,7 +99,7 @@ const QHash<int, ValueField> &valueFields()
 void showValue(DisplayUpdate &u, const UnitRecord &unit, int index)
 {
     const ValueField &f = valueFields()[index];
-    const QString text = formatNumber(unit.value(index), f.pattern);
+    const QString text = fmt::formatFloat(f.pattern, unit.value(index));
     for (const QString &name : f.fields)
         u.setText(name, text);
 }
@@ -456,9 +456,9 @@ StatusView::Normal StatusView::normalView(const DeviceState &state, const UnitRe
     u.hide(QStringLiteral("PanelTabOtherModes"));
     modeDigits(u, unit);
 
-    u.setText(QStringLiteral("dspUIDSiteNr"), formatNumber(state.uidSiteNr, u"000."));
+    u.setText(QStringLiteral("dspUIDSiteNr"), fmt::formatFloat(QStringLiteral("000."), state.uidSiteNr));
     u.setText(QStringLiteral("dspUIDGroupNr"), state.uidGroup ? QString(QChar::fromLatin1(state.uidGroup)) : QString());
-    u.setText(QStringLiteral("dspUIDIDNr"), formatNumber(state.uidIdNr, u"000."));
+    u.setText(QStringLiteral("dspUIDIDNr"), fmt::formatFloat(QStringLiteral("000."), state.uidIdNr));
     showValues(u, unit, {54, 55, 1, 2, 3, 4, 11, 57, 60, 62, 70, 72, 63, 67, 64, 65, 58, 66});
 
     const QString status = QStringLiteral("KVBStatusInfo");
@@ -487,7 +487,7 @@ StatusView::Normal StatusView::normalView(const DeviceState &state, const UnitRe
         u.setText(QString::fromLatin1(to) + u'1', text).setText(QString::fromLatin1(to) + u'2', text);
     }
 
-    const QString fan = cellInt(unit, 15) == 2 ? QStringLiteral("0") : formatNumber(unit.value(53), kWhole);
+    const QString fan = cellInt(unit, 15) == 2 ? QStringLiteral("0") : fmt::formatFloat(kWhole, unit.value(53));
     for (const char *name : {"dspMotorSpeed", "dspnActualFanspeedForDisplay", "dspnActualFanspeedForDisplay2"})
         u.setText(QString::fromLatin1(name), fan);
     showValues(u, unit, {5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18});
@@ -531,17 +531,17 @@ DisplayUpdate StatusView::settingView(const UnitRecord &unit, bool &normalViewSh
     case 3:
         only(QStringLiteral("PSetFanSpeed"));
         u.setText(heading, QStringLiteral("Setting fanspeed"));
-        u.setText(QStringLiteral("dspMotorSpeed2"), formatNumber(unit.value(53), kWhole));
+        u.setText(QStringLiteral("dspMotorSpeed2"), fmt::formatFloat(kWhole, unit.value(53)));
         break;
     case 4:
         only(QStringLiteral("PtempsettingHeating"));
         u.setText(heading, QStringLiteral("Setting min watertemp heating"));
-        u.setText(QStringLiteral("dspTempSettingHeating"), formatNumber(unit.value(21), kWhole));
+        u.setText(QStringLiteral("dspTempSettingHeating"), fmt::formatFloat(kWhole, unit.value(21)));
         break;
     case 5:
         only(QStringLiteral("PtempsettingCooling"));
         u.setText(heading, QStringLiteral("Setting min watertemp cooling"));
-        u.setText(QStringLiteral("dspTempSettingCooling"), formatNumber(unit.value(22), kWhole));
+        u.setText(QStringLiteral("dspTempSettingCooling"), fmt::formatFloat(kWhole, unit.value(22)));
         break;
     case 6: {
         only(QStringLiteral("pSubmode"));
@@ -583,7 +583,7 @@ DisplayUpdate StatusView::settingView(const UnitRecord &unit, bool &normalViewSh
     case 10:
         only(QStringLiteral("PtempsettingKVB"));
         u.setText(heading, QStringLiteral("Setting KVB setpoint"));
-        u.setText(QStringLiteral("dspTempSettingKVB"), formatNumber(unit.value(11), kWhole));
+        u.setText(QStringLiteral("dspTempSettingKVB"), fmt::formatFloat(kWhole, unit.value(11)));
         break;
     default:
         break;
@@ -599,9 +599,8 @@ QList<QPair<QString, QString>> StatusView::processorInfoFields(const DeviceState
         shown.apply(normalView(state, *unit, false, shown).display);
         DisplayUpdate identity;
         identity.setText(QStringLiteral("dspUID"), state.uid);
-        bool ok = false;
-        const int rf = state.uidRfCoupled.trimmed().toInt(&ok);
-        identity.setText(QStringLiteral("dspRFCoupled"), formatNumber(ok ? rf : unit->rfCoupled, kWhole));
+        const int rf = fmt::toInt(state.uidRfCoupled).value_or(unit->rfCoupled);
+        identity.setText(QStringLiteral("dspRFCoupled"), fmt::formatFloat(kWhole, rf));
         shown.apply(identity);
     }
     return processorInfoFields(shown);
