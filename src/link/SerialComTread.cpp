@@ -174,9 +174,11 @@ private:
         // A port whose device went away keeps reporting the same error in a tight loop: report once and
         // close it. Closing right here would pull the buffer from under the read that is reporting.
         m_failed = true;
-        QString text = m_port->errorString().trimmed();
-        if (text.isEmpty() || text == QLatin1String("Unknown error"))
-            text = describe(e);
+        // The system's text alone is often meaningless here (a stale errno): say what failed first.
+        QString text = describe(e);
+        const QString system = m_port->errorString().trimmed();
+        if (!system.isEmpty())
+            text += QStringLiteral(" (%1)").arg(system);
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
         QMetaObject::invokeMethod(m_owner, [o = m_owner, text] { o->onWorkerFailed(text); }, Qt::QueuedConnection);
     }

@@ -1,0 +1,346 @@
+// The port and its receiver against a real pseudo-terminal: opening by path, frames both ways, the paced
+// send, the status indicator, and a peer that goes away while the port is open.
+
+#include "common/Clock.h"
+#include "common/IniFile.h"
+#include "link/FrameCodec.h"
+#include "link/LinkSession.h"
+
+#include "link/tst_serialpeer.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vc;
+
+namespace {
+const QColor kGreen(0, 128, 0);
+const QColor kPurple(128, 0, 128);
+const QColor kRed(255, 0, 0);
+
+// Real bytes take real time through the terminal even when the program clock stands still.
+bool arrives(const PtyPeer &peer, qsizetype bytes)
+{
+    return QTest::qWaitFor([&] { return peer.received().size() >= bytes; }, 3000);
+}
+} // namespace
+
+class TestSerialPort : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void lineSettingsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("parity");
+        QTest::addColumn<int>("dataBits");
+        QTest::addColumn<int>("stopBits");
+        QTest::newRow("usual") << "38400,N,8,1" << true << 38400 << int(QSerialPort::NoParity) << 8
+                               << int(QSerialPort::OneStop);
+        QTest::newRow("even 7 2") << "9600,E,7,2" << true << 9600 << int(QSerialPort::EvenParity) << 7
+                                  << int(QSerialPort::TwoStop);
+        QTest::newRow("blanks, lower case") << " 256000 , o , 8 , 1.5 " << true << 256000
+                                            << int(QSerialPort::OddParity) << 8 << int(QSerialPort::OneAndHalfStop);
+        QTest::newRow("three fields") << "38400,N,8" << false << 0 << 0 << 0 << 0;
+        QTest::newRow("bad parity") << "38400,X,8,1" << false << 0 << 0 << 0 << 0;
+        QTest::newRow("bad rate") << "fast,N,8,1" << false << 0 << 0 << 0 << 0;
+        QTest::newRow("bad data bits") << "38400,N,9,1" << false << 0 << 0 << 0 << 0;
+        QTest::newRow("bad stop bits") << "38400,N,8,3" << false << 0 << 0 << 0 << 0;
+    }
+    void lineSettingsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto s = LineSettings::parse(text);
+        QCOMPARE(s.has_value(), valid);
+        if (!valid)
+            return;
+        QFETCH(int, baud);
+        QFETCH(int, parity);
+        QFETCH(int, dataBits);
+        QFETCH(int, stopBits);
+        QCOMPARE(s->baudRate, baud);
+        QCOMPARE(int(s->parity), parity);
+        QCOMPARE(int(s->dataBits), dataBits);
+        QCOMPARE(int(s->stopBits), stopBits);
+    }
+
+    void devicePaths()
+    {
+        QCOMPARE(SerialComTread::devicePath(QStringLiteral("ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(SerialComTread::devicePath(QStringLiteral("/dev/pts/5")), QStringLiteral("/dev/pts/5"));
+        // A relative path is a path, not a name under /dev.
+        QCOMPARE(SerialComTread::devicePath(QStringLiteral("links/unit")),
+                 QDir::current().absoluteFilePath(QStringLiteral("links/unit")));
+    }
+
+    void framesBothWaysOverAPseudoTerminal()
+    {
+        PtyPeer peer;
+        QVERIFY(peer.isValid());
+        LinkSession session;
+        QSignalSpy memo(&session, &LinkSession::comMemoLine);
+        QSignalSpy received(&session.serial(), &SerialComTread::frameReceived);
+
+        QVERIFY(session.serial().OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
+        QVERIFY(session.serial().isConnected());
+        QCOMPARE(session.serial().connectionText(), QStringLiteral("Connected"));
+        QCOMPARE(session.serial().connectionColor(), kGreen);
+
+        // Out: lead-in and checksum put in, the text as written logged.
+        session.serial().SendFrame(QStringLiteral("<PCU999MXC999ZXXX000>"));
+        const QByteArray expected = frame::buildSendFrame("<PCU999MXC999ZXXX000>");
+        QVERIFY(expected.startsWith("<00999PCU999MXC999ZXXX000"));
+        QVERIFY(arrives(peer, expected.size()));
+        QCOMPARE(peer.received(), expected);
+        QCOMPARE(memo.size(), 1);
+        QCOMPARE(memo.at(0).at(0).toString(), QString::fromLatin1(expected));
+
+        // In: a frame split over two writes with line ends inside, then an "OK", decoded in order.
+        const QByteArray inf = frame::wrap("00999PCU001PCU999ZINF005021.5");
+        peer.write(inf.left(9) + "\r\n");
+        QTest::qWait(30);
+        peer.write(inf.mid(9) + "<OK>");
+        QTRY_COMPARE(received.size(), 2);
+        QCOMPARE(received.at(0).at(0).toByteArray(), inf.mid(1, inf.size() - 2));
+        QCOMPARE(received.at(1).at(0).toByteArray(), QByteArray("OK"));
+        QCOMPARE(session.state().currentAddress, 1);
+        QCOMPARE(session.state().units[1].value(5), 21.0); // index 5 is an integer cell
+        QVERIFY(session.state().answerReceived);
+        QCOMPARE(session.state().aliveCount, 10);
+
+        // Raw text goes out exactly as given, each character as the low byte of its code.
+        peer.clearReceived();
+        session.serial().SendRaw(QStringLiteral("Z") + QChar(0x0141));
+        QVERIFY(arrives(peer, 2));
+        QCOMPARE(peer.received(), QByteArray("ZA"));
+
+        session.serial().ClosePort();
+        QVERIFY(!session.serial().isConnected());
+        QCOMPARE(session.serial().connectionText(), QStringLiteral("Not connected"));
+    }
+
+    void symbolicLinkOpensLikeItsDevice()
+    {
+        PtyPeer peer;
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("unit"));
+        QVERIFY(QFile::link(peer.path(), link));
+        LinkSession session;
+        session.setComPortText(link);
+        QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+        session.serial().SendRaw(QStringLiteral("<x>"));
+        QVERIFY(arrives(peer, 3));
+        session.CloseRelaisBoxCommunictionPortClick();
+    }
+
+    void openingAndClosingSteerTheWindowControls()
+    {
+        PtyPeer peer;
+        LinkSession session;
+        QSignalSpy controls(&session, &LinkSession::portControlsChanged);
+        QSignalSpy inUse(&session, &LinkSession::portInUseChanged);
+
+        // Nothing open: closing does nothing.
+        session.CloseRelaisBoxCommunictionPortClick();
+        QCOMPARE(controls.size(), 0);
+        QVERIFY(!session.state().stopReceiver);
+
+        LinkSession::PortChoice choice;
+        choice.port = peer.path();
+        choice.baudRate = QStringLiteral("9600");
+        session.setPortChoice(choice);
+        QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+        QVERIFY(session.state().portOpen);
+        QCOMPARE(session.state().portName, peer.path());
+        QCOMPARE(session.state().lineSettings, QStringLiteral("9600,N,8,1"));
+        QCOMPARE(inUse.last().at(0).toString(), peer.path());
+        QCOMPARE(session.portControls(), (LinkSession::PortControls{false, true, false}));
+
+        session.CloseRelaisBoxCommunictionPortClick();
+        QVERIFY(session.state().stopReceiver);
+        QCOMPARE(session.portControls(), (LinkSession::PortControls{true, false, true}));
+        // Closing does not clear portOpen: it says the last opening worked.
+        QVERIFY(session.state().portOpen);
+
+        // A port that cannot be opened leaves the controls as they are and portOpen false.
+        controls.clear();
+        session.setComPortText(QStringLiteral("/nonexistent/ttyNothing"));
+        QVERIFY(!session.OpenRelaisBoxCommunictionPortClick());
+        QVERIFY(!session.state().portOpen);
+        QCOMPARE(controls.size(), 0);
+        QCOMPARE(session.serial().connectionText(), QStringLiteral("Not connected"));
+        QCOMPARE(session.serial().connectionColor(), kRed);
+    }
+
+    void peerGoingAwayClosesThePortAndSwitchesPollingOff()
+    {
+        auto peer = std::make_unique<PtyPeer>();
+        LinkSession session;
+        QSignalSpy lost(&session, &LinkSession::portLost);
+        QSignalSpy switched(&session, &LinkSession::communicationSwitchChanged);
+        QSignalSpy memo(&session, &LinkSession::comMemoLine);
+        session.setComPortText(peer->path());
+        QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+        QVERIFY(session.communicationSwitch());
+        session.state().pollCycle = 3;
+
+        peer->hangUp();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(!session.serial().isConnected());
+        QVERIFY(!session.communicationSwitch());
+        QCOMPARE(switched.size(), 1);
+        QCOMPARE(switched.at(0).at(0).toBool(), false);
+        QCOMPARE(session.state().pollCycle, 0);
+        // "Open Com" back, "Close com" gone; the choice stays locked until a close or a new choice.
+        QCOMPARE(session.portControls(), (LinkSession::PortControls{true, false, false}));
+        QCOMPARE(memo.size(), 1);
+        QCOMPARE(memo.at(0).at(0).toString(), lost.at(0).at(0).toString());
+        QVERIFY(!memo.at(0).at(0).toString().isEmpty());
+
+        // Reported once, not in a loop; later writes are lost without harm.
+        QTest::qWait(200);
+        QCOMPARE(lost.size(), 1);
+        session.serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
+        QTest::qWait(50);
+        QCOMPARE(lost.size(), 1);
+
+        // The adapter is back: "Open Com" works again.
+        PtyPeer again;
+        session.setComPortText(again.path());
+        QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+        session.serial().SendRaw(QStringLiteral("Z"));
+        QVERIFY(arrives(again, 1));
+    }
+
+    void directSendIsPacedAndKeepsLaterTextsBehindIt()
+    {
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        PtyPeer peer;
+        LinkSession session;
+        QSignalSpy memo(&session, &LinkSession::comMemoLine);
+        QVERIFY(session.serial().OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
+
+        const QByteArray direct = frame::buildDirectFrame("<UID12345WDA1>");
+        QVERIFY(direct.startsWith("<UID12345WDA1"));
+        const QByteArray normal = frame::buildSendFrame("<PCU999MXC999ZINF009>");
+        session.serial().SendFrameDirect(QStringLiteral("<UID12345WDA1>"));
+        session.serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
+
+        // One byte now and one more per 2 ms of the program clock.
+        QVERIFY(arrives(peer, 1));
+        QTest::qWait(30);
+        QCOMPARE(peer.received().size(), 1);
+        clock.advance(2);
+        QVERIFY(arrives(peer, 2));
+        clock.advance(2 * 3);
+        QVERIFY(arrives(peer, 5));
+        QTest::qWait(30);
+        QCOMPARE(peer.received(), direct.left(5));
+        QCOMPARE(memo.size(), 0);
+
+        clock.advance(2 * direct.size());
+        QVERIFY(arrives(peer, direct.size() + normal.size()));
+        QCOMPARE(peer.received(), direct + normal);
+        QCOMPARE(memo.size(), 2);
+        QCOMPARE(memo.at(0).at(0).toString(), QString::fromLatin1(direct));
+        QCOMPARE(memo.at(1).at(0).toString(), QString::fromLatin1(normal));
+    }
+
+    void injectedFrameIsDecodedAtOnce()
+    {
+        LinkSession session;
+        QSignalSpy memo(&session, &LinkSession::comMemoLine);
+        session.serial().InjectFrame(QStringLiteral("OK"));
+        // No event loop needed: decoded on the calling thread.
+        QVERIFY(session.state().answerReceived);
+        QVERIFY(session.state().logRequested);
+        QCOMPARE(memo.size(), 1);
+        QCOMPARE(memo.at(0).at(0).toString(), QStringLiteral("OK"));
+    }
+
+    void indicatorBlinksEveryFifthRound_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("roundMs");
+        QTest::newRow("service") << 2 << 150;
+        QTest::newRow("production") << 9 << 150;
+        QTest::newRow("booster station") << 13 << 100;
+        QTest::newRow("activator station") << 15 << 100;
+    }
+    void indicatorBlinksEveryFifthRound()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, roundMs);
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        PtyPeer peer;
+        LinkSession session;
+        session.setOperatingMode(mode);
+        QSignalSpy colors(&session, &LinkSession::indicatorColorChanged);
+        QSignalSpy texts(&session, &LinkSession::connectionStatusChanged);
+
+        QVERIFY(session.serial().OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("Connected"));
+        clock.advance(4 * roundMs);
+        QCOMPARE(colors.size(), 0);
+        clock.advance(roundMs);
+        QCOMPARE(colors.size(), 1);
+        QCOMPARE(colors.at(0).at(0).value<QColor>(), kGreen);
+        QCOMPARE(texts.last().at(0).toString(), QStringLiteral("connected"));
+        QCOMPARE(texts.last().at(1).value<QColor>(), kGreen);
+        clock.advance(5 * roundMs);
+        QCOMPARE(colors.size(), 2);
+        QCOMPARE(colors.at(1).at(0).value<QColor>(), kPurple);
+
+        // Closed: "Not connected" once, then the receiver is gone and the lamp stands still.
+        session.serial().ClosePort();
+        QCOMPARE(texts.last().at(0).toString(), QStringLiteral("Not connected"));
+        QCOMPARE(texts.last().at(1).value<QColor>(), kRed);
+        clock.advance(20 * roundMs);
+        QCOMPARE(colors.size(), 2);
+    }
+
+    void failedOpeningKeepsBlinkingNotConnected()
+    {
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        LinkSession session;
+        QSignalSpy texts(&session, &LinkSession::connectionStatusChanged);
+        QVERIFY(!session.serial().OpenPort(QStringLiteral("/nonexistent/tty"), QStringLiteral("38400,N,8,1")));
+        QVERIFY(session.serial().isReceiverRunning());
+        clock.advance(3 * 750);
+        QCOMPARE(texts.size(), 4);
+        for (const auto &t : texts) {
+            QCOMPARE(t.at(0).toString(), QStringLiteral("Not connected"));
+            QCOMPARE(t.at(1).value<QColor>(), kRed);
+        }
+        QCOMPARE(session.serial().indicatorColor(), kGreen); // white -> green -> purple -> green
+    }
+
+    void comportInTheSettingsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("setings.ini"));
+        LinkSession session;
+        session.setSettingsFile(path);
+        // No file, or no section: nothing selected.
+        QCOMPARE(session.readComport(), QStringLiteral("NONE SELECTED"));
+        {
+            IniFile ini(path);
+            QVERIFY(ini.writeString(QStringLiteral("Server"), QStringLiteral("Folder"), QStringLiteral("x")));
+        }
+        QCOMPARE(session.readComport(), QStringLiteral("NONE SELECTED"));
+        QVERIFY(session.writeComport(QStringLiteral("ttyUSB1")));
+        QCOMPARE(session.readComport(), QStringLiteral("ttyUSB1"));
+        QCOMPARE(IniFile(path).readString(QStringLiteral("Server"), QStringLiteral("Folder")), QStringLiteral("x"));
+    }
+};
+
+QTEST_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
