@@ -1,0 +1,35 @@
+#pragma once
+// The "Log data into file" switch and its timer: while on, one live line per interval goes into today's
+// log file. The "Logfiles" tab only forwards its check box and interval box here.
+
+#include "common/Clock.h"
+#include "logging/LogLineWriter.h"
+
+#include <QObject>
+
+namespace vc {
+
+class LiveLogger : public QObject
+{
+    Q_OBJECT
+public:
+    // fields gives the display texts at the moment of each line. writer is not owned.
+    LiveLogger(LogLineWriter &writer, LogFieldProvider fields, QObject *parent = nullptr);
+
+    // The check box: starts or stops the timer (the first line follows one interval later).
+    void setEnabled(bool on) { m_timer.setEnabled(on); }
+    bool isEnabled() const { return m_timer.isActive(); }
+    // The interval box's text, in seconds (see logIntervalMs).
+    void setIntervalText(const QString &secondsText) { m_timer.setInterval(logIntervalMs(secondsText)); }
+    int intervalMs() const { return m_timer.interval(); }
+
+    // One live line now (what each timer tick does).
+    LogWriteResult writeNow();
+
+private:
+    LogLineWriter &m_writer;
+    LogFieldProvider m_fields;
+    Timer m_timer;
+};
+
+} // namespace vc

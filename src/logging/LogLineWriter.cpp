@@ -1,0 +1,156 @@
+#include "logging/LogLineWriter.h"
+
+#include "common/IniFile.h"
+#include "common/NumberFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTime>
+
+#include <algorithm>
+
+namespace vc {
+
+namespace {
+
+const QString kColumnPrefix = QStringLiteral("dsp");
+const QByteArray kLineEnd = QByteArrayLiteral("\t\r");
+
+bool isColumn(const QPair<QString, QString> &field)
+{
+    // Case matters: the panel also holds "dpsn..." and similar fields that are not columns.
+    return field.first.startsWith(kColumnPrefix);
+}
+
+QByteArray fieldsLine(const QString &first, const QString &second, const LogFields &fields, bool header)
+{
+    QString text = first + u'\t' + second + u'\t';
+    for (const auto &f : fields) {
+        if (!isColumn(f))
+            continue;
+        text += header ? f.first.mid(kColumnPrefix.size()) : f.second;
+        text += u'\t';
+    }
+    return toWindows1252(text) + kLineEnd;
+}
+
+QString timeOfDay(const QTime &t)
+{
+    return t.toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace
+
+void ReplayClock::advance()
+{
+    m_seconds += kStepSeconds;
+    if (m_seconds > kLastSecond) {
+        ++m_day;
+        m_seconds = 0;
+    }
+}
+
+QString ReplayClock::dayText() const
+{
+    return QStringLiteral("Day_") + fmt::formatFloat(QStringLiteral("000."), m_day);
+}
+
+QString ReplayClock::timeText() const
+{
+    return timeOfDay(QTime(0, 0).addSecs(m_seconds));
+}
+
+LogLineWriter::LogLineWriter(const QString &folder, QObject *parent)
+    : QObject(parent), m_folder(folder), m_now([] { return QDateTime::currentDateTime(); })
+{
+}
+
+QString LogLineWriter::liveFileName(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral("_Velocon_Logdata.xls");
+}
+
+QString LogLineWriter::replayFileName(int day)
+{
+    return QStringLiteral("Day_") + fmt::formatFloat(QStringLiteral("000."), day)
+        + QStringLiteral("_Velocon_RemoteLogger_Logdata.xls");
+}
+
+QByteArray LogLineWriter::headerLine(const LogFields &fields)
+{
+    return fieldsLine(QStringLiteral("Date"), QStringLiteral("Time"), fields, true);
+}
+
+QByteArray LogLineWriter::liveLine(const LogFields &fields, const QDateTime &at)
+{
+    return fieldsLine(at.date().toString(QStringLiteral("yyyy/MM/dd")), timeOfDay(at.time()), fields, false);
+}
+
+QByteArray LogLineWriter::replayLine(const LogFields &fields, const ReplayClock &clock)
+{
+    return fieldsLine(clock.dayText(), clock.timeText(), fields, false);
+}
+
+LogWriteResult LogLineWriter::writeLive(const LogFields &fields)
+{
+    const QDateTime at = now();
+    return append(liveFileName(at.date()), fields, liveLine(fields, at));
+}
+
+LogWriteResult LogLineWriter::writeReplay(const LogFields &fields, ReplayClock &clock)
+{
+    clock.advance();
+    return append(replayFileName(clock.day()), fields, replayLine(fields, clock));
+}
+
+LogWriteResult LogLineWriter::append(const QString &fileName, const LogFields &fields, const QByteArray &line)
+{
+    LogWriteResult r;
+    r.filePath = QDir(m_folder).filePath(fileName);
+    auto failed = [&](const QString &why) {
+        r.error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(r.filePath), why);
+        Q_EMIT writeFailed(r.error);
+        return r;
+    };
+
+    // Unbuffered throughout, so a write the disk cuts short shows in the count written.
+    if (!QFile::exists(r.filePath)) {
+        QFile f(r.filePath);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            const QByteArray header = headerLine(fields);
+            if (f.write(header) != header.size()) {
+                const QString why = f.errorString();
+                f.close();
+                // A file with half a header would be read as one with a wrong layout.
+                f.remove();
+                return failed(why);
+            }
+        } else if (!QFile::exists(r.filePath)) {
+            return failed(f.errorString());
+        }
+    }
+
+    QFile f(r.filePath);
+    if (!f.open(QIODevice::Append | QIODevice::Unbuffered))
+        return failed(f.errorString());
+    const qint64 before = f.size();
+    if (f.write(line) != line.size()) {
+        const QString why = f.errorString();
+        f.resize(before);
+        return failed(why);
+    }
+    f.close();
+    r.ok = true;
+    Q_EMIT lineWritten(currentFileLabel());
+    return r;
+}
+
+int logIntervalMs(const QString &secondsText)
+{
+    const auto seconds = fmt::toInt(secondsText);
+    if (!seconds)
+        return 5000;
+    return std::clamp(*seconds, 5, 3600) * 1000;
+}
+
+} // namespace vc

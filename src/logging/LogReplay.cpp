@@ -1,0 +1,131 @@
+#include "logging/LogReplay.h"
+
+#include "common/NumberFormat.h"
+#include "link/DeviceState.h"
+#include "link/SerialComTread.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
+
+#include <coroutine>
+
+namespace vc {
+
+namespace {
+
+// Small enough that the progress window answers promptly, large enough that the hand-back costs nothing.
+constexpr qint64 kChunk = 16 * 1024;
+
+// Resumes the coroutine from the event loop, after what is already queued there (repaints, clicks,
+// timers). Dropped, with the coroutine, if ctx goes away in between.
+struct YieldToEventLoop
+{
+    QObject *ctx;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) const
+    {
+        QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+void SerialFrameInjector::InjectFrame(const QByteArray &text)
+{
+    // Each character is one byte: the serial thread turns the text back into the same bytes.
+    m_serial.InjectFrame(QString::fromLatin1(text));
+}
+
+void SerialFrameInjector::replayEnded()
+{
+    m_state.logRequested = false;
+}
+
+LogReplay::LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *parent)
+    : QObject(parent), m_writer(writer), m_fields(std::move(fields))
+{
+}
+
+int LogReplay::firstFreeDay(const QString &logFolder)
+{
+    const QDir dir(logFolder);
+    int day = 0;
+    while (day < 999) {
+        const QString number = fmt::formatFloat(QStringLiteral("000."), day);
+        const bool taken = dir.exists(QStringLiteral("Day_%1_Ombrel_RemoteLogger_Logdata.xls").arg(number))
+            || dir.exists(LogLineWriter::replayFileName(day));
+        if (!taken)
+            break;
+        ++day;
+    }
+    return day;
+}
+
+QString LogReplay::progressText() const
+{
+    return QStringLiteral("Reading file : Day ") + fmt::formatFloat(QStringLiteral("000."), m_clock.day())
+        + u' ' + m_clock.timeText();
+}
+
+LogWriteResult LogReplay::onListingLogRequested()
+{
+    const LogWriteResult r = m_writer.writeReplay(m_fields ? m_fields() : LogFields(), m_clock);
+    Q_EMIT progressTextChanged(progressText());
+    return r;
+}
+
+QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjector &injector)
+{
+    if (m_running)
+        co_return Outcome::AlreadyRunning;
+    QFile file(capturePath);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return Outcome::CannotOpen;
+
+    m_running = true;
+    m_stop = false;
+    m_clock.start(firstFreeDay(m_writer.folder()));
+    m_total = file.size();
+    m_done = 0;
+    Q_EMIT started(m_total);
+
+    Outcome outcome = Outcome::Finished;
+    CaptureScanner scanner;
+    QByteArray chunk(kChunk, Qt::Uninitialized);
+    while (outcome == Outcome::Finished) {
+        const qint64 n = file.read(chunk.data(), kChunk);
+        if (n < 0) {
+            outcome = Outcome::ReadError;
+            break;
+        }
+        if (n == 0)
+            break;
+        for (qint64 i = 0; i < n; ++i) {
+            ++m_done;
+            if (scanner.feed(chunk[i]))
+                injector.InjectFrame(scanner.frame());
+            // Anything the decoding set off (a window closing, the Stop button of a nested loop) may ask.
+            if (m_stop) {
+                outcome = Outcome::Stopped;
+                break;
+            }
+        }
+        Q_EMIT progressChanged(m_done, m_total);
+        if (outcome != Outcome::Finished)
+            break;
+        co_await YieldToEventLoop{this};
+        if (m_stop)
+            outcome = Outcome::Stopped;
+    }
+
+    file.close();
+    injector.replayEnded();
+    m_running = false;
+    Q_EMIT finished(outcome);
+    co_return outcome;
+}
+
+} // namespace vc

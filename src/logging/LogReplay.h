@@ -1,0 +1,133 @@
+#pragma once
+// Converts a remote logger's capture file into day log files. The capture's status listings are fed to the
+// frame decoder as if they had been received; the end of each listing (INF index 99) asks for one log line,
+// which gets a synthetic time 10 s after the previous one (see ReplayClock).
+//
+// The file is read in chunks, never whole, so a capture of any size replays in constant memory. Between
+// chunks the replay hands control back to the event loop: the progress window repaints and its "Stop"
+// button works, timers keep running.
+//
+// Wiring, on the main window:
+//     decoder.listingLogRequested  -> replay.onListingLogRequested()   (after showing "READINGFILE")
+//     progress window "Stop"       -> replay.requestStop()
+//     replay.finished              -> hide the progress window, refresh the log file list
+
+#include "logging/LogLineWriter.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+namespace vc {
+
+struct DeviceState;
+class SerialComTread;
+
+// Takes a frame body out of a capture file and decodes it at once, exactly as a received frame, with a
+// log line requested at the end of the listing.
+class FrameInjector
+{
+public:
+    virtual ~FrameInjector() = default;
+    virtual void InjectFrame(const QByteArray &text) = 0;
+    // The replay ended or was stopped: no further listing end may ask for a replay line.
+    virtual void replayEnded() {}
+};
+
+// The injector of the running program: the serial thread object decodes into the device state.
+class SerialFrameInjector final : public FrameInjector
+{
+public:
+    SerialFrameInjector(SerialComTread &serial, DeviceState &state) : m_serial(serial), m_state(state) {}
+    void InjectFrame(const QByteArray &text) override;
+    void replayEnded() override;
+
+private:
+    SerialComTread &m_serial;
+    DeviceState &m_state;
+};
+
+// Cuts frames out of capture text: the characters between "<" and ">", CR and LF skipped anywhere, at most
+// 199 characters kept (the rest up to the next "<" dropped). Text after a ">" without a new "<" is added to
+// the previous frame's text, as the unit's own receiver does.
+class CaptureScanner
+{
+public:
+    static constexpr int kMaxFrame = 199;
+
+    // True when c completed a frame whose text contains "INF"; frame() then holds it.
+    bool feed(char c)
+    {
+        switch (c) {
+        case '<':
+            m_frame.clear();
+            return false;
+        case '\r':
+        case '\n':
+            return false;
+        case '>':
+            return m_frame.contains("INF");
+        default:
+            if (m_frame.size() < kMaxFrame)
+                m_frame.append(c);
+            return false;
+        }
+    }
+    const QByteArray &frame() const { return m_frame; }
+
+private:
+    QByteArray m_frame;
+};
+
+class LogReplay : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Outcome { Finished, Stopped, CannotOpen, ReadError, AlreadyRunning };
+    Q_ENUM(Outcome)
+
+    // writer is not owned; fields gives the display texts of the listing just decoded.
+    LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *parent = nullptr);
+
+    // The first day number to use: the first of 000..999 with no day file yet in the log folder. Files of
+    // the former program name (Ombrel) count as well as our own, so a second replay starts a new day file
+    // instead of mixing its lines into the first replay's.
+    static int firstFreeDay(const QString &logFolder);
+
+    // Replays capturePath through injector; returns how it ended. injector must outlive the replay.
+    QCoro::Task<Outcome> run(QString capturePath, FrameInjector &injector);
+    bool isRunning() const { return m_running; }
+    // Ends a running replay at the next character; day files written so far stay.
+    void requestStop() { m_stop = true; }
+
+    // A listing ended with a log line requested: advance the synthetic clock and write the line.
+    LogWriteResult onListingLogRequested();
+
+    const ReplayClock &clock() const { return m_clock; }
+    qint64 bytesDone() const { return m_done; }
+    qint64 bytesTotal() const { return m_total; }
+    // "Reading file : Day 000 00:00:10"
+    QString progressText() const;
+
+Q_SIGNALS:
+    void started(qint64 totalBytes);
+    void progressChanged(qint64 done, qint64 total);
+    void progressTextChanged(const QString &text);
+    void finished(vc::LogReplay::Outcome outcome);
+
+private:
+    LogLineWriter &m_writer;
+    LogFieldProvider m_fields;
+    ReplayClock m_clock;
+    bool m_running = false;
+    bool m_stop = false;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
+};
+
+} // namespace vc
