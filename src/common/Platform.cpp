@@ -1,0 +1,152 @@
+#include "common/Platform.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#if defined(Q_OS_UNIX)
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace vc {
+
+namespace {
+Desktop *g_installed = nullptr;
+}
+
+QString computerName()
+{
+#if defined(Q_OS_WIN)
+    const QString name = qEnvironmentVariable("COMPUTERNAME");
+    if (!name.isEmpty())
+        return name;
+#endif
+    return QSysInfo::machineHostName();
+}
+
+QString userName()
+{
+#if defined(Q_OS_WIN)
+    return qEnvironmentVariable("USERNAME");
+#else
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
+#endif
+}
+
+QString updaterLibraryFileName(const QString &baseName)
+{
+#if defined(Q_OS_WIN)
+    return baseName + QStringLiteral(".dll");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("lib") + baseName + QStringLiteral(".dylib");
+#else
+    return QStringLiteral("lib") + baseName + QStringLiteral(".so");
+#endif
+}
+
+QString singleInstanceLockPath(const QString &baseName)
+{
+    QString folder;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+#endif
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(baseName + QStringLiteral(".lock"));
+}
+
+Desktop &Desktop::instance()
+{
+    if (g_installed)
+        return *g_installed;
+    static SystemDesktop system;
+    return system;
+}
+
+void Desktop::install(Desktop *desktop)
+{
+    g_installed = desktop;
+}
+
+bool SystemDesktop::openWithDefaultProgram(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(QDir().absoluteFilePath(path))));
+}
+
+bool SystemDesktop::openFolder(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(QDir().absoluteFilePath(path))));
+}
+
+bool SystemDesktop::openInTextEditor(const QString &path)
+{
+    const QString file = QDir::toNativeSeparators(QDir::cleanPath(QDir().absoluteFilePath(path)));
+#if defined(Q_OS_WIN)
+    return QProcess::startDetached(QStringLiteral("notepad.exe"), {file});
+#elif defined(Q_OS_MACOS)
+    return QProcess::startDetached(QStringLiteral("open"), {QStringLiteral("-t"), file});
+#else
+    // Linux has no one text editor; the desktop's handler for the file's type is the user's choice.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+#endif
+}
+
+bool SystemDesktop::openDeviceManager()
+{
+#if defined(Q_OS_WIN)
+    return QProcess::startDetached(QStringLiteral("mmc.exe"), {QStringLiteral("devmgmt.msc")});
+#else
+    return false;
+#endif
+}
+
+bool SystemDesktop::openUrl(const QUrl &url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool RecordingDesktop::openWithDefaultProgram(const QString &path)
+{
+    requests.append({Action::OpenFile, path});
+    return result;
+}
+
+bool RecordingDesktop::openFolder(const QString &path)
+{
+    requests.append({Action::OpenFolder, path});
+    return result;
+}
+
+bool RecordingDesktop::openInTextEditor(const QString &path)
+{
+    requests.append({Action::OpenInTextEditor, path});
+    return result;
+}
+
+bool RecordingDesktop::openDeviceManager()
+{
+    requests.append({Action::OpenDeviceManager, QString()});
+    return hasDeviceManager;
+}
+
+bool RecordingDesktop::openUrl(const QUrl &url)
+{
+    requests.append({Action::OpenUrl, url.toString()});
+    return result;
+}
+
+bool RecordingDesktop::wasRequested(Action action, const QString &target) const
+{
+    for (const Request &r : requests)
+        if (r.action == action && (target.isEmpty() || r.target == target))
+            return true;
+    return false;
+}
+
+} // namespace vc
