@@ -1,0 +1,394 @@
+// The serial window's handlers, offscreen, with scripted message boxes and the program clock in hand.
+
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "common/IniFile.h"
+#include "link/FrameCodec.h"
+#include "link/TRS232.h"
+
+#include "link/tst_serialpeer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vc;
+
+namespace {
+const QString kOpened = QStringLiteral("Comport opened.\nRS232 settings are changed!");
+const QString kNoSelection = QStringLiteral("No comport selected!\nFirst select an comport!");
+const QString kCannotOpen = QStringLiteral("Could not open selected communicationport!\nSelect a different comport!");
+} // namespace
+
+class TestTRS232 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ManualClock> m_clock;
+    std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LinkSession> m_session;
+    std::unique_ptr<TRS232> m_window;
+
+    template<typename T>
+    T *child(const char *name)
+    {
+        T *w = m_window->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qWarning("no %s", name);
+        return w;
+    }
+    QString settingsPath() const { return m_dir->filePath(QStringLiteral("setings.ini")); }
+
+    // Puts a port into ListBox1 and selects it, as the user would after the scan.
+    void selectPort(const QString &port)
+    {
+        auto *list = child<QListWidget>("ListBox1");
+        auto found = list->findItems(port, Qt::MatchExactly);
+        QListWidgetItem *item = found.isEmpty() ? new QListWidgetItem(port, list) : found.first();
+        list->setCurrentItem(item);
+        item->setSelected(true);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_clock = std::make_unique<ManualClock>();
+        Clock::install(m_clock.get());
+        m_dialogs = std::make_unique<ScriptedDialogs>();
+        Dialogs::install(m_dialogs.get());
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_session = std::make_unique<LinkSession>();
+        m_session->setSettingsFile(settingsPath());
+        m_window = std::make_unique<TRS232>(*m_session);
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_session.reset();
+        Dialogs::install(nullptr);
+        Clock::install(nullptr);
+        m_clock.reset();
+    }
+
+    void controlsAsDesigned_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("dspCurrentComport") << "dspCurrentComport" << "N/A" << true;
+        QTest::newRow("btnDebug") << "btnDebug" << "Use selected port" << true;
+        QTest::newRow("dspComport") << "dspComport" << "COM3" << true;
+        QTest::newRow("dspBaudrate") << "dspBaudrate" << "38400" << true;
+        QTest::newRow("dspDatabits") << "dspDatabits" << "8" << false;
+        QTest::newRow("dspParity") << "dspParity" << "N" << false;
+        QTest::newRow("dspStopBits") << "dspStopBits" << "1" << false;
+        QTest::newRow("Open Com") << "OpenRelaisBoxCommunictionPort" << "Open Com" << true;
+        QTest::newRow("Close com") << "CloseRelaisBoxCommunictionPort" << "Close com" << false;
+        QTest::newRow("comEdit") << "comEdit" << "Init" << true;
+        QTest::newRow("MessageMemo") << "MessageMemo" << "MessageMemo" << true;
+        QTest::newRow("SerialCommandEdit") << "SerialCommandEdit" << "PCU999MXC999ZPEE" << true;
+        QTest::newRow("Button2") << "Button2" << "Send command" << true;
+        QTest::newRow("CheckBox1") << "CheckBox1" << "ON" << true;
+        QTest::newRow("CheckBox2") << "CheckBox2" << "Statistics timer" << true;
+        QTest::newRow("BitBtn1") << "BitBtn1" << "Clear Log" << true;
+        QTest::newRow("BitBtn2") << "BitBtn2" << "device management" << true;
+        QTest::newRow("BitBtn3") << "BitBtn3" << "Open Inifile" << true;
+        QTest::newRow("btnCancel") << "btnCancel" << "Cancel" << true;
+        QTest::newRow("btnExit") << "btnExit" << "Exit" << true;
+    }
+    void controlsAsDesigned()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        QWidget *w = m_window->findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QString shown;
+        if (auto *e = qobject_cast<QLineEdit *>(w))
+            shown = e->text();
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            shown = c->currentText();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            shown = b->text();
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+            shown = m->toPlainText();
+        QCOMPARE(shown, text);
+        QCOMPARE(w->isEnabled(), enabled);
+    }
+
+    void windowFrameAndChoices()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Communication box"));
+        QVERIFY(m_window->windowFlags() & Qt::WindowStaysOnTopHint);
+        for (const char *name : {"ListBox1", "ComMemo", "ComInfo", "ComStatus"})
+            QVERIFY2(m_window->findChild<QWidget *>(QLatin1String(name)), name);
+        QVERIFY(child<QComboBox>("dspComport")->isEditable());
+        QVERIFY(child<QCheckBox>("CheckBox1")->isChecked());
+        auto items = [this](const char *name) {
+            QStringList out;
+            auto *c = child<QComboBox>(name);
+            for (int i = 0; i < c->count(); ++i)
+                out << c->itemText(i);
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(items("dspBaudrate"), QStringLiteral("600 1200 2400 4800 9600 19200 38400 57600 115200 230400 256000"));
+        QCOMPARE(items("dspDatabits"), QStringLiteral("7 8"));
+        QCOMPARE(items("dspParity"), QStringLiteral("N E O"));
+        QCOMPARE(items("dspStopBits"), QStringLiteral("1 2"));
+
+        // The choice in the drop-downs is the line the session opens with, and the other way round.
+        child<QComboBox>("dspBaudrate")->setCurrentText(QStringLiteral("9600"));
+        child<QComboBox>("dspComport")->setEditText(QStringLiteral("/dev/ttyUSB3"));
+        QCOMPARE(m_session->lineSettingsText(), QStringLiteral("9600,N,8,1"));
+        QCOMPARE(m_session->portChoice().port, QStringLiteral("/dev/ttyUSB3"));
+        m_session->setComPortText(QStringLiteral("ttyS1"));
+        QCOMPARE(child<QComboBox>("dspComport")->currentText(), QStringLiteral("ttyS1"));
+        m_session->ListPorts();
+        QCOMPARE(child<QComboBox>("dspComport")->currentText(), QStringLiteral("ttyS1"));
+    }
+
+    void shownReadsTheChosenPort()
+    {
+        QSignalSpy current(m_session.get(), &LinkSession::currentComportChanged);
+        // No file, then a file without the section.
+        m_window->show();
+        QCOMPARE(child<QLineEdit>("dspCurrentComport")->text(), QStringLiteral("NONE SELECTED"));
+        m_window->hide();
+        QVERIFY(IniFile(settingsPath()).writeString(QStringLiteral("Other"), QStringLiteral("x"), QStringLiteral("1")));
+        m_window->show();
+        QCOMPARE(child<QLineEdit>("dspCurrentComport")->text(), QStringLiteral("NONE SELECTED"));
+        m_window->hide();
+        QVERIFY(IniFile(settingsPath()).writeString(QStringLiteral("Communication"), QStringLiteral("Comport"),
+                                                    QStringLiteral("ttyUSB4")));
+        m_window->show();
+        QCOMPARE(child<QLineEdit>("dspCurrentComport")->text(), QStringLiteral("ttyUSB4"));
+        // The main window's display gets the same.
+        QCOMPARE(current.last().at(0).toString(), QStringLiteral("ttyUSB4"));
+        QCOMPARE(child<QListWidget>("ListBox1")->count(), SerialComTread::ListPorts().size());
+    }
+
+    void useSelectedPortWithoutSelection()
+    {
+        m_window->btnDebugClick();
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("Attention!!!"));
+        QCOMPARE(m_dialogs->shown[0].text, kNoSelection);
+        QVERIFY(!m_session->isConnected());
+        QCOMPARE(m_session->readComport(), QStringLiteral("NONE SELECTED"));
+    }
+
+    void useSelectedPortGivesTheUnitTwoAndAHalfSeconds()
+    {
+        PtyPeer peer;
+        selectPort(peer.path());
+        m_window->btnDebugClick();
+
+        // Remembered, shown and opened at once...
+        QCOMPARE(m_session->readComport(), peer.path());
+        QCOMPARE(child<QLineEdit>("dspCurrentComport")->text(), peer.path());
+        QCOMPARE(child<QComboBox>("dspComport")->currentText(), peer.path());
+        QVERIFY(m_session->isConnected());
+        QVERIFY(!child<QPushButton>("OpenRelaisBoxCommunictionPort")->isEnabled());
+        QVERIFY(child<QPushButton>("CloseRelaisBoxCommunictionPort")->isEnabled());
+        for (const char *name : {"dspComport", "dspBaudrate", "dspDatabits", "dspParity", "dspStopBits"})
+            QVERIFY2(!child<QComboBox>(name)->isEnabled(), name);
+
+        // ...then, with nobody answering, the same message after 2.5 s.
+        m_clock->advance(2499);
+        QCOMPARE(m_dialogs->shown.size(), 0);
+        m_clock->advance(1);
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("Attention!"));
+        QCOMPARE(m_dialogs->shown[0].text, kOpened);
+    }
+
+    void useSelectedPortEndsTheWaitWhenTheUnitAnswers()
+    {
+        PtyPeer peer;
+        selectPort(peer.path());
+        m_window->btnDebugClick();
+        m_clock->advance(500);
+        QCOMPARE(m_dialogs->shown.size(), 0);
+        peer.write("<OK>");
+        QTRY_COMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown[0].text, kOpened);
+        QCOMPARE(m_clock->nowMs(), 500);
+    }
+
+    void choosingAnotherPortClosesTheFirst()
+    {
+        PtyPeer first, second;
+        selectPort(first.path());
+        m_window->btnDebugClick();
+        m_clock->advance(2500);
+
+        selectPort(second.path());
+        m_window->btnDebugClick();
+        m_clock->advance(2500);
+        QCOMPARE(m_dialogs->shown.size(), 2);
+        QCOMPARE(m_session->state().portName, second.path());
+        // The first terminal is free again: only the new one carries our frames.
+        m_session->serial().SendRaw(QStringLiteral("Z"));
+        QTRY_COMPARE(second.received(), QByteArray("Z"));
+        QTest::qWait(30);
+        QCOMPARE(first.received(), QByteArray());
+
+        // A port that does not open: the message, and the controls of a closed port.
+        selectPort(QStringLiteral("/nonexistent/ttyGone"));
+        m_window->btnDebugClick();
+        m_clock->advance(0);
+        QCOMPARE(m_dialogs->shown.size(), 3);
+        QCOMPARE(m_dialogs->shown[2].caption, QStringLiteral("Attention!!!"));
+        QCOMPARE(m_dialogs->shown[2].text, kCannotOpen);
+        QVERIFY(child<QPushButton>("OpenRelaisBoxCommunictionPort")->isEnabled());
+        QVERIFY(!child<QPushButton>("CloseRelaisBoxCommunictionPort")->isEnabled());
+        QVERIFY(child<QComboBox>("dspComport")->isEnabled());
+        QCOMPARE(child<QLineEdit>("comEdit")->text(), QStringLiteral("Not connected"));
+    }
+
+    void openAndCloseButtons()
+    {
+        PtyPeer peer;
+        child<QComboBox>("dspComport")->setEditText(peer.path());
+        child<QPushButton>("OpenRelaisBoxCommunictionPort")->click();
+        QVERIFY(m_session->isConnected());
+        QCOMPARE(child<QLineEdit>("comEdit")->text(), QStringLiteral("Connected"));
+        m_clock->advance(750);
+        QCOMPARE(m_window->statusColor(), QColor(0, 128, 0));
+        QCOMPARE(child<QLineEdit>("comEdit")->text(), QStringLiteral("connected"));
+        child<QPushButton>("CloseRelaisBoxCommunictionPort")->click();
+        QVERIFY(!m_session->isConnected());
+        QCOMPARE(child<QLineEdit>("comEdit")->text(), QStringLiteral("Not connected"));
+        // Closing unlocks all five drop-downs.
+        for (const char *name : {"dspComport", "dspBaudrate", "dspDatabits", "dspParity", "dspStopBits"})
+            QVERIFY2(child<QComboBox>(name)->isEnabled(), name);
+    }
+
+    void memos()
+    {
+        auto *comMemo = child<QPlainTextEdit>("ComMemo");
+        auto *comInfo = child<QPlainTextEdit>("ComInfo");
+        m_window->appendComMemo(QStringLiteral("a"));
+        m_window->appendComInfo(QStringLiteral("b"));
+        QTest::mouseDClick(comMemo->viewport(), Qt::LeftButton);
+        QVERIFY(comMemo->toPlainText().isEmpty());
+        QCOMPARE(comInfo->toPlainText(), QStringLiteral("b"));
+        QTest::mouseDClick(comInfo->viewport(), Qt::LeftButton);
+        QVERIFY(comInfo->toPlainText().isEmpty());
+
+        // Frames in and out land in ComMemo, decoder reports in ComInfo; "Clear Log" clears both.
+        m_session->serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
+        m_session->serial().InjectFrame(QStringLiteral("PCU001PCU999ZINFabc"));
+        QCOMPARE(comMemo->document()->blockCount(), 2);
+        QVERIFY(comMemo->toPlainText().startsWith(QString::fromLatin1(frame::buildSendFrame("<PCU999MXC999ZINF009>"))));
+        QVERIFY(!comInfo->toPlainText().isEmpty());
+        child<QPushButton>("BitBtn1")->click();
+        QVERIFY(comMemo->toPlainText().isEmpty());
+        QVERIFY(comInfo->toPlainText().isEmpty());
+
+        // ComMemo is cleared when it passes 10000 lines.
+        for (int i = 0; i < TRS232::kComMemoMaxLines; ++i)
+            m_window->appendComMemo(QString::number(i));
+        QCOMPARE(comMemo->document()->blockCount(), TRS232::kComMemoMaxLines);
+        m_window->appendComMemo(QStringLiteral("one more"));
+        QVERIFY(comMemo->toPlainText().isEmpty());
+    }
+
+    void sixthDoubleClickOnTheHeadingHidesMessageMemo()
+    {
+        m_window->resize(501, 400);
+        auto *heading = child<QLabel>("lblMessage");
+        QCOMPARE(heading->text(), QStringLiteral("Message "));
+        auto *memo = child<QPlainTextEdit>("MessageMemo");
+        for (int round = 0; round < 2; ++round) {
+            memo->show();
+            for (int i = 0; i < 5; ++i)
+                QTest::mouseDClick(heading, Qt::LeftButton);
+            QVERIFY(!memo->isHidden());
+            QTest::mouseDClick(heading, Qt::LeftButton);
+            QVERIFY(memo->isHidden());
+            QCOMPARE(m_window->width(), 800);
+            m_window->resize(501, 400);
+        }
+    }
+
+    void communicationSwitchTwin()
+    {
+        QSignalSpy byUser(m_window.get(), &TRS232::communicationSwitchChanged);
+        auto *box = child<QCheckBox>("CheckBox1");
+        m_session->state().pollCycle = 4;
+        box->click();
+        QVERIFY(!m_session->communicationSwitch());
+        QCOMPARE(box->text(), QStringLiteral("OFF"));
+        QCOMPARE(box->palette().color(QPalette::Window), QColor(255, 0, 0));
+        QCOMPARE(m_session->state().pollCycle, 0);
+        QCOMPARE(byUser.size(), 1);
+        QCOMPARE(byUser.at(0).at(0).toBool(), false);
+
+        // The main window's switch (through the session) moves this one without echoing back.
+        m_session->setCommunicationSwitch(true);
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), QStringLiteral("ON"));
+        QCOMPARE(box->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(byUser.size(), 1);
+    }
+
+    void manualCommand()
+    {
+        PtyPeer peer;
+        QSignalSpy requested(m_window.get(), &TRS232::manualCommandRequested);
+        child<QPushButton>("Button2")->click();
+        QTest::keyClick(child<QLineEdit>("SerialCommandEdit"), Qt::Key_Return);
+        QCOMPARE(requested.size(), 2);
+        QCOMPARE(requested.at(0).at(0).toString(), QStringLiteral("PCU999MXC999ZPEE"));
+
+        // What the main window then runs: polling off for the send, back as it was afterwards.
+        m_session->setComPortText(peer.path());
+        QVERIFY(m_session->OpenRelaisBoxCommunictionPortClick());
+        for (bool on : {true, false}) {
+            peer.clearReceived();
+            m_session->setCommunicationSwitch(on);
+            m_session->ManualCommand(QStringLiteral("PCU999MXC999ZPEE"));
+            QVERIFY(!m_session->communicationSwitch());
+            m_clock->advance(99);
+            QTest::qWait(20);
+            QVERIFY(peer.received().isEmpty());
+            m_clock->advance(1);
+            QTRY_COMPARE(peer.received(), frame::buildSendFrame("<PCU999MXC999ZPEE>"));
+            QVERIFY(!m_session->communicationSwitch());
+            m_clock->advance(10);
+            QCOMPARE(m_session->communicationSwitch(), on);
+        }
+    }
+
+    void buttonsForTheMainWindow()
+    {
+        QSignalSpy hidden(m_window.get(), &TRS232::hiddenByUser);
+        QSignalSpy devices(m_window.get(), &TRS232::openDeviceManagerRequested);
+        QSignalSpy ini(m_window.get(), &TRS232::openIniFileRequested);
+        for (const char *name : {"btnCancel", "btnExit"}) {
+            m_window->show();
+            child<QPushButton>(name)->click();
+            QVERIFY(m_window->isHidden());
+        }
+        QCOMPARE(hidden.size(), 2);
+        child<QPushButton>("BitBtn2")->click();
+        QCOMPARE(devices.size(), 1);
+        child<QPushButton>("BitBtn3")->click();
+        QCOMPARE(ini.size(), 1);
+        QCOMPARE(ini.at(0).at(0).toString(), settingsPath());
+    }
+};
+
+QTEST_MAIN(TestTRS232)
+#include "tst_trs232.moc"
