@@ -60,12 +60,15 @@ class CaptureScanner
 public:
     static constexpr int kMaxFrame = 199;
 
+    CaptureScanner() { m_frame.reserve(kMaxFrame); }
+
     // True when c completed a frame whose text contains "INF"; frame() then holds it.
     bool feed(char c)
     {
         switch (c) {
         case '<':
-            m_frame.clear();
+            // Keeps the capacity: one allocation for the whole capture instead of one per frame.
+            m_frame.resize(0);
             return false;
         case '\r':
         case '\n':
