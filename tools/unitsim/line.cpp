@@ -16,7 +16,7 @@ constexpr int kChecksumSize = 3;
 // Source kind, address, destination kind, address, frame kind and command: the shortest body.
 constexpr int kMinBody = 16;
 // "UID" + 16 identity characters + "WDA" + digit + site (3) + group (1) + id (3).
-constexpr int kUidWriteBody = 31;
+constexpr int kUidWriteBody = 30;
 
 bool isDigits(const QByteArray &s)
 {

@@ -102,6 +102,12 @@ bool Pty::open(QString *error)
 
     m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &Pty::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
+        m_writeNotifier->setEnabled(false);
+        pump();
+    });
     m_staleTimer->start();
     return true;
 }
@@ -152,6 +158,8 @@ void Pty::readMaster()
 
 void Pty::pump()
 {
+    if (m_writeNotifier && m_writeNotifier->isEnabled())
+        return; // waiting for room in the terminal's buffer
     const qint64 now = Clock::instance().nowMs();
     while (!m_queue.empty()) {
         Chunk &c = m_queue.front();
@@ -175,11 +183,17 @@ void Pty::pump()
             }
             n = qMin<qsizetype>(n, allowed);
         }
-        writeOut(c.bytes.constData() + c.sent, n);
-        c.sent += n;
-        m_bytesSinceBusy += n;
+        const qsizetype written = writeOut(c.bytes.constData() + c.sent, n);
+        c.sent += written;
+        m_bytesSinceBusy += written;
         if (c.sent >= c.bytes.size())
             m_queue.pop_front();
+        if (written < n) {
+            // The terminal's buffer is full: go on once the reader has made room, paced from then on.
+            m_lineBusy = false;
+            m_writeNotifier->setEnabled(true);
+            return;
+        }
     }
     m_lineBusy = false;
 }
@@ -198,21 +212,19 @@ void Pty::schedulePump(qint64 atMs)
     });
 }
 
-void Pty::writeOut(const char *data, qsizetype size)
+qsizetype Pty::writeOut(const char *data, qsizetype size)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(m_master, data, size_t(size));
-        if (n > 0) {
-            data += n;
-            size -= n;
-        } else if (n < 0 && errno == EINTR) {
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(m_master, data + done, size_t(size - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
             continue;
-        } else {
-            // The terminal's buffer is full: nobody has been reading. A cable loses those bytes too.
-            qCDebug(lcSim, "line: %lld byte(s) lost, nobody reads", qlonglong(size));
-            return;
-        }
+        else
+            break; // EAGAIN
     }
+    return done;
 }
 
 void Pty::checkStaleInput()

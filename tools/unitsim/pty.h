@@ -56,13 +56,15 @@ private:
     void readMaster();
     void pump();
     void schedulePump(qint64 atMs);
-    void writeOut(const char *data, qsizetype size);
+    // Writes what the terminal takes now; returns how many bytes that was.
+    qsizetype writeOut(const char *data, qsizetype size);
     void checkStaleInput();
 
     int m_master = -1;
     int m_slave = -1; // kept open so the master never sees a hang-up while the tool closes and reopens
     QString m_path;
     QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
 
     int m_baud = 38400;
     std::deque<Chunk> m_queue;
