@@ -261,7 +261,9 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         || sec.contains(u']') || k.contains(u'=') || k.startsWith(u';') || k.startsWith(u'['))
         return fail(QStringLiteral("cannot store \"%1\" / \"%2\" in an INI file").arg(section, key));
 
-    const QList<Line> before = m_lines;
+    // Taken back if the write fails, so the object keeps telling what is on disk. (A batch keeps its
+    // changes pending instead.)
+    const QList<Line> before = m_batch ? QList<Line>() : m_lines;
     const qsizetype h = findSection(sec);
     if (h < 0) {
         if (!m_lines.isEmpty() && m_lines.last().eol.isEmpty())
@@ -311,7 +313,7 @@ bool IniFile::eraseSection(const QString &section)
     const qsizetype h = findSection(section);
     if (h < 0)
         return true;
-    const QList<Line> before = m_lines;
+    const QList<Line> before = m_batch ? QList<Line>() : m_lines;
     m_lines.remove(h, sectionEnd(h) - h);
     if (store())
         return true;
@@ -324,7 +326,7 @@ bool IniFile::deleteKey(const QString &section, const QString &key)
     const qsizetype k = findKey(findSection(section), key);
     if (k < 0)
         return true;
-    const QList<Line> before = m_lines;
+    const QList<Line> before = m_batch ? QList<Line>() : m_lines;
     m_lines.remove(k);
     if (store())
         return true;
