@@ -1,0 +1,581 @@
+#include "eeprom/EepromEditor.h"
+
+#include "common/Dialogs.h"
+#include "common/FileListBox.h"
+#include "common/NumberFormat.h"
+#include "common/Waits.h"
+#include "eeprom/KvbSettingsPage.h"
+#include "eeprom/SettingsTable.h"
+#include "eeprom/StandardProfile.h"
+#include "eeprom/ValueValidation.h"
+#include "link/LinkSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vc {
+
+namespace {
+
+// Stands in when no message window was given: remembers only whether it would be shown, so the waits
+// that watch the window behave as with a window nobody closes.
+class NoMessages final : public TransferMessages
+{
+public:
+    void clear() override {}
+    void setColour(Colour) override {}
+    void addLine(const QString &) override {}
+    void insertLineAtTop(const QString &) override {}
+    void showMessages() override { m_shown = true; }
+    void hideMessages() override { m_shown = false; }
+    bool isShown() const override { return m_shown; }
+    bool exitPressed() const override { return false; }
+    void resetExitPressed() override {}
+
+private:
+    bool m_shown = false;
+};
+
+constexpr int kReadRepeatMs = 800;
+constexpr int kWriteAllRepeatMs = 300;
+constexpr int kStepRepeatMs = 800;
+constexpr int kReadRounds = 51;
+constexpr int kLastDefaultUnit = 128;
+
+} // namespace
+
+EepromEditor::EepromEditor(LinkSession &link, QObject *parent)
+    : QObject(parent), m_link(link), m_state(link.state()), m_noMessages(std::make_unique<NoMessages>())
+{
+    m_messages = m_noMessages.get();
+}
+
+EepromEditor::~EepromEditor() = default;
+
+void EepromEditor::setSettingsFolder(const QString &dir)
+{
+    m_settingsDir = dir;
+    if (m_kvb)
+        m_kvb->settingsFileList()->setDirectory(dir);
+}
+
+void EepromEditor::attach(KvbSettingsPage *kvbPage, FanSettingsPage *fanPage)
+{
+    m_kvb = kvbPage;
+    m_fan = fanPage;
+    if (kvbPage) {
+        if (!m_settingsDir.isEmpty())
+            kvbPage->settingsFileList()->setDirectory(m_settingsDir);
+        connect(kvbPage, &KvbSettingsPage::fieldEdited, this, &EepromEditor::setFieldText);
+        connect(kvbPage, &KvbSettingsPage::checkBoxClicked, this, &EepromEditor::setChecked);
+        connect(kvbPage, &KvbSettingsPage::fieldKeyReleased, this, &EepromEditor::fieldKeyUp);
+        connect(kvbPage, &KvbSettingsPage::fieldLeft, this, &EepromEditor::fieldExit);
+        // The transfers run on as coroutines after the click handler has returned.
+        connect(kvbPage, &KvbSettingsPage::readRequested, this, [this]() { btnReadEEPromSettingsPCSClick(); });
+        connect(kvbPage, &KvbSettingsPage::writeRequested, this, [this]() { WriteEEPromToKVBClick(); });
+        connect(kvbPage, &KvbSettingsPage::compareRequested, this,
+                &EepromEditor::CompareReadEEPRomDataWithWrittenDataClick);
+        connect(kvbPage, &KvbSettingsPage::writeAndCompareRequested, this,
+                [this]() { WriteAndCompareKVBRRPromClick(); });
+        connect(kvbPage, &KvbSettingsPage::stepRequested, this, [this](int tag) { SendCommandClick(tag); });
+        connect(kvbPage, &KvbSettingsPage::refillRequested, this, &EepromEditor::EepromDataToProgramFieldsClick);
+        connect(kvbPage, &KvbSettingsPage::fieldsToImageRequested, this, [this]() { PCFieldsToEEPROMClick(); });
+        connect(kvbPage, &KvbSettingsPage::pageCheckRequested, this, &EepromEditor::CheckKVBGetallenClick);
+        connect(kvbPage, &KvbSettingsPage::openRequested, this, &EepromEditor::BitBtn14Click);
+        connect(kvbPage, &KvbSettingsPage::saveRequested, this, &EepromEditor::BitBtn15Click);
+        connect(kvbPage, &KvbSettingsPage::deleteRequested, this, &EepromEditor::BitBtn16Click);
+    }
+    if (fanPage)
+        connect(fanPage, &FanSettingsPage::readRequested, this, [this]() { btnReadEEPromSettingsClick(); });
+    render();
+}
+
+void EepromEditor::setMessages(TransferMessages *messages)
+{
+    m_messages = messages ? messages : m_noMessages.get();
+}
+
+void EepromEditor::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+EepromSpan EepromEditor::image()
+{
+    if (UnitRecord *unit = m_state.currentUnit())
+        return unit->eeprom;
+    return m_scratch;
+}
+
+void EepromEditor::render()
+{
+    if (m_kvb)
+        m_kvb->render(m_page);
+    if (m_fan)
+        m_fan->render(m_fanPage);
+}
+
+// ---- Start-up ----
+
+void EepromEditor::loadDefaultTable()
+{
+    writeStandardProfile(m_settingsDir);
+    UnitRecord &first = m_state.units[0];
+    const QList<int> failed =
+        loadSettingsTable(QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName)), first.eeprom);
+    for (int i = 0; i < failed.size(); ++i)
+        Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Error opening file"));
+    for (int u = 1; u <= kLastDefaultUnit; ++u)
+        m_state.units[size_t(u)].eeprom = first.eeprom;
+    EepromDataToProgramFieldsClick();
+    SetKVBFieldsToColor(FieldColour::White);
+    CheckKVBGetallenClick();
+}
+
+// ---- Image and fields ----
+
+void EepromEditor::EepromDataToProgramFieldsClick()
+{
+    const EepromSpan img = image();
+    fanImageToFields(img, m_fanPage);
+    kvbImageToFields(img, m_page);
+    checkKvbPage(m_page, m_demoTableLoaded);
+    render();
+}
+
+bool EepromEditor::PCFieldsToEEPROMClick()
+{
+    if (const std::optional<FieldError> error = kvbFieldsToImage(m_page, image())) {
+        Dialogs::instance().message(m_kvb, QStringLiteral("Error"), error->message(), Dialogs::Ok,
+                                    Dialogs::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+void EepromEditor::SetKVBFieldsToColor(FieldColour colour)
+{
+    setKvbFieldsToColor(m_page, colour);
+    render();
+}
+
+void EepromEditor::CheckKVBGetallenClick()
+{
+    checkKvbPage(m_page, m_demoTableLoaded);
+    render();
+}
+
+void EepromEditor::fieldKeyUp(const QString &name)
+{
+    checkKvbField(m_page, name, false, m_demoTableLoaded);
+    render();
+}
+
+void EepromEditor::fieldExit(const QString &name)
+{
+    checkKvbField(m_page, name, true, m_demoTableLoaded);
+    render();
+}
+
+void EepromEditor::setFieldText(const QString &name, const QString &text)
+{
+    if (m_page.edits.contains(name))
+        m_page.edits[name].text = text;
+}
+
+void EepromEditor::setChecked(const QString &name, bool on)
+{
+    if (m_page.checked.contains(name))
+        m_page.checked[name] = on;
+}
+
+// ---- Settings table files ----
+
+void EepromEditor::BitBtn14Click()
+{
+    if (!m_kvb)
+        return;
+    const QString path = m_kvb->settingsFileList()->fileName();
+    if (path.isEmpty())
+        return;
+    const QList<int> failed = loadSettingsTable(path, image());
+    for (int i = 0; i < failed.size(); ++i)
+        Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Error opening file"));
+    m_demoTableLoaded = isDemoTableName(QFileInfo(path).fileName());
+    EepromDataToProgramFieldsClick();
+    SetKVBFieldsToColor(FieldColour::Salmon);
+    CheckKVBGetallenClick();
+}
+
+void EepromEditor::BitBtn15Click()
+{
+    Dialogs &dialogs = Dialogs::instance();
+    const QString chosen = withTableExtension(
+        dialogs.saveFileName(m_kvb, QStringLiteral("Save File As"), m_settingsDir, QStringLiteral("*.dbi")));
+    if (chosen.isEmpty()) {
+        refreshFileList();
+        return;
+    }
+    switch (classifySaveTarget(chosen, m_settingsDir)) {
+    case SaveTarget::ProtectedDefault:
+        dialogs.message(m_kvb, QStringLiteral("Error!"),
+                        QStringLiteral("Filename StandardTabel.dbi is the default table! Please use a different "
+                                       "filename!!!"));
+        return;
+    case SaveTarget::ExistingFile:
+        if (dialogs.message(m_kvb, QStringLiteral("Caution!"),
+                            QStringLiteral("Filename already exist! Do you want to overwrite?"),
+                            Dialogs::Yes | Dialogs::No, Dialogs::Icon::Warning)
+            != Dialogs::Yes)
+            return;
+        break;
+    case SaveTarget::New: break;
+    }
+    if (!PCFieldsToEEPROMClick())
+        return;
+    QString error;
+    if (!saveSettingsTable(chosen, image(), &error))
+        dialogs.message(m_kvb, QStringLiteral("Error"),
+                        QStringLiteral("Could not write %1\r\n%2").arg(QDir::toNativeSeparators(chosen), error),
+                        Dialogs::Ok, Dialogs::Icon::Critical);
+    refreshFileList();
+}
+
+void EepromEditor::BitBtn16Click()
+{
+    if (Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Delete File?"),
+                                    Dialogs::Yes | Dialogs::No, Dialogs::Icon::Question)
+        == Dialogs::Yes) {
+        // Only a file of the list can be deleted; without a selection there is nothing to delete.
+        const QString path = m_kvb ? m_kvb->settingsFileList()->fileName() : QString();
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    refreshFileList();
+}
+
+void EepromEditor::refreshFileList()
+{
+    if (m_kvb)
+        m_kvb->settingsFileList()->refresh();
+}
+
+// ---- Transfer helpers ----
+
+void EepromEditor::message(TransferMessages::Colour colour, const QStringList &lines)
+{
+    m_messages->clear();
+    m_messages->setColour(colour);
+    for (const QString &line : lines)
+        m_messages->addLine(line);
+    m_messages->showMessages();
+}
+
+bool EepromEditor::disconnected() const
+{
+    return m_hooks.isDisconnected ? m_hooks.isDisconnected() : m_state.aliveCount < 1;
+}
+
+void EepromEditor::pausePolling()
+{
+    m_savedPolling = m_hooks.pollingSwitch ? m_hooks.pollingSwitch() : m_link.communicationSwitch();
+    if (m_hooks.setPollingSwitch)
+        m_hooks.setPollingSwitch(false);
+    else
+        m_link.setCommunicationSwitch(false);
+}
+
+void EepromEditor::restorePolling()
+{
+    if (m_hooks.setPollingSwitch)
+        m_hooks.setPollingSwitch(m_savedPolling);
+    else
+        m_link.setCommunicationSwitch(m_savedPolling);
+}
+
+void EepromEditor::keepAlive()
+{
+    m_state.aliveCount = 10;
+}
+
+QCoro::Task<void> EepromEditor::waitForQuietLink()
+{
+    if (!m_state.infDone) {
+        m_state.commandComplete = false;
+        co_await m_link.WaitForCommandCompletion();
+    }
+}
+
+QCoro::Task<void> EepromEditor::captionFlash(QString text, FieldColour colour, int ms)
+{
+    if (m_kvb)
+        m_kvb->setCaption(text, colour);
+    co_await SleepForXTime(ms);
+    if (m_kvb)
+        m_kvb->setCaption(restingCaption(), FieldColour::SkyBlue);
+}
+
+char EepromEditor::kind() const
+{
+    return addressKind(m_state.frameKindChar);
+}
+
+bool EepromEditor::beginTransfer()
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    Q_EMIT busyChanged(true);
+    return true;
+}
+
+void EepromEditor::endTransfer()
+{
+    m_busy = false;
+    Q_EMIT busyChanged(false);
+}
+
+// ---- Transfers ----
+
+QCoro::Task<bool> EepromEditor::bulkRead()
+{
+    m_state.eepromDumpActive = 1;
+    pausePolling();
+    keepAlive();
+    co_await SleepForXTime(1000);
+
+    message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
+    co_await waitForQuietLink();
+    m_messages->addLine(QStringLiteral("Sending command to the product ..."));
+
+    m_lastCommand = eepromReadFrame(m_state.lastSourceAddress, kind());
+    // Cleared before sending: a listing that ends quickly must not be missed.
+    m_state.eepromEndSeen = false;
+    if (!co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kReadRepeatMs)) {
+        message(TransferMessages::Colour::Red, {QStringLiteral("Send reading EEProm command FAILED ...")});
+        keepAlive();
+        restorePolling();
+        m_state.eepromDumpActive = 0;
+        co_return false;
+    }
+
+    if (m_hooks.setPageControlEnabled)
+        m_hooks.setPageControlEnabled(false);
+    keepAlive();
+    co_await SleepForXTime(100);
+
+    for (int count = 0; count < kReadRounds; ++count) {
+        message(TransferMessages::Colour::Yellow,
+                {QStringLiteral("Reading EEProm data started ..."),
+                 QStringLiteral("Timeout %1 seconds...").arg(kReadRounds - 1 - count),
+                 QStringLiteral("EEPROMDATAFIELD %1").arg(999 - m_state.eepromLastIndex)});
+        co_await SleepForXTime(1000);
+        keepAlive();
+        if (m_state.eepromEndSeen || !m_messages->isShown())
+            break;
+    }
+
+    const bool complete = m_state.eepromEndSeen;
+    if (complete) {
+        SetKVBFieldsToColor(FieldColour::LightGreen);
+        m_messages->hideMessages();
+    } else {
+        message(TransferMessages::Colour::Red, {QStringLiteral("Reading EEProm FAILED ...")});
+    }
+    if (m_hooks.setPageControlEnabled)
+        m_hooks.setPageControlEnabled(true);
+    restorePolling();
+    m_state.eepromDumpActive = 0;
+    co_return complete;
+}
+
+QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings()
+{
+    if (disconnected()) {
+        EepromDataToProgramFieldsClick();
+        co_return WriteResult::Disconnected;
+    }
+    // A field that is not a number stops the write before anything is sent.
+    if (!PCFieldsToEEPROMClick())
+        co_return WriteResult::FieldError;
+    pausePolling();
+    keepAlive();
+    m_messages->resetExitPressed();
+    message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
+    co_await waitForQuietLink();
+
+    {
+        const EepromSpan img = image();
+        for (int i = 0; i < kWrittenValueCount; ++i)
+            m_writtenValues[size_t(i)] = UnitRecord::truncToInt(img[i]);
+    }
+    m_state.writeAckPending = 1;
+
+    for (int j = 0; j < kWrittenValueCount && !m_messages->exitPressed(); ++j) {
+        const UnitRecord *unit = m_state.currentUnit();
+        if (!unit || !unit->paramPresent[size_t(j)])
+            continue;
+        const double value = image()[j];
+        m_lastCommand = eepromWriteFrame(m_state.lastSourceAddress, kind(), j, value);
+        m_messages->insertLineAtTop(writeProgressLine(j, value));
+        if (!co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kWriteAllRepeatMs)) {
+            message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
+            keepAlive();
+            restorePolling();
+            co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000);
+            m_state.writeAckPending = 0;
+            co_return WriteResult::CommandFailed;
+        }
+        for (const QString &name : kvbControlsWithTag(j)) {
+            if (m_page.edits.contains(name))
+                m_page.edits[name].colour = FieldColour::Lime;
+            else if (m_page.checkColours.contains(name))
+                m_page.checkColours[name] = FieldColour::Lime;
+        }
+        render();
+    }
+
+    WriteResult result;
+    if (!m_messages->exitPressed()) {
+        m_messages->hideMessages();
+        restorePolling();
+        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000);
+        m_state.writeAckPending = 0;
+        EepromDataToProgramFieldsClick();
+        result = WriteResult::Written;
+    } else {
+        message(TransferMessages::Colour::Red, {QStringLiteral("User pressed EXIT ...")});
+        restorePolling();
+        m_state.writeAckPending = 0;
+        result = WriteResult::ExitPressed;
+    }
+    SetKVBFieldsToColor(FieldColour::White);
+    co_return result;
+}
+
+void EepromEditor::verify()
+{
+    message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
+    static const std::array<quint8, kEepromSize> nothingPresent{};
+    const UnitRecord *unit = m_state.currentUnit();
+    const VerifyReport report = compareWrittenValues(unit ? std::span<const quint8, kEepromSize>(unit->paramPresent)
+                                                          : std::span<const quint8, kEepromSize>(nothingPresent),
+                                                     m_writtenValues, image());
+    for (const QString &line : report.lines)
+        m_messages->addLine(line);
+    m_messages->showMessages();
+    const bool ok = report.differences == 0;
+    m_messages->setColour(ok ? TransferMessages::Colour::Lime : TransferMessages::Colour::Red);
+    for (const QString &line : {QStringLiteral(" "), ok ? QStringLiteral("EEPROM WRITE OK")
+                                                        : QStringLiteral("EEPROM WRITE NOT OK"),
+                                QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ")})
+        m_messages->insertLineAtTop(line);
+    if (ok)
+        SetKVBFieldsToColor(FieldColour::LightGreen);
+}
+
+QCoro::Task<void> EepromEditor::step(int tag)
+{
+    const SelectorStep s = SelectorStep::fromTag(tag);
+    if (s.index < 0 || s.index >= kEepromSize)
+        co_return;
+    image()[s.index] = s.apply(image()[s.index]);
+
+    if (disconnected()) {
+        const char *markerName = s.index == 98 ? "eepKVBSetpointTemperature"
+                                 : s.index == 6 ? "eepKVBMinWaterTemperature"
+                                                : nullptr;
+        if (markerName)
+            m_page.markers[QLatin1String(markerName)].colour = FieldColour::Salmon;
+        EepromDataToProgramFieldsClick();
+        co_return;
+    }
+
+    m_lastCommand = eepromWriteFrame(m_state.lastSourceAddress, kind(), s.index, image()[s.index]);
+    pausePolling();
+    keepAlive();
+    message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
+    co_await waitForQuietLink();
+    m_messages->addLine(QStringLiteral("Sending command to the product ..."));
+    if (co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kStepRepeatMs)) {
+        m_messages->hideMessages();
+        restorePolling();
+        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000);
+        EepromDataToProgramFieldsClick();
+    } else {
+        message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
+        keepAlive();
+        restorePolling();
+        co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000);
+    }
+}
+
+QCoro::Task<void> EepromEditor::btnReadEEPromSettingsPCSClick()
+{
+    if (!beginTransfer())
+        co_return;
+    co_await bulkRead();
+    endTransfer();
+}
+
+QCoro::Task<void> EepromEditor::WriteEEPromToKVBClick()
+{
+    if (!beginTransfer())
+        co_return;
+    co_await writeSettings();
+    endTransfer();
+}
+
+void EepromEditor::CompareReadEEPRomDataWithWrittenDataClick()
+{
+    if (m_busy)
+        return;
+    verify();
+}
+
+QCoro::Task<void> EepromEditor::WriteAndCompareKVBRRPromClick()
+{
+    if (!beginTransfer())
+        co_return;
+    // A field that is not a number ends the whole operation; a failed command still reads back.
+    if (co_await writeSettings() == WriteResult::FieldError) {
+        endTransfer();
+        co_return;
+    }
+    bool exitPressed = m_messages->exitPressed();
+    if (!exitPressed) {
+        co_await bulkRead();
+        exitPressed = m_messages->exitPressed();
+        if (!exitPressed)
+            verify();
+    }
+    if (exitPressed)
+        SetKVBFieldsToColor(FieldColour::Red);
+    endTransfer();
+}
+
+QCoro::Task<void> EepromEditor::SendCommandClick(int tag)
+{
+    if (!beginTransfer())
+        co_return;
+    co_await step(tag);
+    endTransfer();
+}
+
+QCoro::Task<void> EepromEditor::btnReadEEPromSettingsClick()
+{
+    if (!beginTransfer())
+        co_return;
+    pausePolling();
+    co_await SleepForXTime(500);
+    m_lastCommand = eepromBroadcastReadFrame();
+    m_link.serial().SendFrame(m_lastCommand);
+    co_await SleepForXTime(100);
+    restorePolling();
+    endTransfer();
+}
+
+} // namespace vc

@@ -1,0 +1,145 @@
+#pragma once
+// The EEPROM settings editor of the main window: the booster page's state, the mappings between the
+// image of the unit that answered last and the fields, the settings table files, the default table
+// loaded at start-up, and the transfers to and from the unit (bulk read, write, verify, +/- steps, the
+// controller page's broadcast read). The main window owns one, hands it the two page widgets and the
+// message window, and forwards the calls other parts make (refill, colouring, file list refresh).
+
+#include "eeprom/KvbPage.h"
+#include "eeprom/TransferLogic.h"
+#include "eeprom/TransferMessages.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace vc {
+
+class FanSettingsPage;
+class KvbSettingsPage;
+class LinkSession;
+struct DeviceState;
+
+class EepromEditor : public QObject
+{
+    Q_OBJECT
+public:
+    // What the editor asks of the main window. Every hook has a default, so tests set only what they need.
+    struct Hooks
+    {
+        // The connection display reads "DISCONNECTED". Default: no answer within the link's life.
+        std::function<bool()> isDisconnected;
+        // PageControl2, the main page control, is locked during a bulk read. Default: nothing.
+        std::function<void(bool)> setPageControlEnabled;
+        // The communication switch (polling). Default: the link session's switch.
+        std::function<bool()> pollingSwitch;
+        std::function<void(bool)> setPollingSwitch;
+    };
+
+    explicit EepromEditor(LinkSession &link, QObject *parent = nullptr);
+    ~EepromEditor() override;
+
+    // The settings folder (settings tables, "StandardTabel.dbi", "StandardTabel.OMXC"). Also points the
+    // page's file list at it.
+    void setSettingsFolder(const QString &dir);
+    QString settingsFolder() const { return m_settingsDir; }
+    // The page widgets; either may be nullptr. Not owned.
+    void attach(KvbSettingsPage *kvbPage, FanSettingsPage *fanPage);
+    // The message window; nullptr shows nothing. Not owned.
+    void setMessages(TransferMessages *messages);
+    void setHooks(Hooks hooks);
+
+    // ---- Start-up ----
+    // Writes "StandardTabel.OMXC", loads "StandardTabel.dbi" into units 0..128, refills the fields
+    // white and checks them. Run once by the main window's creation on a normal start.
+    void loadDefaultTable();
+
+    // ---- Image and fields ----
+    void EepromDataToProgramFieldsClick();
+    // False (after telling the user which field) when a field is not a number; the image is then unchanged.
+    bool PCFieldsToEEPROMClick();
+    void SetKVBFieldsToColor(FieldColour colour);
+    void CheckKVBGetallenClick();
+    // The fields' own events: typing marks a field, leaving it clamps its value.
+    void fieldKeyUp(const QString &name);
+    void fieldExit(const QString &name);
+    void setFieldText(const QString &name, const QString &text);
+    void setChecked(const QString &name, bool on);
+
+    // ---- Settings table files ----
+    void BitBtn14Click(); // Open
+    void BitBtn15Click(); // Save
+    void BitBtn16Click(); // Delete
+    // Re-reads the list of settings tables (after the folder monitor saw a change).
+    void refreshFileList();
+    bool demoTableLoaded() const { return m_demoTableLoaded; }
+
+    // ---- Transfers (one at a time: a request while one runs is ignored) ----
+    QCoro::Task<void> btnReadEEPromSettingsPCSClick(); // bulk read
+    QCoro::Task<void> WriteEEPromToKVBClick();         // write the write set
+    void CompareReadEEPRomDataWithWrittenDataClick();  // verify
+    QCoro::Task<void> WriteAndCompareKVBRRPromClick(); // write, read back, verify
+    QCoro::Task<void> SendCommandClick(int tag);       // +/- step of a selector, written at once
+    QCoro::Task<void> btnReadEEPromSettingsClick();    // controller page: broadcast read, no waiting
+    bool isBusy() const { return m_busy; }
+
+    // ---- State, for the main window and tests ----
+    const KvbPageState &page() const { return m_page; }
+    const FanPageState &fanPage() const { return m_fanPage; }
+    // The image the editor works on: the unit at currentAddress (a scratch image when that address has no
+    // unit record).
+    EepromSpan image();
+    const std::array<int, kWrittenValueCount> &writtenValues() const { return m_writtenValues; }
+    QString lastCommand() const { return m_lastCommand; }
+    static QString restingCaption() { return QStringLiteral("KVB eeprom settings : "); }
+
+Q_SIGNALS:
+    // A transfer started or ended.
+    void busyChanged(bool busy);
+
+private:
+    enum class WriteResult { Written, CommandFailed, ExitPressed, Disconnected, FieldError };
+
+    void render();
+    void message(TransferMessages::Colour colour, const QStringList &lines);
+    bool disconnected() const;
+    void pausePolling();
+    void restorePolling();
+    void keepAlive();
+    QCoro::Task<void> waitForQuietLink();
+    QCoro::Task<void> captionFlash(QString text, FieldColour colour, int ms);
+    char kind() const;
+    bool beginTransfer();
+    void endTransfer();
+
+    QCoro::Task<bool> bulkRead();
+    QCoro::Task<WriteResult> writeSettings();
+    void verify();
+    QCoro::Task<void> step(int tag);
+
+    LinkSession &m_link;
+    DeviceState &m_state;
+    QString m_settingsDir;
+    QPointer<KvbSettingsPage> m_kvb;
+    QPointer<FanSettingsPage> m_fan;
+    std::unique_ptr<TransferMessages> m_noMessages;
+    TransferMessages *m_messages = nullptr;
+    Hooks m_hooks;
+
+    KvbPageState m_page = KvbPageState::initial();
+    FanPageState m_fanPage;
+    bool m_demoTableLoaded = false;
+    std::array<float, kEepromSize> m_scratch{};
+    std::array<int, kWrittenValueCount> m_writtenValues{};
+    QString m_lastCommand;
+    bool m_savedPolling = true;
+    bool m_busy = false;
+};
+
+} // namespace vc

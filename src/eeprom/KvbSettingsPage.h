@@ -1,0 +1,112 @@
+#pragma once
+// The booster ("KVB") settings page: the parameter fields with their captions and unit boxes, the two
+// "Selected" markers with their +/- buttons, the transfer buttons, and the "Settings" panel with the list
+// of settings tables and its Open, Save and Delete buttons. It shows a KvbPageState and reports what the
+// user does; EepromEditor decides everything.
+
+#include "eeprom/KvbPage.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QAbstractButton;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vc {
+
+class FileListBox;
+
+class KvbSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KvbSettingsPage(QWidget *parent = nullptr);
+
+    // Texts, checks, colours, hints, length limits and marker positions. Texts equal to what a field
+    // shows already are left alone, so rendering while the user types keeps the cursor where it is.
+    void render(const KvbPageState &state);
+
+    // KVBEEPromSettings: the caption at the top, also used for short status texts.
+    void setCaption(const QString &text, FieldColour colour);
+    QString captionText() const;
+    FieldColour captionColour() const { return m_captionColour; }
+
+    // ReadEEPromFromKVB and WriteAndCompareKVBRRProm: usable only while a unit is connected.
+    void setTransferButtonsEnabled(bool on);
+    // dspSelectedKVBFans: level with the first (1) or second (2) fan-type row, hidden otherwise.
+    void showSelectedFans(int fanSystem);
+
+    // SettingsFileListBoxKVB ("*.DBI"); the main window points it at the settings folder and refreshes it
+    // when the folder monitor reports a change.
+    FileListBox *settingsFileList() const { return m_fileList; }
+
+    QLineEdit *edit(const QString &name) const { return m_edits.value(name); }
+    QCheckBox *checkBox(const QString &name) const { return m_checks.value(name); }
+    QLabel *marker(const QString &name) const { return m_markers.value(name); }
+    QAbstractButton *button(const QString &name) const;
+    QFrame *panel() const { return m_panel; }
+
+Q_SIGNALS:
+    void fieldEdited(const QString &name, const QString &text);
+    void fieldKeyReleased(const QString &name);
+    void fieldLeft(const QString &name);
+    void checkBoxClicked(const QString &name, bool checked);
+    // Buttons, by their handlers.
+    void readRequested();            // ReadEEPromFromKVB, btnReadEEPromSettingsPCS
+    void writeRequested();           // WriteEEPromToKVB
+    void compareRequested();         // CompareReadEEPRomDataWithWrittenData
+    void writeAndCompareRequested(); // WriteAndCompareKVBRRProm
+    void stepRequested(int tag);     // BitBtn6, BitBtn11, BitBtn9, BitBtn10, SendCommand
+    void refillRequested();          // EepromDataToProgramFields
+    void fieldsToImageRequested();   // PCFieldsToEEPROM
+    void pageCheckRequested();       // CheckKVBGetallen
+    void openRequested();            // BitBtn14
+    void saveRequested();            // BitBtn15
+    void deleteRequested();          // BitBtn16
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLineEdit *addEdit(const char *name, int x, int y, int width = 40);
+    QLabel *addCaption(const QString &text, int y);
+    void addUnit(const QString &name, const QString &unit, int x, int y);
+    QPushButton *addButton(QWidget *parent, const char *name, const QString &text, int tag = -1);
+
+    QFrame *m_panel = nullptr;
+    QLabel *m_caption = nullptr;
+    QLabel *m_selectedFans = nullptr;
+    FieldColour m_captionColour = FieldColour::SkyBlue;
+    FileListBox *m_fileList = nullptr;
+    QHash<QString, QLineEdit *> m_edits;
+    QHash<QString, QCheckBox *> m_checks;
+    QHash<QString, QLabel *> m_markers;
+    QHash<QString, int> m_markerRowY;
+    QHash<QString, QPushButton *> m_buttons;
+    int m_fanRowY[2] = {0, 0};
+};
+
+// The controller's "Fan Settings" page: FSP1..FSP18, the five selected-fan-speed labels and the page's
+// three buttons, of which only "Read settings from OMXC to PC" does something.
+class FanSettingsPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FanSettingsPage(QWidget *parent = nullptr);
+    void render(const FanPageState &state);
+    QLineEdit *field(int n) const { return m_fsp[n - 1]; } // 1..18
+    QLabel *label(int i) const { return m_labels[i]; }     // 0..4 in fanLabelNames() order
+
+Q_SIGNALS:
+    void readRequested(); // btnReadEEPromSettings
+
+private:
+    QLineEdit *m_fsp[kFanFieldCount] = {};
+    QLabel *m_labels[5] = {};
+};
+
+} // namespace vc

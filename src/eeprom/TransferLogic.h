@@ -1,0 +1,52 @@
+#pragma once
+// The plain parts of moving parameters between the editor and a unit: the frame texts, the value a +/-
+// button steps a selector to, and the comparison of written values with what the unit read back.
+
+#include "eeprom/KvbPage.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+namespace vc {
+
+// The writer remembers parameters 0..998.
+constexpr int kWrittenValueCount = 999;
+
+// "<PCU999MXC" + address + kind + "PEE>": all parameters of the unit that answered last.
+QString eepromReadFrame(int address, char kind);
+// Every unit: "<PCU999MXC999ZPEE>".
+QString eepromBroadcastReadFrame();
+// "<PCU999MXC" + address + kind + "WEE" + index + value + ">", numbers as "000." (the value rounded,
+// halves away from zero).
+QString eepromWriteFrame(int address, char kind, int index, double value);
+// Index and value as they appear in a write frame, for the progress line.
+QString writeProgressLine(int index, double value);
+
+// Kind character for addressing: the unit's own, or 'Z' while no frame has been decoded yet.
+char addressKind(char frameKindChar);
+
+// The +/- buttons: Tag div 1000 is the action (1 down, 2 up, 0 none), Tag mod 1000 the parameter.
+struct SelectorStep
+{
+    int action;
+    int index;
+    static SelectorStep fromTag(int tag) { return {tag / 1000, tag % 1000}; }
+    // Highest value the selector may take: 8 positions for index 6, 7 for index 98, 255 otherwise.
+    int upperBound() const { return index == 6 ? 8 : index == 98 ? 7 : 255; }
+    // The value after the step: down stops at 1, up at the upper bound.
+    float apply(float value) const;
+};
+
+struct VerifyReport
+{
+    QStringList lines; // one per compared index, in index order
+    int differences = 0;
+};
+// Compares, for every index 0..998 in the write set, the value remembered at the write with the image
+// value read back (exactly).
+VerifyReport compareWrittenValues(std::span<const quint8, kEepromSize> present,
+                                  std::span<const int, kWrittenValueCount> written, EepromView image);
+
+} // namespace vc
