@@ -102,7 +102,8 @@ public:
     // instead of mixing its lines into the first replay's.
     static int firstFreeDay(const QString &logFolder);
 
-    // Replays capturePath through injector; returns how it ended. injector must outlive the replay.
+    // Replays capturePath through injector; returns how it ended. injector must outlive the replay, and so
+    // must this object (it lives as long as the main window; closing the program stops the replay first).
     QCoro::Task<Outcome> run(QString capturePath, FrameInjector &injector);
     bool isRunning() const { return m_running; }
     // Ends a running replay at the next character; day files written so far stay.
