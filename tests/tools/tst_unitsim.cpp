@@ -10,6 +10,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QTemporaryFile>
 #include <QtTest>
 
@@ -443,15 +444,23 @@ private Q_SLOTS:
             QVERIFY2(sim.command(bad).startsWith("ERR "), bad);
     }
 
-    // The tool closes and reopens the port (a new session, a second window): the line keeps working.
-    void portSurvivesReopening()
+    // The tool opens the port as a serial port (line settings, exclusive use), closes it and opens it again
+    // (a new session): the line keeps working.
+    void serialPortSurvivesReopening()
     {
         START_SIM(sim, {"--baud", "0"});
         for (int round = 0; round < 2; ++round) {
-            Client c(sim.portPath());
-            QVERIFY(c.isOpen());
-            c.send("<PCU999MXC999ZPON>");
-            QVERIFY2(c.readUntil([&] { return c.state.answerReceived; }, 3000), qPrintable(QString::number(round)));
+            QSerialPort port(sim.portPath());
+            QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+            QVERIFY(port.setBaudRate(38400));
+            port.write(vc::frame::buildSendFrame("<PCU999MXC999ZPON>"));
+            QByteArray got;
+            const QDeadlineTimer deadline(3000);
+            while (!got.contains('>') && !deadline.hasExpired())
+                if (port.waitForReadyRead(100))
+                    got += port.readAll();
+            QVERIFY2(got.contains("ZPON00019"), got.constData());
+            port.close();
         }
         QVERIFY(sim.isRunning());
         QCOMPARE(sim.received("PON"), 2);

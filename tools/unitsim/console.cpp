@@ -116,7 +116,8 @@ QString Console::usage() const
 {
     QString text;
     for (const Command &c : m_commands)
-        text += QStringLiteral("  %1 %2\n      %3\n").arg(c.name, c.args, c.help);
+        text += QStringLiteral("  %1%2\n      %3\n")
+                    .arg(c.name, c.args.isEmpty() ? QString() : QLatin1Char(' ') + c.args, c.help);
     return text;
 }
 
