@@ -1,0 +1,462 @@
+// Reading, writing and verifying the booster's parameters, against an in-process unit on the program
+// clock: frames and their order, the message window, the caption, the field colours, the polling switch,
+// time-outs and the user's Exit.
+#include "common/Clock.h"
+#include "common/Dialogs.h"
+#include "eeprom/EepromEditor.h"
+#include "eeprom/KvbSettingsPage.h"
+#include "link/LinkSession.h"
+#include "support/FakeUnit.h"
+#include "support/RecordingMessages.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vc;
+
+namespace {
+
+const QList<int> kWriteSet = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  74,  78,
+                              84, 98, 99, 100, 101, 102, 103, 104, 105, 132, 133, 134, 135, 136, 137, 138, 139, 140};
+
+template<typename T>
+bool runToEnd(ManualClock &clock, QCoro::Task<T> &task, qint64 maxMs = 200000)
+{
+    return clock.advanceUntil([&] { return task.isReady(); }, maxMs, 10);
+}
+
+} // namespace
+
+class TestEepromTransfer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void writeAndCompareSendsTheWriteSetInOrder();
+    void writtenFieldsTurnLime();
+    void stuckAddressIsReportedNok();
+    void halfValueIsSentRoundedButRememberedCut();
+    void unansweredWriteStopsTheWrite();
+    void unansweredWriteStillReadsAndCompares();
+    void exitDuringWriteStopsAndPaintsRed();
+    void bulkReadAddressesTheLastUnit();
+    void bulkReadWithoutEndMarkerGivesUpAfter51Rounds();
+    void bulkReadUnanswered();
+    void exitDuringBulkReadEndsOnNextRound();
+    void stepWrittenAtOnce();
+    void stepUnanswered();
+    void broadcastRead();
+    void emptyWriteSetSendsNothing();
+    void waitsForTheRunningListingFirst();
+    void secondRequestWhileBusyIsIgnored();
+
+private:
+    UnitRecord &unit() { return m_link->state().units[1]; }
+
+    ManualClock *m_clock = nullptr;
+    ScopedClock *m_scoped = nullptr;
+    ScriptedDialogs *m_dialogs = nullptr;
+    LinkSession *m_link = nullptr;
+    KvbSettingsPage *m_page = nullptr;
+    FanSettingsPage *m_fan = nullptr;
+    EepromEditor *m_editor = nullptr;
+    test::RecordingMessages *m_messages = nullptr;
+    test::FakeUnit *m_unit = nullptr;
+    QList<bool> m_pageControl;
+    QSignalSpy *m_switch = nullptr;
+};
+
+void TestEepromTransfer::init()
+{
+    m_clock = new ManualClock;
+    m_scoped = new ScopedClock(m_clock);
+    m_dialogs = new ScriptedDialogs;
+    Dialogs::install(m_dialogs);
+    m_link = new LinkSession;
+    DeviceState &s = m_link->state();
+    s.currentAddress = 1;
+    s.lastSourceAddress = 1;
+    s.frameKindChar = 'Z';
+    s.aliveCount = 10;
+    s.infDone = true;
+    for (int i : kWriteSet)
+        s.units[1].paramPresent[size_t(i)] = 1;
+    // In-range values everywhere the page shows something.
+    auto &img = s.units[1].eeprom;
+    for (int i = 0; i < 1000; ++i)
+        img[size_t(i)] = float(i % 7 + 1);
+    for (int i = 8; i <= 15; ++i)
+        img[size_t(i)] = float(24 + i);
+    for (int i = 132; i <= 138; ++i)
+        img[size_t(i)] = float(i - 120);
+    img[74] = 15;
+    img[78] = 10;
+    img[84] = 20;
+    img[99] = 30;
+    img[100] = 60;
+    img[101] = img[102] = img[103] = img[104] = 80;
+    img[139] = 1;
+    img[140] = 0;
+
+    m_page = new KvbSettingsPage;
+    m_fan = new FanSettingsPage;
+    m_messages = new test::RecordingMessages;
+    m_editor = new EepromEditor(*m_link);
+    m_editor->attach(m_page, m_fan);
+    m_editor->setMessages(m_messages);
+    EepromEditor::Hooks hooks;
+    hooks.setPageControlEnabled = [this](bool on) { m_pageControl << on; };
+    m_editor->setHooks(hooks);
+    m_editor->EepromDataToProgramFieldsClick();
+    m_unit = new test::FakeUnit(*m_link);
+    m_switch = new QSignalSpy(m_link, &LinkSession::communicationSwitchChanged);
+}
+
+void TestEepromTransfer::cleanup()
+{
+    delete m_switch;
+    delete m_unit;
+    delete m_editor;
+    delete m_page;
+    delete m_fan;
+    delete m_messages;
+    delete m_link;
+    Dialogs::install(nullptr);
+    delete m_dialogs;
+    delete m_scoped;
+    delete m_clock;
+    m_pageControl.clear();
+}
+
+void TestEepromTransfer::writeAndCompareSendsTheWriteSetInOrder()
+{
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(m_editor->isBusy());
+    QVERIFY(runToEnd(*m_clock, task));
+
+    QStringList expected;
+    for (int i : kWriteSet)
+        expected << QString("PCU999MXC001ZWEE%1%2")
+                        .arg(i, 3, 10, QChar('0'))
+                        .arg(int(unit().eeprom[size_t(i)]), 3, 10, QChar('0'));
+    QCOMPARE(m_unit->writes(), expected);
+    QCOMPARE(m_unit->bodies.last(), QString("PCU999MXC001ZPEE"));
+    QCOMPARE(m_unit->bodies.size(), 37);
+
+    QCOMPARE(m_messages->lines.mid(0, 6),
+             (QStringList{" ", " ", " ", "EEPROM WRITE OK", " ", "Waiting for command completion ..."}));
+    QCOMPARE(m_messages->lines.size(), 6 + 36);
+    QCOMPARE(m_messages->lines[6], QString("OK  KVB data 000 : 001 PC DATA : 001"));
+    QCOMPARE(m_messages->lines.last(), QString("OK  KVB data 140 : 000 PC DATA : 000"));
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Lime);
+    QVERIFY(m_messages->shown);
+
+    QCOMPARE(m_page->edit("eepSPT1")->palette().color(QPalette::Base),
+             QColor::fromRgb(fieldColourRgb(FieldColour::LightGreen)));
+    QCOMPARE(m_page->captionText(), EepromEditor::restingCaption());
+    const DeviceState &s = m_link->state();
+    QCOMPARE(s.writeAckPending, 0);
+    QCOMPARE(s.eepromDumpActive, 0);
+    QVERIFY(m_link->communicationSwitch());
+    QVERIFY(m_switch->size() >= 2);
+    QCOMPARE(m_pageControl, (QList<bool>{false, true}));
+    QVERIFY(!m_editor->isBusy());
+    QCOMPARE(m_editor->writtenValues()[8], 32);
+}
+
+void TestEepromTransfer::writtenFieldsTurnLime()
+{
+    // When the write of 102 goes out, 101 has been acknowledged: the class-101 fields (the setpoints and
+    // two dead bands) are lime, class 102 not yet.
+    QMap<int, FieldColour> seen;
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+        if (line.contains("WEE102"))
+            seen.insert(101, m_editor->page().edits.value("eepSPT1").colour);
+        if (line.contains("WEE102"))
+            seen.insert(102, m_editor->page().edits.value("eepHotWaterT1").colour);
+        if (line.contains("WEE140"))
+            seen.insert(139, m_editor->page().checkColours.value("eepHeatPumpModeActivated"));
+    });
+    auto task = m_editor->WriteEEPromToKVBClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(seen.value(101), FieldColour::Lime);
+    QCOMPARE(seen.value(102), FieldColour::White);
+    QCOMPARE(seen.value(139), FieldColour::Lime);
+    // The write ends white, the window hidden, after the "Command OK" caption.
+    QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::White);
+    QVERIFY(!m_messages->shown);
+    QCOMPARE(m_messages->lines.first(), QString("Sending data to the product ...140 : 000"));
+    QCOMPARE(m_messages->lines.last(), QString("Waiting for command completion ..."));
+    QCOMPARE(m_messages->lines.size(), 37);
+}
+
+void TestEepromTransfer::stuckAddressIsReportedNok()
+{
+    unit().eeprom[8] = 30;
+    m_editor->EepromDataToProgramFieldsClick();
+    m_unit->eeprom[8] = 24;
+    m_unit->stuck = {8};
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_messages->lines.mid(0, 6),
+             (QStringList{" ", " ", " ", "EEPROM WRITE NOT OK", " ", "Waiting for command completion ..."}));
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QVERIFY(m_messages->lines.contains("NOK KVB data 008 : 024 PC DATA : 030"));
+    QCOMPARE(m_messages->lines.filter("NOK").size(), 1);
+}
+
+void TestEepromTransfer::halfValueIsSentRoundedButRememberedCut()
+{
+    // Index 5 has no field, so the image value itself is written.
+    unit().eeprom[5] = 12.5f;
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QVERIFY(m_unit->writes().contains("PCU999MXC001ZWEE005013"));
+    QCOMPARE(m_editor->writtenValues()[5], 12);
+    QVERIFY(m_messages->lines.contains("NOK KVB data 005 : 013 PC DATA : 012"));
+    QVERIFY(m_messages->lines.contains("EEPROM WRITE NOT OK"));
+}
+
+void TestEepromTransfer::unansweredWriteStopsTheWrite()
+{
+    m_unit->unanswered = {74};
+    m_editor->SetKVBFieldsToColor(FieldColour::LightGreen);
+    auto task = m_editor->WriteEEPromToKVBClick();
+    const qint64 start = m_clock->nowMs();
+    QVERIFY(m_clock->advanceUntil([&] { return m_messages->lines.contains("Command FAILED ..."); }, 30000, 10));
+    const qint64 failedAt = m_clock->nowMs() - start;
+    QVERIFY2(failedAt >= 7000 && failedAt < 8000, qPrintable(QString::number(failedAt)));
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QCOMPARE(m_page->captionText(), QString("Command not completed"));
+    QCOMPARE(m_page->captionColour(), FieldColour::Red);
+    QVERIFY(m_link->communicationSwitch());
+    m_clock->advance(1900);
+    QCOMPARE(m_page->captionText(), QString("Command not completed"));
+    QVERIFY(runToEnd(*m_clock, task, 1000));
+    QCOMPARE(m_page->captionText(), EepromEditor::restingCaption());
+
+    const QStringList writes = m_unit->writes();
+    const int sent74 = writes.filter("WEE074").size();
+    QVERIFY2(sent74 >= 22 && sent74 <= 25, qPrintable(QString::number(sent74))); // every 300 ms for 7 s
+    QVERIFY(writes.filter("WEE078").isEmpty());
+    QCOMPARE(m_link->state().writeAckPending, 0);
+    // The fields keep the colours they had (a finished write would have made them white).
+    QCOMPARE(m_editor->page().edits.value("eepHotWaterT1").colour, FieldColour::LightGreen);
+}
+
+void TestEepromTransfer::unansweredWriteStillReadsAndCompares()
+{
+    unit().eeprom[74] = 20;
+    m_editor->EepromDataToProgramFieldsClick();
+    m_unit->eeprom[74] = 15;
+    m_unit->unanswered = {74};
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_unit->bodies.last(), QString("PCU999MXC001ZPEE"));
+    QVERIFY(m_messages->lines.contains("EEPROM WRITE NOT OK"));
+    QVERIFY(m_messages->lines.contains("NOK KVB data 074 : 015 PC DATA : 020"));
+}
+
+void TestEepromTransfer::exitDuringWriteStopsAndPaintsRed()
+{
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+        if (line.contains("WEE010"))
+            m_messages->pressExit();
+    });
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_unit->writes().size(), 11); // 0..10, then Exit
+    QVERIFY(m_unit->bodies.filter("PEE").isEmpty());
+    QCOMPARE(m_messages->lines, QStringList{"User pressed EXIT ..."});
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::Red);
+    QCOMPARE(m_editor->page().markers.value("eepKVBSetpointTemperature").colour, FieldColour::Red);
+    QVERIFY(m_link->communicationSwitch());
+    QCOMPARE(m_link->state().writeAckPending, 0);
+}
+
+void TestEepromTransfer::bulkReadAddressesTheLastUnit()
+{
+    DeviceState &s = m_link->state();
+    s.lastSourceAddress = 12;
+    m_unit->address = 12;
+    m_unit->eeprom[132] = 33;
+    QStringList firstRound;
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &) {
+        if (firstRound.isEmpty())
+            m_clock->callAt(m_clock->nowMs() + 150, this, [&] { firstRound = m_messages->lines; });
+    });
+    auto task = m_editor->btnReadEEPromSettingsPCSClick();
+    QCOMPARE(m_link->state().eepromDumpActive, 1);
+    QVERIFY(!m_link->communicationSwitch());
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_unit->bodies, QStringList{"PCU999MXC012ZPEE"});
+    QCOMPARE(firstRound.mid(0, 2), (QStringList{"Reading EEProm data started ...", "Timeout 50 seconds..."}));
+    QCOMPARE(s.units[12].eeprom[132], 33.0f);
+    QCOMPARE(s.currentAddress, 12);
+    QVERIFY(!m_messages->shown);
+    QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::LightGreen);
+    QCOMPARE(s.eepromDumpActive, 0);
+    QCOMPARE(m_pageControl, (QList<bool>{false, true}));
+    QVERIFY(m_link->communicationSwitch());
+}
+
+void TestEepromTransfer::bulkReadWithoutEndMarkerGivesUpAfter51Rounds()
+{
+    // The unit acknowledges with its first answer but its listing never ends.
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+        if (line.contains("PEE"))
+            m_clock->callAt(m_clock->nowMs() + 20, this, [&] {
+                const QByteArray content = "MXC001PCU999ZPEE005042";
+                m_link->serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+            });
+    });
+    m_unit->answerReads = false;
+    QStringList lastRound;
+    const qint64 start = m_clock->nowMs();
+    auto task = m_editor->btnReadEEPromSettingsPCSClick();
+    QVERIFY(m_clock->advanceUntil([&] {
+        if (m_messages->lines.size() == 3)
+            lastRound = m_messages->lines;
+        return task.isReady();
+    }, 200000, 10));
+    const qint64 took = m_clock->nowMs() - start;
+    QVERIFY2(took >= 52000 && took < 53500, qPrintable(QString::number(took)));
+    QCOMPARE(lastRound, (QStringList{"Reading EEProm data started ...", "Timeout 0 seconds...", "EEPROMDATAFIELD 994"}));
+    QCOMPARE(m_messages->lines, QStringList{"Reading EEProm FAILED ..."});
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QCOMPARE(unit().eeprom[5], 42.0f); // what arrived stays
+    QCOMPARE(m_link->state().eepromDumpActive, 0);
+    QVERIFY(m_link->communicationSwitch());
+}
+
+void TestEepromTransfer::bulkReadUnanswered()
+{
+    m_unit->answerReads = false;
+    auto task = m_editor->btnReadEEPromSettingsPCSClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_messages->lines, QStringList{"Send reading EEProm command FAILED ..."});
+    QVERIFY(m_unit->bodies.size() >= 8); // every 800 ms for 7 s
+    QVERIFY(m_pageControl.isEmpty());
+    QCOMPARE(m_link->state().eepromDumpActive, 0);
+    QVERIFY(m_link->communicationSwitch());
+}
+
+void TestEepromTransfer::exitDuringBulkReadEndsOnNextRound()
+{
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+        if (line.contains("PEE"))
+            m_clock->callAt(m_clock->nowMs() + 20, this, [&] {
+                const QByteArray content = "MXC001PCU999ZPEE005042";
+                m_link->serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+            });
+    });
+    m_unit->answerReads = false;
+    auto task = m_editor->btnReadEEPromSettingsPCSClick();
+    m_clock->advance(5000);
+    QVERIFY(!task.isReady());
+    m_messages->pressExit();
+    const qint64 pressed = m_clock->nowMs();
+    QVERIFY(runToEnd(*m_clock, task));
+    QVERIFY(m_clock->nowMs() - pressed <= 1010);
+    QCOMPARE(m_messages->lines, QStringList{"Reading EEProm FAILED ..."});
+}
+
+void TestEepromTransfer::stepWrittenAtOnce()
+{
+    unit().eeprom[98] = 3;
+    m_editor->EepromDataToProgramFieldsClick();
+    m_page->button("BitBtn9")->click();
+    QVERIFY(m_editor->isBusy());
+    QVERIFY(m_clock->advanceUntil([&] { return m_page->captionText() == "Command OK"; }, 10000, 10));
+    QCOMPARE(m_unit->writes(), QStringList{"PCU999MXC001ZWEE098004"});
+    QCOMPARE(m_page->captionColour(), FieldColour::Lime);
+    QVERIFY(!m_messages->shown);
+    QVERIFY(m_clock->advanceUntil([&] { return !m_editor->isBusy(); }, 2000, 10));
+    QCOMPARE(m_page->captionText(), EepromEditor::restingCaption());
+    QCOMPARE(unit().eeprom[98], 4.0f);
+    QCOMPARE(m_page->marker("eepKVBSetpointTemperature")->x(), m_page->edit("eepSPT4")->x() - 3);
+    QVERIFY(m_link->communicationSwitch());
+}
+
+void TestEepromTransfer::stepUnanswered()
+{
+    unit().eeprom[6] = 2;
+    m_editor->EepromDataToProgramFieldsClick();
+    m_unit->ackWrites = false;
+    auto task = m_editor->SendCommandClick(1006);
+    QVERIFY(m_clock->advanceUntil([&] { return m_messages->lines.contains("Command FAILED ..."); }, 10000, 10));
+    QCOMPARE(m_page->captionText(), QString("Command not completed"));
+    QVERIFY(runToEnd(*m_clock, task, 3000));
+    QCOMPARE(unit().eeprom[6], 1.0f); // the image keeps the step
+    QCOMPARE(m_unit->writes().first(), QString("PCU999MXC001ZWEE006001"));
+    const int repeats = m_unit->writes().size();
+    QVERIFY2(repeats >= 8 && repeats <= 10, qPrintable(QString::number(repeats))); // every 800 ms
+    // Fields not refilled: the marker stayed at position 2.
+    QCOMPARE(m_page->marker("eepKVBMinWaterTemperature")->x(), m_page->edit("eepHotWaterT2")->x() - 3);
+}
+
+void TestEepromTransfer::broadcastRead()
+{
+    qint64 sentAt = -1;
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &) {
+        sentAt = m_clock->nowMs();
+        QVERIFY(!m_link->communicationSwitch());
+    });
+    m_unit->answerReads = false;
+    const qint64 start = m_clock->nowMs();
+    m_fan->findChild<QAbstractButton *>("btnReadEEPromSettings")->click();
+    QVERIFY(m_clock->advanceUntil([&] { return !m_editor->isBusy(); }, 2000, 10));
+    QCOMPARE(m_unit->bodies, QStringList{"PCU999MXC999ZPEE"});
+    QCOMPARE(sentAt - start, 500);
+    QVERIFY(m_link->communicationSwitch());
+}
+
+void TestEepromTransfer::emptyWriteSetSendsNothing()
+{
+    unit().paramPresent.fill(0);
+    auto task = m_editor->WriteEEPromToKVBClick();
+    QVERIFY(m_clock->advanceUntil([&] { return m_page->captionText() == "Command OK"; }, 10000, 10));
+    QVERIFY(runToEnd(*m_clock, task));
+    QVERIFY(m_unit->bodies.isEmpty());
+    m_editor->CompareReadEEPRomDataWithWrittenDataClick();
+    QCOMPARE(m_messages->lines,
+             (QStringList{" ", " ", " ", "EEPROM WRITE OK", " ", "Waiting for command completion ..."}));
+}
+
+void TestEepromTransfer::waitsForTheRunningListingFirst()
+{
+    m_link->state().infDone = false;
+    qint64 firstWrite = -1;
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &) {
+        if (firstWrite < 0)
+            firstWrite = m_clock->nowMs();
+    });
+    const qint64 start = m_clock->nowMs();
+    auto task = m_editor->WriteEEPromToKVBClick();
+    m_clock->advance(3000);
+    // The listing ends: INF index 99 from the unit.
+    const QByteArray content = "MXC001PCU999ZINF0990";
+    m_link->serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+    QVERIFY(runToEnd(*m_clock, task));
+    QVERIFY2(firstWrite - start >= 3000 && firstWrite - start < 3200, qPrintable(QString::number(firstWrite - start)));
+}
+
+void TestEepromTransfer::secondRequestWhileBusyIsIgnored()
+{
+    auto task = m_editor->WriteEEPromToKVBClick();
+    m_page->button("ReadEEPromFromKVB")->click();
+    m_page->button("BitBtn9")->click();
+    QVERIFY(runToEnd(*m_clock, task));
+    m_clock->advance(5000);
+    QCOMPARE(m_unit->bodies.size(), 36);
+    QVERIFY(m_unit->bodies.filter("PEE").isEmpty());
+}
+
+QTEST_MAIN(TestEepromTransfer)
+#include "tst_eepromtransfer.moc"
