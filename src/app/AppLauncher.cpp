@@ -1,0 +1,31 @@
+#include "app/AppLauncher.h"
+
+#include "app/AppWindows.h"
+#include "app/TForm4.h"
+
+namespace vc {
+
+AppLauncher::AppLauncher(AppWindows &windows, QObject *parent) : QObject(parent), m_windows(windows)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(kSplashMs);
+    connect(&m_timer, &Timer::timeout, this, &AppLauncher::createWindows);
+}
+
+AppLauncher::~AppLauncher() = default;
+
+void AppLauncher::start()
+{
+    m_splash = std::make_unique<TForm4>(m_windows.operatingMode());
+    m_splash->showSplash();
+    m_timer.start();
+}
+
+void AppLauncher::createWindows()
+{
+    m_windows.createAll();
+    m_splash.reset();
+    Q_EMIT windowsCreated();
+}
+
+} // namespace vc

@@ -1,0 +1,69 @@
+#pragma once
+// The program's windows: created once at start-up in a fixed order (the main window first) and alive until
+// the program ends. Windows find each other here by class name, so none needs to know how another is made.
+// A subsystem supplies the maker of its window with setFactory(); a window nobody supplies yet is created
+// as an empty window of that name, so the order and the lifetimes are the real ones.
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TForm1;
+class TForm3;
+
+namespace vc {
+
+class AppWindows
+{
+public:
+    using Factory = std::function<QWidget *(AppWindows &windows)>;
+
+    explicit AppWindows(int operatingMode);
+    // Destroys the windows, the last created first.
+    ~AppWindows();
+    AppWindows(const AppWindows &) = delete;
+    AppWindows &operator=(const AppWindows &) = delete;
+
+    // The set of windows in force (the last one constructed and not yet destroyed), or nullptr.
+    static AppWindows *current();
+
+    // Class names in creation order.
+    static const QStringList &creationOrder();
+    // The caption an empty window of that class gets.
+    static QString defaultCaption(const QString &className);
+
+    int operatingMode() const { return m_mode; }
+
+    // Replaces the maker of a window other than the main window (before createAll()); the factory runs
+    // in creation order, so it finds every window created before its own.
+    void setFactory(const QString &className, Factory factory);
+    // Runs after the main window is built and before its creation handler: for plugging pages and hooks
+    // into the main window.
+    std::function<void(TForm1 &)> prepareMainWindow;
+
+    // Creates every window once, in creationOrder().
+    void createAll();
+    bool isCreated() const { return !m_windows.empty(); }
+
+    QWidget *window(const QString &className) const;
+    TForm1 *mainWindow() const;
+    TForm3 *messageWindow() const;
+    QWidget *serialWindow() const { return window(QStringLiteral("TRS232")); }
+    QWidget *productionWindow() const { return window(QStringLiteral("TProductie")); }
+
+private:
+    QWidget *make(const QString &className);
+
+    int m_mode;
+    QHash<QString, Factory> m_factories;
+    std::vector<std::pair<QString, QPointer<QWidget>>> m_windows;
+    AppWindows *m_previous = nullptr;
+};
+
+} // namespace vc

@@ -1,0 +1,431 @@
+// The main window: its creation (folders, file lists, version information, first run and normal start),
+// closing, resizing and the tools of the "Other" and "Logfiles" pages.
+
+#include "app/AppWindows.h"
+#include "app/TForm1.h"
+#include "common/BuildInfo.h"
+#include "common/FileListBox.h"
+#include "support/AppTestEnvironment.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kFirstRunSettings = "[Communication]\r\nVER=1\r\nAUTOREADEEPROM=0\r\n";
+const QString kUpgradeQuestion =
+    QStringLiteral("Automatic upgrade FAILED!\nDo you want the software to look on the webiste of ORVO?");
+
+QStringList foldersIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList memoLines(const QPlainTextEdit *memo)
+{
+    return memo->toPlainText().split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstRunInAnEmptyFolder_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QStringList>("folders");
+        const QStringList five{"000_TONUMMERS", "inifiles", "logfiles", "settings", "usermanuals"};
+        const QStringList six{"000_TONUMMERS", "ProductionLogfileDir", "inifiles", "logfiles", "settings",
+                              "usermanuals"};
+        QTest::newRow("customer") << 1 << five;
+        QTest::newRow("production with database") << 9 << six;
+        QTest::newRow("configure only with database") << 10 << six;
+        QTest::newRow("configure only without database") << 11 << five;
+        QTest::newRow("booster station") << 13 << five;
+        QTest::newRow("booster service") << 20 << five;
+    }
+    void firstRunInAnEmptyFolder()
+    {
+        QFETCH(int, mode);
+        QFETCH(QStringList, folders);
+        AppTestEnvironment env;
+        env.dialogs.answers = {vc::Dialogs::No};
+
+        TForm1 form(mode);
+        int profileWrites = 0;
+        form.hooks.writeStandardProfile = [&](const QString &) { ++profileWrites; };
+        form.FormCreate();
+
+        QCOMPARE(foldersIn(env.folder()), folders);
+        QCOMPARE(env.readFile("inifiles/setings.ini"), kFirstRunSettings);
+        QCOMPARE(form.settingsVersion, 0);
+        // The upgrade check ran (no updater here, so it asked), then the program was told to end.
+        QVERIFY(env.dialogs.wasShown(kUpgradeQuestion));
+        QCOMPARE(env.control.quitCount, 1);
+        QVERIFY(!form.StartupTimer->isActive());
+        QCOMPARE(profileWrites, 0);
+        QVERIFY(!form.UpgradeButton->isHidden());
+    }
+
+    void unusableVersionCountsAsFirstRun_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::newRow("version 0") << QByteArray("[Communication]\r\nVER=0\r\n");
+        QTest::newRow("no version key") << QByteArray("[Communication]\r\nComport=COM3\r\n");
+        QTest::newRow("empty version") << QByteArray("[Communication]\r\nVER=\r\n");
+        QTest::newRow("not a number") << QByteArray("[Communication]\r\nVER=one\r\n");
+    }
+    void unusableVersionCountsAsFirstRun()
+    {
+        QFETCH(QByteArray, settings);
+        AppTestEnvironment env;
+        QVERIFY(env.writeFile("inifiles/setings.ini", settings));
+
+        TForm1 form(1);
+        form.FormCreate();
+
+        QCOMPARE(env.control.quitCount, 1);
+        const QByteArray written = env.readFile("inifiles/setings.ini");
+        QVERIFY(written.contains("\r\nVER=1\r\n"));
+        QVERIFY(written.contains("\r\nAUTOREADEEPROM=0\r\n"));
+        // Everything else in the file stays as it was.
+        if (settings.contains("Comport"))
+            QVERIFY(written.contains("Comport=COM3\r\n"));
+    }
+
+    void normalStart()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        const QByteArray before = env.readFile("inifiles/setings.ini");
+
+        TForm1 form(1);
+        auto *sensor = new QWidget(form.TabSheet1);
+        sensor->setObjectName("dspBediening");
+        QStringList calls;
+        form.hooks.writeStandardProfile = [&](const QString &dir) { calls << "profile " + dir; };
+        form.hooks.loadDefaultSettingsTable = [&](const QString &dir) { calls << "table " + dir; };
+        form.hooks.connectionStartup = [&] { calls << "startup"; };
+        form.PageControl2->setCurrentIndex(3);
+
+        form.FormCreate();
+
+        const QString settingsDir = env.folder() + "settings/";
+        QCOMPARE(calls, QStringList({"profile " + settingsDir, "table " + settingsDir}));
+        QCOMPARE(form.settingsVersion, 1);
+        QCOMPARE(form.PageControl2->currentIndex(), 0);
+        QVERIFY(sensor->isHidden());
+        QVERIFY(env.dialogs.shown.isEmpty());
+        QCOMPARE(env.control.quitCount, 0);
+        QCOMPARE(env.readFile("inifiles/setings.ini"), before);
+
+        // The connection start-up follows half a second later, once.
+        QVERIFY(form.StartupTimer->isActive());
+        env.clock.advance(499);
+        QCOMPARE(calls.size(), 2);
+        env.clock.advance(1);
+        QCOMPARE(calls.last(), QStringLiteral("startup"));
+        env.clock.advance(5000);
+        QCOMPARE(calls.count("startup"), 1);
+    }
+
+    void versionInformationAndCaption()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        TForm1 form(1);
+        form.FormCreate();
+
+        const QStringList lines = memoLines(form.VersionInfo);
+        QCOMPARE(lines.size(), 22);
+        QCOMPARE(lines[0], "ProductName : " + QString(vc::build::productName));
+        QCOMPARE(lines[1], "FileVersion : " + QString(vc::build::fileVersion));
+        QCOMPARE(lines[2], "CompanyName : " + QString(vc::build::companyName));
+        QCOMPARE(lines[3], "Comments : " + QString(vc::build::comments));
+        QCOMPARE(lines[7], "Computername : " + vc::computerName());
+        QCOMPARE(lines[8], "Username     : " + vc::userName());
+        QCOMPARE(lines[12], QStringLiteral("Version 1.0.0.66 : (2016-09-12)"));
+        QCOMPARE(lines[21], QStringLiteral("------------------------------"));
+        QVERIFY(!vc::userName().isEmpty());
+        QCOMPARE(form.windowTitle(), vc::computerName() + " " + vc::userName());
+
+        // From here on numbers are written with a decimal point.
+        QCOMPARE(QLocale().toString(1.5, 'f', 1), QStringLiteral("1.5"));
+    }
+
+    void fileLists()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        for (const char *file : {"logfiles/2016_12_13_Velocon_Logdata.xls", "logfiles/old.XLS", "logfiles/notes.txt",
+                                 "usermanuals/KVB.pdf", "usermanuals/readme.doc", "settings/Booster.DBI",
+                                 "settings/lower.dbi", "settings/profile.ini"})
+            QVERIFY(env.writeFile(file, "x"));
+
+        TForm1 form(1);
+        form.FormCreate();
+        QCOMPARE(form.LogFileListBox->fileNames(), QStringList({"2016_12_13_Velocon_Logdata.xls", "old.XLS"}));
+        QCOMPARE(form.UserManualListBox->fileNames(), QStringList({"KVB.pdf"}));
+        QCOMPARE(form.SettingsFileListBoxKVB->fileNames(), QStringList({"Booster.DBI", "lower.dbi"}));
+
+        // The folder monitor's refresh request re-reads the log files and the settings tables.
+        QVERIFY(env.writeFile("logfiles/new.xls", "x"));
+        QVERIFY(env.writeFile("settings/new.DBI", "x"));
+        QFile::remove(env.path("settings/lower.dbi"));
+        QVERIFY(QMetaObject::invokeMethod(&form, "refreshFileLists"));
+        QVERIFY(form.LogFileListBox->fileNames().contains("new.xls"));
+        QCOMPARE(form.SettingsFileListBoxKVB->fileNames(), QStringList({"Booster.DBI", "new.DBI"}));
+    }
+
+    void closingStopsEverythingThenEnds()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        QStringList calls;
+        vc::AppWindows windows(1);
+        windows.prepareMainWindow = [&](TForm1 &form) {
+            form.hooks.stopLogImport = [&] { calls << "log import"; };
+            form.hooks.stopFolderMonitor = [&] { calls << "folder monitor"; };
+            form.hooks.closePort = [&] { calls << "port"; };
+        };
+        windows.createAll();
+        windows.serialWindow()->show();
+
+        windows.mainWindow()->show();
+        QVERIFY(windows.mainWindow()->close());
+        QVERIFY(!windows.serialWindow()->isVisible());
+        QVERIFY(calls.isEmpty());
+        env.clock.advance(499);
+        QVERIFY(calls.isEmpty());
+        env.clock.advance(1);
+        QCOMPARE(calls, QStringList({"log import", "folder monitor", "port"}));
+        QCOMPARE(env.control.quitCount, 1);
+        QVERIFY(!windows.mainWindow()->CloseTimer->isActive());
+    }
+
+    void deviceManager()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        vc::AppWindows windows(1);
+        windows.createAll();
+        TForm1 &form = *windows.mainWindow();
+        windows.serialWindow()->show();
+
+        env.desktop.hasDeviceManager = false;
+        form.btnOpenWindowsDeviceManagement->click();
+        QVERIFY(!windows.serialWindow()->isVisible());
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenDeviceManager));
+        QCOMPARE(env.dialogs.shown.size(), 1);
+        QCOMPARE(env.dialogs.shown[0].text, QStringLiteral("This system has no device manager to open."));
+
+        env.desktop.hasDeviceManager = true;
+        form.btnOpenWindowsDeviceManagement->click();
+        QCOMPARE(env.dialogs.shown.size(), 1);
+    }
+
+    void settingsFileAndLogFolder()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        TForm1 form(1);
+        form.FormCreate();
+
+        form.BitBtn3->click();
+        form.btnBrouwse->click();
+        QCOMPARE(env.desktop.requests.size(), 2);
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenInTextEditor, env.path("inifiles/setings.ini")));
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenFolder, env.path("logfiles/")));
+    }
+
+    void manuals()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        QVERIFY(env.writeFile("usermanuals/A.pdf", "x"));
+        QVERIFY(env.writeFile("usermanuals/B.pdf", "x"));
+        TForm1 form(1);
+        form.FormCreate();
+
+        form.btnOpenUsermanual->click();
+        QCOMPARE(env.dialogs.shown.size(), 1);
+        QCOMPARE(env.dialogs.shown[0].caption, QStringLiteral("Attention!!!"));
+        QCOMPARE(env.dialogs.shown[0].text, QStringLiteral("No manual selected!\nFirst select a manual!"));
+        QVERIFY(env.desktop.requests.isEmpty());
+
+        form.UserManualListBox->setCurrentRow(0);
+        form.btnOpenUsermanual->click();
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenFile, env.path("usermanuals/A.pdf")));
+
+        // The pop-up lists every manual; choosing one selects and opens it.
+        form.BitBtn2->click();
+        const QList<QAction *> entries = form.ManualsMenu->actions();
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[1]->text(), QStringLiteral("B.pdf"));
+        QCOMPARE(entries[1]->data().toInt(), 1);
+        form.ManualsMenu->hide();
+        entries[1]->trigger();
+        QCOMPARE(form.UserManualListBox->currentRow(), 1);
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenFile, env.path("usermanuals/B.pdf")));
+
+        // Rebuilt on every click.
+        form.BitBtn2->click();
+        QCOMPARE(form.ManualsMenu->actions().size(), 2);
+        form.ManualsMenu->hide();
+    }
+
+    void manualsMenuOfAnEmptyFolderIsEmpty()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        TForm1 form(1);
+        form.FormCreate();
+        form.BitBtn2->click();
+        QVERIFY(form.ManualsMenu->actions().isEmpty());
+        form.ManualsMenu->hide();
+        QVERIFY(env.desktop.requests.isEmpty());
+    }
+
+    void productionButtonShowsAndStartsTheProductionWindow()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        vc::AppWindows windows(1);
+        windows.setFactory("TProductie", [](vc::AppWindows &) {
+            auto *w = new QWidget;
+            auto *timer = new vc::Timer(w);
+            timer->setObjectName("Timer1");
+            timer->setInterval(200);
+            auto *pages = new QTabWidget(w);
+            pages->setObjectName("PageControl1");
+            pages->addTab(new QWidget, "Start");
+            pages->addTab(new QWidget, "DV");
+            pages->setCurrentIndex(1);
+            return w;
+        });
+        windows.createAll();
+        QWidget *production = windows.productionWindow();
+        QCOMPARE(production->objectName(), QStringLiteral("TProductie"));
+
+        windows.mainWindow()->btnProductie->click();
+        QVERIFY(production->isVisible());
+        QVERIFY(production->findChild<vc::Timer *>("Timer1")->isActive());
+        QCOMPARE(production->findChild<QTabWidget *>("PageControl1")->currentIndex(), 0);
+    }
+
+    void upgradeButtonUsesTheModesAddress()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeFile("inifiles/setings.ini",
+                              "[Communication]\r\nVER=1\r\n[UPDATE]\r\nExpertUrl=https://expert.invalid/\r\n"));
+        QVERIFY(QFile::copy(UPDATER_FAIL, env.path(vc::updaterLibraryFileName("internetupdate"))));
+        TForm1 form(2);
+        form.FormCreate();
+        form.show();
+
+        bool hiddenWhileAsking = false;
+        env.dialogs.onMessage = [&](const vc::ScriptedDialogs::Shown &) {
+            hiddenWhileAsking = form.UpgradeButton->isHidden();
+        };
+        env.dialogs.answers = {vc::Dialogs::Yes};
+        form.UpgradeButton->click();
+
+        QVERIFY(env.dialogs.wasShown(kUpgradeQuestion));
+        QVERIFY(hiddenWhileAsking);
+        QVERIFY(!form.UpgradeButton->isHidden());
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenUrl, "https://expert.invalid/"));
+        QCOMPARE(env.control.quitCount, 0);
+    }
+
+    void communicationSwitch()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        TForm1 form(1);
+        QList<bool> states;
+        form.hooks.communicationSwitchChanged = [&](bool on) { states << on; };
+        form.FormCreate();
+
+        QCOMPARE(form.CheckBox1->text(), QStringLiteral("ON"));
+        form.CheckBox1->click();
+        QCOMPARE(form.CheckBox1->text(), QStringLiteral("OFF"));
+        QCOMPARE(form.CheckBox1->palette().color(QPalette::Window), QColor(255, 0, 0));
+        form.CheckBox1->click();
+        QCOMPARE(form.CheckBox1->text(), QStringLiteral("ON"));
+        QCOMPARE(form.CheckBox1->palette().color(QPalette::Window), QColor(0, 255, 0));
+        QCOMPARE(states, QList<bool>({false, true}));
+    }
+
+    void communicationBoxButtonsShowTheSerialWindowWithInstructions()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        vc::AppWindows windows(1);
+        QPlainTextEdit *memo = nullptr;
+        windows.setFactory("TRS232", [&](vc::AppWindows &) {
+            auto *w = new QWidget;
+            memo = new QPlainTextEdit("old text", w);
+            memo->setObjectName("MessageMemo");
+            return w;
+        });
+        windows.createAll();
+        TForm1 &form = *windows.mainWindow();
+
+        for (QPushButton *b : {form.btnOpenCommunicationBox, form.BitBtn1}) {
+            windows.serialWindow()->hide();
+            b->click();
+            QVERIFY(windows.serialWindow()->isVisible());
+            // The memo shows the text's CR LF as one line break.
+            QCOMPARE(memo->toPlainText(),
+                     QStringLiteral("Select a communication port and hit the button \"Use selected port\" or press the "
+                                    "button \"Auto find KVB PRO\".\nPress the cancel button to cancel."));
+        }
+    }
+
+    void layoutFollowsTheWindowSize()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        TForm1 form(1);
+        auto *controller = new QWidget(form.TabSheet1);
+        controller->setObjectName("PanelTabOMXC");
+        auto *notConnected = new QWidget(form.TabSheet1);
+        notConnected->setObjectName("dspPanelNotConnected");
+        notConnected->resize(300, 200);
+        form.FormCreate();
+
+        // On a screen large enough the window keeps its designed size.
+        QVERIFY(!form.isSizeable());
+        QCOMPARE(form.size(), TForm1::kDesignSize);
+
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.GroupBoxStatus->geometry().right() + 1, form.width() - 20);
+        QCOMPARE(form.PageControl2->geometry().center().x(), form.rect().center().x());
+        QCOMPARE(controller->geometry(), form.TabSheet1->rect());
+        QVERIFY(controller->autoFillBackground());
+        QCOMPARE(controller->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(qAbs(notConnected->geometry().center().x() - form.TabSheet1->rect().center().x()) <= 1);
+        QVERIFY(qAbs(notConnected->geometry().center().y() - form.TabSheet1->rect().center().y()) <= 1);
+
+        form.PageControl2->setCurrentWidget(form.TabSheet5);
+        QTRY_VERIFY(qAbs(form.PanelOther->geometry().center().x() - form.TabSheet5->rect().center().x()) <= 1);
+
+        // Sizeable (small screens): the status group keeps its distance from the right edge.
+        form.setSizeable(true);
+        form.resize(900, 600);
+        QTRY_COMPARE(form.GroupBoxStatus->geometry().right() + 1, form.width() - 20);
+        QVERIFY(form.PageControl2->geometry().left() >= 0);
+        QVERIFY(form.PageControl2->geometry().right() < form.width());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
