@@ -392,6 +392,22 @@ private Q_SLOTS:
         QCOMPARE(c.crcErrors(), crcErrors);
     }
 
+    // The tool repeats a request whose answer is slow to come; the unit does not start the listing twice.
+    void repeatedRequestDuringAListing()
+    {
+        START_SIM(sim, {"--baud", "0", "--late", "400"});
+        Client c(sim.portPath());
+        c.send("<PCU999MXC999ZINF009>");
+        c.send("<PCU999MXC999ZINF009>");
+        QVERIFY(c.readUntil([&] { return c.state.infDone; }, 5000));
+        c.readFor(600);
+        QCOMPARE(c.countFrames("ZINF099"), 1);
+        QCOMPARE(sim.received("INF"), 2);
+
+        c.send("<PCU999MXC999ZINF009>"); // once it is out, the next request is answered again
+        QVERIFY(c.readUntil([&] { return c.countFrames("ZINF099") == 2; }, 5000));
+    }
+
     void lostAnswers()
     {
         START_SIM(sim, {"--baud", "0", "--lose-answers", "50", "--seed", "11"});

@@ -112,7 +112,7 @@ void Controller::setPowered(bool on)
     qCDebug(lcSim, "unit %d: supply %s", m_o.address, on ? "on" : "off");
     if (!on) {
         // Whatever was still going out stops with the supply; the self-test starts again from scratch.
-        m_line->withdraw(kTag);
+        withdrawAll();
         stopSelftest();
     }
 }
@@ -209,6 +209,12 @@ void Controller::onFrame(const Frame &f)
     }
     if (cmd != "INF" && cmd != "PEE" && cmd != "WEE" && cmd != "PON" && cmd != "UID" && cmd != "XXX")
         return; // not a command this unit knows
+    // A unit busy sending a listing does not start the same listing again (the tool repeats its request
+    // when the answer is slow to come).
+    if ((cmd == "INF" && m_line->pending(kInfoTag) > 0) || (cmd == "PEE" && m_line->pending(kEepromTag) > 0)) {
+        qCDebug(lcSim, "unit %d: %s ignored, its listing is still going out", m_o.address, cmd.constData());
+        return;
+    }
     if (!willAnswer())
         return;
     if (cmd == "INF")
@@ -237,9 +243,15 @@ bool Controller::willAnswer()
     return true;
 }
 
-void Controller::reply(const QByteArray &wire)
+void Controller::reply(const QByteArray &wire, int tag)
 {
-    m_line->send(wire, m_o.lateMs, kTag);
+    m_line->send(wire, m_o.lateMs, tag);
+}
+
+void Controller::withdrawAll()
+{
+    for (int tag : {kTag, kInfoTag, kEepromTag})
+        m_line->withdraw(tag);
 }
 
 void Controller::broadcast(const QByteArray &wire)
@@ -292,15 +304,15 @@ void Controller::sendInfoListing()
     std::sort(indexes.begin(), indexes.end());
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     for (int index : indexes)
-        reply(dataFrame("PCU999", "INF", threeDigits(index) + info(index)));
-    reply(dataFrame("PCU999", "INF", threeDigits(kInfoEnd) + "0"));
+        reply(dataFrame("PCU999", "INF", threeDigits(index) + info(index)), kInfoTag);
+    reply(dataFrame("PCU999", "INF", threeDigits(kInfoEnd) + "0"), kInfoTag);
 }
 
 void Controller::sendEepromDump()
 {
     // Index 999 comes last and ends the listing for the tool.
     for (int i = 0; i < kEepromSize; ++i)
-        reply(dataFrame("PCU999", "PEE", threeDigits(i) + QByteArray::number(m_eeprom[size_t(i)])));
+        reply(dataFrame("PCU999", "PEE", threeDigits(i) + QByteArray::number(m_eeprom[size_t(i)])), kEepromTag);
 }
 
 void Controller::writeEeprom(const Frame &f)
@@ -389,7 +401,7 @@ void Controller::nextSelftestStep()
 void Controller::reset()
 {
     qCDebug(lcSim, "unit %d: reset", m_o.address);
-    m_line->withdraw(kTag);
+    withdrawAll();
     stopSelftest();
 }
 

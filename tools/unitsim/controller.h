@@ -45,7 +45,9 @@ class Controller : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kTag = 1; // marks this unit's bytes in the line's send queue
+    // Mark this unit's frames in the line's send queue; the two listings apart, so a repeated request can
+    // see that its listing is still going out.
+    enum Tag { kTag = 1, kInfoTag, kEepromTag };
     static constexpr int kEepromSize = 1000;
     static constexpr int kErasedValue = 255;
 
@@ -95,7 +97,9 @@ private:
     // Whether to answer a command now; counts a lost answer.
     bool willAnswer();
     bool canTalk() const { return m_powered && !m_o.silent; }
-    void reply(const QByteArray &wire);
+    void reply(const QByteArray &wire, int tag = kTag);
+    // Drops every frame of this unit that has not started to go out.
+    void withdrawAll();
     void broadcast(const QByteArray &wire);
     QByteArray sourceKind() const;
     QByteArray leadIn() const;

@@ -114,6 +114,11 @@ int Line::withdraw(int tag)
     return m_pty->withdraw(tag);
 }
 
+int Line::pending(int tag) const
+{
+    return m_pty->pending(tag);
+}
+
 QString Line::statsLine() const
 {
     QString line = QStringLiteral("STATS");

@@ -55,6 +55,8 @@ public:
     void send(const QByteArray &wire, qint64 delayMs, int tag);
     // Takes back what the device with tag has queued but not started to send.
     int withdraw(int tag);
+    // How many frames of the device with tag are still queued or going out.
+    int pending(int tag) const;
 
     // Frames received per command since the start or the last reset, e.g. {"WEE": 4, "REL1": 1}.
     const QMap<QString, int> &stats() const { return m_stats; }

@@ -6,6 +6,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -139,6 +140,11 @@ int Pty::withdraw(int tag)
         }
     }
     return dropped;
+}
+
+int Pty::pending(int tag) const
+{
+    return int(std::count_if(m_queue.cbegin(), m_queue.cend(), [tag](const Chunk &c) { return c.tag == tag; }));
 }
 
 void Pty::readMaster()

@@ -39,6 +39,8 @@ public:
     void send(const QByteArray &bytes, qint64 dueMs, int tag = 0);
     // Drops the queued chunks of tag that have not started yet; returns how many.
     int withdraw(int tag);
+    // Queued chunks of tag, including one going out now.
+    int pending(int tag) const;
     bool idle() const { return m_queue.empty(); }
 
 Q_SIGNALS:
