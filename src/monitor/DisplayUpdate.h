@@ -82,6 +82,7 @@ class DisplayState
 public:
     void apply(const DisplayUpdate &update);
     bool contains(const QString &name) const { return m_fields.contains(name); }
+    QStringList names() const { return m_fields.keys(); }
     FieldState field(const QString &name) const { return m_fields.value(name); }
     QString text(const QString &name) const { return m_fields.value(name).text; }
     QColor color(const QString &name) const { return m_fields.value(name).color; }

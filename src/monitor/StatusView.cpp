@@ -410,7 +410,7 @@ DisplayState StatusView::designState(int mode)
     for (int i = 1; i <= 3; ++i)
         u.setColor(QStringLiteral("dspKVBLED%1").arg(i), colour::white);
 
-    u.hide(QStringLiteral("PanelTabOtherModes")).setText(QStringLiteral("SettingText"), QString());
+    u.hide(QStringLiteral("PanelTabOtherModes")).setText(QStringLiteral("SettingText"), QStringLiteral("Setting mode"));
     for (const QString &p : kSettingPanels)
         u.hide(p);
     u.setText(QStringLiteral("ncp"), QStringLiteral("No control panel")).hide(QStringLiteral("ncp"));
