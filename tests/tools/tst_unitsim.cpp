@@ -88,7 +88,10 @@ private:
 // The body of an answer frame from its text (lead-in and checksum cut off).
 QByteArray bodyOf(const QByteArray &text)
 {
-    const bool leadIn = text.size() > 5 && text.mid(2, 3).toInt() >= 0 && QByteArray("0123456789").contains(text.at(2));
+    const QByteArray number = text.mid(2, 3);
+    const bool leadIn = number.size() == 3 && std::all_of(number.cbegin(), number.cend(), [](char ch) {
+        return ch >= '0' && ch <= '9';
+    });
     return text.mid(leadIn ? 5 : 0).chopped(3);
 }
 
