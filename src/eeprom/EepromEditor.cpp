@@ -547,9 +547,11 @@ QCoro::Task<void> EepromEditor::WriteAndCompareKVBRRPromClick()
     }
     bool exitPressed = m_messages->exitPressed();
     if (!exitPressed) {
-        co_await bulkRead();
+        const bool readBack = co_await bulkRead();
         exitPressed = m_messages->exitPressed();
-        if (!exitPressed)
+        // Without a complete read-back the image still holds what was sent, and comparing it with itself
+        // would report a unit that never answered as written: the read's failure message stands instead.
+        if (!exitPressed && readBack)
             verify();
     }
     if (exitPressed)

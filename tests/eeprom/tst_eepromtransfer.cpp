@@ -43,6 +43,7 @@ private Q_SLOTS:
     void halfValueIsSentRoundedButRememberedCut();
     void unansweredWriteStopsTheWrite();
     void unansweredWriteStillReadsAndCompares();
+    void failedReadBackIsNotVerified();
     void exitDuringWriteStopsAndPaintsRed();
     void bulkReadAddressesTheLastUnit();
     void bulkReadWithoutEndMarkerGivesUpAfter51Rounds();
@@ -260,6 +261,17 @@ void TestEepromTransfer::unansweredWriteStillReadsAndCompares()
     QCOMPARE(m_unit->bodies.last(), QString("PCU999MXC001ZPEE"));
     QVERIFY(m_messages->lines.contains("EEPROM WRITE NOT OK"));
     QVERIFY(m_messages->lines.contains("NOK KVB data 074 : 015 PC DATA : 020"));
+}
+
+void TestEepromTransfer::failedReadBackIsNotVerified()
+{
+    m_unit->answerReads = false;
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_unit->writes().size(), 36);
+    QCOMPARE(m_messages->lines, QStringList{"Send reading EEProm command FAILED ..."});
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QVERIFY(m_editor->page().edits.value("eepSPT1").colour != FieldColour::LightGreen);
 }
 
 void TestEepromTransfer::exitDuringWriteStopsAndPaintsRed()
