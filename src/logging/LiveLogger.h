@@ -6,6 +6,7 @@
 #include "logging/LogLineWriter.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace vc {
 
@@ -16,12 +17,25 @@ public:
     // fields gives the display texts at the moment of each line. writer is not owned.
     LiveLogger(LogLineWriter &writer, LogFieldProvider fields, QObject *parent = nullptr);
 
+    // The logging timer (the main window's LogfileTimer). The logger makes its own unless given one; the
+    // interval and the on/off state carry over to the new timer. timer is not owned.
+    void useTimer(Timer *timer);
+    Timer *timer() const { return m_timer; }
+
     // The check box: starts or stops the timer (the first line follows one interval later).
-    void setEnabled(bool on) { m_timer.setEnabled(on); }
-    bool isEnabled() const { return m_timer.isActive(); }
+    void setEnabled(bool on)
+    {
+        if (m_timer)
+            m_timer->setEnabled(on);
+    }
+    bool isEnabled() const { return m_timer && m_timer->isActive(); }
     // The interval box's text, in seconds (see logIntervalMs).
-    void setIntervalText(const QString &secondsText) { m_timer.setInterval(logIntervalMs(secondsText)); }
-    int intervalMs() const { return m_timer.interval(); }
+    void setIntervalText(const QString &secondsText)
+    {
+        if (m_timer)
+            m_timer->setInterval(logIntervalMs(secondsText));
+    }
+    int intervalMs() const { return m_timer ? m_timer->interval() : 0; }
 
     // One live line now (what each timer tick does).
     LogWriteResult writeNow();
@@ -29,7 +43,7 @@ public:
 private:
     LogLineWriter &m_writer;
     LogFieldProvider m_fields;
-    Timer m_timer;
+    QPointer<Timer> m_timer;
 };
 
 } // namespace vc
