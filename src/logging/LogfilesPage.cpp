@@ -1,0 +1,166 @@
+#include "logging/LogfilesPage.h"
+
+#include "common/Dialogs.h"
+#include "common/FileListBox.h"
+#include "common/IniFile.h"
+#include "common/Platform.h"
+
+#include <QCheckBox>
+#include <QCoro/QCoroTask>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace vc {
+
+namespace {
+
+QPushButton *button(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayFields, QWidget *parent)
+    : QWidget(parent),
+      m_writer(new LogLineWriter(QString(), this)),
+      m_logger(new LiveLogger(*m_writer, std::move(liveFields), this)),
+      m_replay(new LogReplay(*m_writer, std::move(replayFields), this)),
+      m_startProgram([](const QString &program, const QStringList &arguments) {
+          return QProcess::startDetached(program, arguments);
+      })
+{
+    setObjectName(QStringLiteral("LogfilesPage"));
+
+    LogCheckBox = new QCheckBox(QStringLiteral("Log data into file"), this);
+    LogCheckBox->setObjectName(QStringLiteral("LogCheckBox"));
+    Minutes = new QSpinBox(this);
+    Minutes->setObjectName(QStringLiteral("Minutes"));
+    Minutes->setRange(5, 3600);
+    Minutes->setSingleStep(10);
+    Minutes->setValue(10);
+    dspLogfile = new QLabel(QStringLiteral("none"), this);
+    dspLogfile->setObjectName(QStringLiteral("dspLogfile"));
+    dspLogfile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Button1 = button(QStringLiteral("Button1"), QStringLiteral("read external logfile"), this);
+    LogFileListBox = new FileListBox(this);
+    LogFileListBox->setObjectName(QStringLiteral("LogFileListBox"));
+    LogFileListBox->setMask(QStringLiteral("*.xls"));
+    btnOpenLogfile = button(QStringLiteral("btnOpenLogfile"), QStringLiteral("Open"), this);
+    btnBrouwse = button(QStringLiteral("btnBrouwse"), QStringLiteral("Browse"), this);
+
+    auto *interval = new QHBoxLayout;
+    interval->addWidget(new QLabel(QStringLiteral("Log every :"), this));
+    interval->addWidget(Minutes);
+    interval->addWidget(new QLabel(QStringLiteral("Seconds"), this));
+    interval->addStretch();
+    auto *current = new QHBoxLayout;
+    current->addWidget(new QLabel(QStringLiteral("Current file "), this));
+    current->addWidget(dspLogfile, 1);
+    auto *left = new QVBoxLayout;
+    left->addWidget(LogCheckBox);
+    left->addLayout(interval);
+    left->addLayout(current);
+    left->addStretch();
+    left->addWidget(Button1, 0, Qt::AlignLeft);
+    auto *fileButtons = new QHBoxLayout;
+    fileButtons->addWidget(btnOpenLogfile);
+    fileButtons->addWidget(btnBrouwse);
+    fileButtons->addStretch();
+    auto *right = new QVBoxLayout;
+    right->addWidget(LogFileListBox, 1);
+    right->addLayout(fileButtons);
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+
+    connect(LogCheckBox, &QCheckBox::toggled, this, &LogfilesPage::LogCheckBoxClick);
+    // The box takes digits only and goes back to its last number when left empty or out of range, so the
+    // interval always matches the number shown.
+    connect(Minutes, &QSpinBox::valueChanged, this, &LogfilesPage::MinutesChange);
+    connect(btnOpenLogfile, &QPushButton::clicked, this, &LogfilesPage::btnOpenLogfileClick);
+    connect(btnBrouwse, &QPushButton::clicked, this, &LogfilesPage::btnBrouwseClick);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(m_writer, &LogLineWriter::lineWritten, dspLogfile, &QLabel::setText);
+}
+
+LogfilesPage::~LogfilesPage() = default;
+
+void LogfilesPage::setLogFolder(const QString &folder)
+{
+    m_writer->setFolder(folder);
+    LogFileListBox->setDirectory(folder);
+}
+
+QString LogfilesPage::logViewerProgram(const QString &settingsFile)
+{
+    if (settingsFile.isEmpty())
+        return QString();
+    return IniFile(settingsFile).readString(kViewerSection, kViewerKey).trimmed();
+}
+
+void LogfilesPage::setFrameInjector(std::unique_ptr<FrameInjector> injector)
+{
+    // Never while a replay is using the current one.
+    if (!m_replay->isRunning())
+        m_injector = std::move(injector);
+}
+
+void LogfilesPage::LogCheckBoxClick()
+{
+    m_logger->setEnabled(LogCheckBox->isChecked());
+}
+
+void LogfilesPage::MinutesChange()
+{
+    m_logger->setIntervalText(Minutes->text());
+}
+
+void LogfilesPage::btnOpenLogfileClick()
+{
+    const QString file = LogFileListBox->fileName();
+    const QString viewer = logViewerProgram(m_settingsFile);
+    // Starting may fail; nothing is reported, as with any program the user starts from here.
+    if (!viewer.isEmpty() && QFileInfo(viewer).isFile()) {
+        m_startProgram(viewer, file.isEmpty() ? QStringList() : QStringList{file});
+        return;
+    }
+    // Without a log manager, the program the system associates with the file; with no file chosen there
+    // is nothing to hand it.
+    if (!file.isEmpty())
+        openWithDefaultProgram(file);
+}
+
+void LogfilesPage::btnBrouwseClick()
+{
+    openFolder(logFolder());
+}
+
+QCoro::Task<void> LogfilesPage::Button1Click()
+{
+    if (m_replay->isRunning() || !m_injector)
+        co_return;
+    const QString capture = Dialogs::instance().openFileName(this, QStringLiteral("Open"), QString(),
+                                                            QStringLiteral("All files (*)"));
+    if (capture.isEmpty() || !QFileInfo(capture).isFile())
+        co_return;
+
+    QPointer<LogfilesPage> self(this);
+    co_await m_replay->run(capture, *m_injector);
+    if (self)
+        LogFileListBox->refresh();
+}
+
+} // namespace vc

@@ -1,0 +1,95 @@
+#pragma once
+// The content of the main window's "Logfiles" tab: the live logging switch and interval, the current file,
+// the list of log files with "Open" and "Browse", and "read external logfile" (the replay of a remote
+// logger's capture). The page owns the line writer, the live logger and the replay; it only forwards its
+// controls to them and shows what they report. The progress window follows the replay on its own (see
+// TProgressForm::attach).
+//
+// The log folder is known only once the main window has made its folders: setLogFolder() then points the
+// file list and the writer at it.
+
+#include "logging/LiveLogger.h"
+#include "logging/LogLineWriter.h"
+#include "logging/LogReplay.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+namespace vc {
+
+class FileListBox;
+class Timer;
+
+class LogfilesPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // Where the external log-manager program is configured: this key of the settings file ("setings.ini").
+    static inline const QString kViewerSection = QStringLiteral("Logfiles");
+    static inline const QString kViewerKey = QStringLiteral("LOGMANAGER");
+
+    // Starts program with arguments without waiting for it; true when it started.
+    using ProgramStarter = std::function<bool(const QString &program, const QStringList &arguments)>;
+
+    // liveFields: the "Processor info" texts as shown (live lines). replayFields: the texts of the listing
+    // the decoder has just finished (replayed lines).
+    LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayFields, QWidget *parent = nullptr);
+    ~LogfilesPage() override;
+
+    // Points the file list (mask "*.xls") and the line writer at the log folder.
+    void setLogFolder(const QString &folder);
+    QString logFolder() const { return m_writer->folder(); }
+    // The settings file that names the external log-manager program ([Logfiles] LOGMANAGER); read at
+    // every "Open", so a changed path takes effect without a restart.
+    void setSettingsFile(const QString &path) { m_settingsFile = path; }
+    // The external log-manager program configured in settingsFile; empty when none.
+    static QString logViewerProgram(const QString &settingsFile);
+    // How the replay hands capture frames to the decoder (the serial thread object in the program).
+    void setFrameInjector(std::unique_ptr<FrameInjector> injector);
+    // Replaces the program starter (tests); the default starts a detached process.
+    void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
+
+    LogLineWriter &writer() { return *m_writer; }
+    LiveLogger &logger() { return *m_logger; }
+    LogReplay &replay() { return *m_replay; }
+
+    // Handlers of the controls.
+    void LogCheckBoxClick();
+    void MinutesChange();
+    void btnOpenLogfileClick();
+    void btnBrouwseClick();
+    // Asks for a capture file and replays it; returns when the replay has ended (or nothing was chosen).
+    QCoro::Task<void> Button1Click();
+
+    QCheckBox *LogCheckBox = nullptr;
+    QSpinBox *Minutes = nullptr;
+    QLabel *dspLogfile = nullptr;
+    FileListBox *LogFileListBox = nullptr;
+    QPushButton *btnOpenLogfile = nullptr;
+    QPushButton *btnBrouwse = nullptr;
+    QPushButton *Button1 = nullptr;
+
+private:
+    LogLineWriter *m_writer;
+    LiveLogger *m_logger;
+    LogReplay *m_replay;
+    std::unique_ptr<FrameInjector> m_injector;
+    QString m_settingsFile;
+    ProgramStarter m_startProgram;
+};
+
+} // namespace vc
