@@ -1,0 +1,129 @@
+// "Write and compare" of the booster editor over a pseudo-terminal at 38400 baud against the unit
+// simulator: the 36 parameters of the write set written one by one (each acknowledged), the whole EEPROM
+// read back (1000 answers), and the comparison. The figure is the ratio of the measured time to the time
+// the bytes involved (every frame out, every answer back) need on the line at 10 bits per byte.
+//
+// The operation has waits of its own that no link can shorten: the "Command OK" caption shows for 1 s,
+// the read starts 1 s after the write and waits 100 ms after the unit's first answer, and it looks for the
+// end of the listing once a second. prescribed_ms counts the first three; ratio_without_prescribed leaves
+// them out.
+//
+// The simulator comes from VELOCON_UNITSIM, else from ../bin/unitsim next to this program.
+
+#include "eeprom/EepromEditor.h"
+#include "link/LinkSession.h"
+#include "support/UnitSim.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kBaud = 38400;
+constexpr double kPrescribedMs = 1000 + 1000 + 100;
+const int kWriteSet[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  74,  78,
+                         84, 98, 99, 100, 101, 102, 103, 104, 105, 132, 133, 134, 135, 136, 137, 138, 139, 140};
+
+// The message window, keeping its lines so each run can check the verdict.
+class RecordingMessages final : public vc::TransferMessages
+{
+public:
+    QStringList lines;
+    void clear() override { lines.clear(); }
+    void setColour(Colour) override {}
+    void addLine(const QString &line) override { lines << line; }
+    void insertLineAtTop(const QString &line) override { lines.prepend(line); }
+    void showMessages() override { m_shown = true; }
+    void hideMessages() override { m_shown = false; }
+    bool isShown() const override { return m_shown; }
+    bool exitPressed() const override { return false; }
+    void resetExitPressed() override {}
+
+private:
+    bool m_shown = false;
+};
+
+void BM_WriteAndCompare(benchmark::State &bs)
+{
+    vc::test::UnitSim sim({QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("--uid-broadcast"),
+                           QStringLiteral("0"), QStringLiteral("--device-type"), QStringLiteral("9"),
+                           QStringLiteral("--mode-switch"), QStringLiteral("8")});
+    if (!sim.isRunning()) {
+        bs.SkipWithError(qPrintable(sim.errorString()));
+        return;
+    }
+    vc::LinkSession link;
+    link.setOperatingMode(20);
+    if (!link.serial().OpenPort(sim.portPath(), QStringLiteral("38400,N,8,1"))) {
+        bs.SkipWithError("cannot open the simulator's port");
+        return;
+    }
+    qint64 bytes = 0;
+    QObject::connect(&link.serial(), &vc::SerialComTread::comMemoLine, [&](const QString &l) { bytes += l.size(); });
+    QObject::connect(&link.serial(), &vc::SerialComTread::frameReceived,
+                     [&](const QByteArray &text) { bytes += text.size() + 2; });
+
+    vc::DeviceState &s = link.state();
+    s.currentAddress = 1;
+    s.lastSourceAddress = 1;
+    s.frameKindChar = 'Z';
+    s.infDone = true;
+    for (int i : kWriteSet)
+        s.units[1].paramPresent[size_t(i)] = 1;
+    RecordingMessages messages;
+    vc::EepromEditor editor(link);
+    editor.setMessages(&messages);
+
+    int failures = 0;
+    double totalMs = 0;
+    qint64 totalBytes = 0;
+    for (auto _ : bs) {
+        s.aliveCount = 10;
+        // Fresh values each round, so every write changes the unit.
+        const int round = int(bs.iterations());
+        for (int i = 0; i < vc::kEepromSize; ++i)
+            s.units[1].eeprom[size_t(i)] = float((i + round) % 40 + 10);
+        editor.EepromDataToProgramFieldsClick();
+        bytes = 0;
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::waitFor(editor.WriteAndCompareKVBRRPromClick());
+        totalMs += double(timer.nsecsElapsed()) / 1e6;
+        totalBytes += bytes;
+        if (messages.lines.value(3) != QLatin1String("EEPROM WRITE OK"))
+            ++failures;
+    }
+    link.serial().ClosePort();
+    if (failures) {
+        bs.SkipWithError("write and compare did not report EEPROM WRITE OK");
+        return;
+    }
+    const double n = double(qMax<benchmark::IterationCount>(1, bs.iterations()));
+    const double perRunMs = totalMs / n;
+    const double lineMs = double(totalBytes) / n * 10.0 * 1000.0 / kBaud;
+    bs.counters["bytes"] = double(totalBytes) / n;
+    bs.counters["line_ms"] = lineMs;
+    bs.counters["run_ms"] = perRunMs;
+    bs.counters["prescribed_ms"] = kPrescribedMs;
+    bs.counters["ratio_to_line"] = perRunMs / lineMs;
+    bs.counters["ratio_without_prescribed"] = (perRunMs - kPrescribedMs) / lineMs;
+}
+BENCHMARK(BM_WriteAndCompare)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
