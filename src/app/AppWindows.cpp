@@ -2,6 +2,8 @@
 
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "common/Platform.h"
+#include "link/TRS232.h"
 
 namespace vc {
 
@@ -97,6 +99,15 @@ QWidget *AppWindows::make(const QString &className)
     }
     if (const auto it = m_factories.constFind(className); it != m_factories.cend() && *it)
         return (*it)(*this);
+    if (className == QLatin1String("TRS232")) {
+        TForm1 *main = mainWindow();
+        auto *serial = new TRS232(main->link());
+        QObject::connect(serial, &TRS232::manualCommandRequested, main, &TForm1::sendManualCommand);
+        QObject::connect(serial, &TRS232::openDeviceManagerRequested, main, &TForm1::openDeviceManager);
+        QObject::connect(serial, &TRS232::openIniFileRequested, main,
+                         [](const QString &path) { openInTextEditor(path); });
+        return serial;
+    }
     if (className == QLatin1String("TForm3"))
         return new TForm3(mainWindow());
 

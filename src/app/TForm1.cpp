@@ -8,6 +8,8 @@
 #include "common/Dialogs.h"
 #include "common/FileListBox.h"
 #include "common/Platform.h"
+#include "link/LinkSession.h"
+#include "link/TRS232.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -109,6 +111,20 @@ TForm1::TForm1(int operatingMode, QWidget *parent) : QWidget(parent), OperatingM
     buildStatusGroup();
     buildPages();
     setSizeable(false);
+
+    m_link = new vc::LinkSession(this);
+    m_link->setOperatingMode(operatingMode);
+    connect(m_link, &vc::LinkSession::currentComportChanged, dspCurrentComportUser, &QLineEdit::setText);
+    connect(m_link, &vc::LinkSession::portInUseChanged, dspCurrentComportUser, &QLineEdit::setText);
+    connect(m_link, &vc::LinkSession::connectionStatusChanged, this, [this](const QString &text, const QColor &c) {
+        comEdit->setText(text);
+        setBackground(comEdit, c);
+    });
+    connect(m_link, &vc::LinkSession::indicatorColorChanged, this, [this](const QColor &c) {
+        ComStatus->setStyleSheet(QStringLiteral("border-radius: 8px; background-color: %1;").arg(c.name()));
+    });
+    connect(m_link, &vc::LinkSession::communicationSwitchChanged, this, &TForm1::showCommunicationSwitch);
+    showCommunicationSwitch(m_link->communicationSwitch());
 }
 
 TForm1::~TForm1() = default;
@@ -137,8 +153,6 @@ void TForm1::buildStatusGroup()
 
     CheckBox1 = new QCheckBox(QStringLiteral("ON"), GroupBoxStatus);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setChecked(true);
-    setBackground(CheckBox1, QColor(0, 255, 0));
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm1::CheckBox1Click);
 
     btnOpenCommunicationBox = button(QStringLiteral("btnOpenCommunicationBox"), QStringLiteral("Open communciation box"),
@@ -332,6 +346,7 @@ void TForm1::FormCreate()
     SettingsFileListBoxKVB->setMask(QStringLiteral("*.DBI"));
     SettingsFileListBoxKVB->setDirectory(folders.settings);
     QDir::setCurrent(folders.start);
+    m_link->setSettingsFile(folders.settingsFile());
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen && screen->geometry().height() < kMinimumScreenHeight) {
@@ -488,6 +503,11 @@ void TForm1::btnOpenWindowsDeviceManagementClick()
 {
     if (QWidget *serial = otherWindow("TRS232"))
         serial->hide();
+    openDeviceManager();
+}
+
+void TForm1::openDeviceManager()
+{
     if (!vc::openDeviceManager())
         vc::Dialogs::instance().message(this, QStringLiteral("Attention!"),
                                         QStringLiteral("This system has no device manager to open."),
@@ -562,35 +582,42 @@ void TForm1::btnOpenCommunicationBoxClick()
 
 void TForm1::CheckBox1Click()
 {
-    const bool on = CheckBox1->isChecked();
+    m_link->setCommunicationSwitch(CheckBox1->isChecked());
+    showCommunicationSwitch(CheckBox1->isChecked());
+}
+
+void TForm1::showCommunicationSwitch(bool on)
+{
+    CheckBox1->setChecked(on);
     CheckBox1->setText(on ? QStringLiteral("ON") : QStringLiteral("OFF"));
     setBackground(CheckBox1, on ? QColor(0, 255, 0) : QColor(255, 0, 0));
-    if (hooks.communicationSwitchChanged)
-        hooks.communicationSwitchChanged(on);
 }
 
 void TForm1::Button2Click()
 {
-    if (hooks.sendManualCommand)
-        hooks.sendManualCommand();
+    if (auto *serial = qobject_cast<TRS232 *>(otherWindow("TRS232")))
+        sendManualCommand(serial->manualCommandText());
+}
+
+void TForm1::sendManualCommand(const QString &body)
+{
+    // Runs on by itself: polling off, send, polling back as it was.
+    m_link->ManualCommand(body);
 }
 
 void TForm1::SendRawSerialClick()
 {
-    if (hooks.sendRawSerial)
-        hooks.sendRawSerial();
+    m_link->serial().SendFrameDirect(m_link->state().rawCommandText);
 }
 
 void TForm1::OpenRelaisBoxCommunictionPortClick()
 {
-    if (hooks.openPort)
-        hooks.openPort();
+    m_link->OpenRelaisBoxCommunictionPortClick();
 }
 
 void TForm1::CloseRelaisBoxCommunictionPortClick()
 {
-    if (hooks.closePort)
-        hooks.closePort();
+    m_link->CloseRelaisBoxCommunictionPortClick();
 }
 
 void TForm1::refreshFileLists()

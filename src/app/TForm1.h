@@ -24,6 +24,7 @@ class QVBoxLayout;
 
 namespace vc {
 class FileListBox;
+class LinkSession;
 class Timer;
 } // namespace vc
 
@@ -52,14 +53,6 @@ public:
         // Closing: stop a running logger-capture import, stop the folder monitor.
         std::function<void()> stopLogImport;
         std::function<void()> stopFolderMonitor;
-        // The device link: open the chosen port (true when open) and close it.
-        std::function<bool()> openPort;
-        std::function<void()> closePort;
-        // The communication switch changed (polling on or off).
-        std::function<void(bool on)> communicationSwitchChanged;
-        // "send serial command" and "SendRawSerial".
-        std::function<void()> sendManualCommand;
-        std::function<void()> sendRawSerial;
         // Makes the updater library loader of the upgrade check (tests); unset: QLibrary.
         std::function<std::unique_ptr<vc::RuntimeLibrary>()> updaterLibrary;
     };
@@ -68,6 +61,9 @@ public:
     // Creation handler: folders, file lists, screen check, version information, settings file; then the
     // normal start (start-up timer) or the first run (settings file, upgrade check, end).
     void FormCreate();
+
+    // The device link: link state, decoder, port, command operations. Lives as long as the window.
+    vc::LinkSession &link() const { return *m_link; }
     void FormResize();
     void FormClose();
     void CloseTimerTimer();
@@ -75,6 +71,8 @@ public:
 
     void UpgradeButtonClick();
     void btnOpenWindowsDeviceManagementClick();
+    // Starts the system's device manager, or says there is none (also the serial window's button).
+    void openDeviceManager();
     void BitBtn3Click();
     void btnBrouwseClick();
     void btnOpenUsermanualClick();
@@ -83,7 +81,9 @@ public:
     void btnProductieClick();
     void btnOpenCommunicationBoxClick();
     void CheckBox1Click();
+    // Sends the serial window's manual command (also its "Send command" button and Enter).
     void Button2Click();
+    void sendManualCommand(const QString &body);
     void SendRawSerialClick();
     void OpenRelaisBoxCommunictionPortClick();
     void CloseRelaisBoxCommunictionPortClick();
@@ -168,6 +168,8 @@ private:
     void placeLiveMonitorPanels();
     void layoutLiveMonitorPage();
     QWidget *otherWindow(const char *className) const;
+    void showCommunicationSwitch(bool on);
 
+    vc::LinkSession *m_link = nullptr;
     bool m_sizeable = false;
 };

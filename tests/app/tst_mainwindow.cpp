@@ -5,10 +5,13 @@
 #include "app/TForm1.h"
 #include "common/BuildInfo.h"
 #include "common/FileListBox.h"
+#include "link/LinkSession.h"
 #include "support/AppTestEnvironment.h"
+#include "support/UnitSim.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -188,26 +191,41 @@ private Q_SLOTS:
     {
         AppTestEnvironment env;
         QVERIFY(env.writeSettingsVersion("1"));
+        vc::test::UnitSim sim;
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+
         QStringList calls;
         vc::AppWindows windows(1);
         windows.prepareMainWindow = [&](TForm1 &form) {
             form.hooks.stopLogImport = [&] { calls << "log import"; };
             form.hooks.stopFolderMonitor = [&] { calls << "folder monitor"; };
-            form.hooks.closePort = [&] { calls << "port"; };
         };
         windows.createAll();
-        windows.serialWindow()->show();
+        TForm1 &form = *windows.mainWindow();
 
-        windows.mainWindow()->show();
-        QVERIFY(windows.mainWindow()->close());
+        // A port is open; the main window shows it.
+        vc::LinkSession::PortChoice choice = form.link().portChoice();
+        choice.port = sim.portPath();
+        form.link().setPortChoice(choice);
+        form.OpenRelaisBoxCommunictionPortClick();
+        QVERIFY(form.link().isConnected());
+        QCOMPARE(form.comEdit->text(), QStringLiteral("Connected"));
+        QCOMPARE(form.dspCurrentComportUser->text(), sim.portPath());
+
+        windows.serialWindow()->show();
+        form.show();
+        QVERIFY(form.close());
         QVERIFY(!windows.serialWindow()->isVisible());
-        QVERIFY(calls.isEmpty());
         env.clock.advance(499);
         QVERIFY(calls.isEmpty());
+        QVERIFY(form.link().isConnected());
+
         env.clock.advance(1);
-        QCOMPARE(calls, QStringList({"log import", "folder monitor", "port"}));
+        QCOMPARE(calls, QStringList({"log import", "folder monitor"}));
+        QVERIFY(!form.link().isConnected());
+        QCOMPARE(form.comEdit->text(), QStringLiteral("Not connected"));
         QCOMPARE(env.control.quitCount, 1);
-        QVERIFY(!windows.mainWindow()->CloseTimer->isActive());
+        QVERIFY(!form.CloseTimer->isActive());
     }
 
     void deviceManager()
@@ -229,6 +247,21 @@ private Q_SLOTS:
         env.desktop.hasDeviceManager = true;
         form.btnOpenWindowsDeviceManagement->click();
         QCOMPARE(env.dialogs.shown.size(), 1);
+    }
+
+    void serialWindowToolsUseTheDesktop()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        vc::AppWindows windows(1);
+        windows.createAll();
+        QWidget *serial = windows.serialWindow();
+
+        serial->findChild<QPushButton *>("BitBtn3")->click();
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenInTextEditor, env.path("inifiles/setings.ini")));
+        serial->findChild<QPushButton *>("BitBtn2")->click();
+        QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenDeviceManager));
+        QVERIFY(env.dialogs.wasShown("This system has no device manager to open."));
     }
 
     void settingsFileAndLogFolder()
@@ -344,23 +377,32 @@ private Q_SLOTS:
         QCOMPARE(env.control.quitCount, 0);
     }
 
-    void communicationSwitch()
+    void communicationSwitchIsMirroredWithTheSerialWindow()
     {
         AppTestEnvironment env;
         QVERIFY(env.writeSettingsVersion("1"));
-        TForm1 form(1);
-        QList<bool> states;
-        form.hooks.communicationSwitchChanged = [&](bool on) { states << on; };
-        form.FormCreate();
+        vc::AppWindows windows(1);
+        windows.createAll();
+        TForm1 &form = *windows.mainWindow();
+        auto *serialSwitch = windows.serialWindow()->findChild<QCheckBox *>("CheckBox1");
+        QVERIFY(serialSwitch);
 
         QCOMPARE(form.CheckBox1->text(), QStringLiteral("ON"));
+        QVERIFY(form.link().communicationSwitch());
+        form.link().state().pollCycle = 3;
         form.CheckBox1->click();
+        QVERIFY(!form.link().communicationSwitch());
+        QCOMPARE(form.link().state().pollCycle, 0);
         QCOMPARE(form.CheckBox1->text(), QStringLiteral("OFF"));
         QCOMPARE(form.CheckBox1->palette().color(QPalette::Window), QColor(255, 0, 0));
-        form.CheckBox1->click();
+        QVERIFY(!serialSwitch->isChecked());
+
+        // The serial window's twin switches the main window's back on.
+        serialSwitch->click();
+        QVERIFY(form.link().communicationSwitch());
+        QVERIFY(form.CheckBox1->isChecked());
         QCOMPARE(form.CheckBox1->text(), QStringLiteral("ON"));
         QCOMPARE(form.CheckBox1->palette().color(QPalette::Window), QColor(0, 255, 0));
-        QCOMPARE(states, QList<bool>({false, true}));
     }
 
     void communicationBoxButtonsShowTheSerialWindowWithInstructions()
