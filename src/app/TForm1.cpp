@@ -208,6 +208,7 @@ void TForm1::buildPages()
         SettingsKvbHost = pageWithLayout(QStringLiteral("SettingsKvbHost"));
         auto *files = new QGroupBox(QStringLiteral("Settings"), SettingsKVB);
         files->setObjectName(QStringLiteral("PanelSettingsFiles"));
+        PanelSettingsFiles = files;
         auto *filesLayout = new QVBoxLayout(files);
         SettingsFileListBoxKVB = new vc::FileListBox(files);
         SettingsFileListBoxKVB->setObjectName(QStringLiteral("SettingsFileListBoxKVB"));
@@ -313,6 +314,30 @@ void TForm1::embed(QWidget *host, QWidget *content)
     if (!host->layout())
         new QVBoxLayout(host);
     host->layout()->addWidget(content);
+}
+
+void TForm1::useLogfilesPage(QWidget *page, vc::FileListBox *logFileList)
+{
+    if (!page || !logFileList)
+        return;
+    delete LoggingHost;
+    delete LogFileListBox;
+    delete btnBrouwse;
+    LoggingHost = nullptr;
+    LogFileListBox = logFileList;
+    btnBrouwse = page->findChild<QPushButton *>(QStringLiteral("btnBrouwse"));
+    static_cast<QGridLayout *>(PanelLogging->layout())->addWidget(page, 0, 0, 2, 2);
+    PanelLogging->resize(PanelLogging->sizeHint().expandedTo(kLoggingPanelSize));
+}
+
+void TForm1::useKvbSettingsPage(QWidget *page, vc::FileListBox *settingsFileList)
+{
+    if (!page || !settingsFileList)
+        return;
+    delete PanelSettingsFiles;
+    PanelSettingsFiles = nullptr;
+    SettingsFileListBoxKVB = settingsFileList;
+    embed(SettingsKvbHost, page);
 }
 
 void TForm1::setSizeable(bool on)

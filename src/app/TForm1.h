@@ -94,6 +94,12 @@ public:
 
     // Puts a subsystem's widget into one of the hosts below (their layouts stack widgets top to bottom).
     static void embed(QWidget *host, QWidget *content);
+    // A subsystem's "Logfiles" page, with its own log-file list (and Browse button), takes the place of the
+    // frame's list and button in PanelLogging. Call before FormCreate(), which points the list at the log
+    // folder; refreshFileLists() refreshes it from then on.
+    void useLogfilesPage(QWidget *page, vc::FileListBox *logFileList);
+    // Likewise the booster settings page with its own settings-table list, on the "KVB" page.
+    void useKvbSettingsPage(QWidget *page, vc::FileListBox *settingsFileList);
 
     // --- State read by other windows -------------------------------------------------------------------
     int OperatingMode = 1;
@@ -128,15 +134,16 @@ public:
     QTabWidget *PageControl1 = nullptr; // "Fan Settings", "Temperature settings", "KVB", "Osnel"
     QWidget *SettingsFan = nullptr;     // host
     QWidget *SettingsTemperature = nullptr;
-    QWidget *SettingsKVB = nullptr;     // holds SettingsKvbHost and the settings-table list
+    QWidget *SettingsKVB = nullptr;     // holds SettingsKvbHost and PanelSettingsFiles
     QWidget *SettingsKvbHost = nullptr; // host for the booster settings editor
+    QWidget *PanelSettingsFiles = nullptr; // the frame's settings-table list (see useKvbSettingsPage())
     QWidget *SettingsOsnel = nullptr;
     vc::FileListBox *SettingsFileListBoxKVB = nullptr;
     QWidget *TabSheet4 = nullptr;       // "Logfiles"
     QGroupBox *PanelLogging = nullptr;  // group "Logfiles", centred on the page
     QWidget *LoggingHost = nullptr;     // host for the live-data log controls
     vc::FileListBox *LogFileListBox = nullptr;
-    QPushButton *btnBrouwse = nullptr;
+    QPushButton *btnBrouwse = nullptr;  // the page's own after useLogfilesPage()
     QWidget *TabSheet5 = nullptr;       // "Other"
     QWidget *PanelOther = nullptr;      // centred on the page
     QPlainTextEdit *VersionInfo = nullptr;

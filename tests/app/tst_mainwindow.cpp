@@ -187,6 +187,40 @@ private Q_SLOTS:
         QCOMPARE(form.SettingsFileListBoxKVB->fileNames(), QStringList({"Booster.DBI", "new.DBI"}));
     }
 
+    void subsystemPagesBringTheirOwnFileLists()
+    {
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        QVERIFY(env.writeFile("logfiles/a.xls", "x"));
+        QVERIFY(env.writeFile("settings/A.DBI", "x"));
+
+        TForm1 form(1);
+        auto *logPage = new QWidget;
+        auto *logList = new vc::FileListBox(logPage);
+        auto *browse = new QPushButton("Browse", logPage);
+        browse->setObjectName("btnBrouwse");
+        auto *kvbPage = new QWidget;
+        auto *tableList = new vc::FileListBox(kvbPage);
+        form.useLogfilesPage(logPage, logList);
+        form.useKvbSettingsPage(kvbPage, tableList);
+        form.FormCreate();
+
+        // The frame's own lists are gone; the pages' lists show the folders and follow refresh requests.
+        QCOMPARE(form.findChildren<vc::FileListBox *>().size(), 3); // with the manuals list
+        QCOMPARE(form.LogFileListBox, logList);
+        QCOMPARE(form.btnBrouwse, browse);
+        QCOMPARE(form.SettingsFileListBoxKVB, tableList);
+        QVERIFY(logPage->isAncestorOf(logList) && form.PanelLogging->isAncestorOf(logPage));
+        QVERIFY(form.SettingsKVB->isAncestorOf(kvbPage));
+        QCOMPARE(logList->fileNames(), QStringList({"a.xls"}));
+        QCOMPARE(tableList->fileNames(), QStringList({"A.DBI"}));
+        QVERIFY(env.writeFile("logfiles/b.xls", "x"));
+        QVERIFY(env.writeFile("settings/b.dbi", "x"));
+        form.refreshFileLists();
+        QCOMPARE(logList->fileNames(), QStringList({"a.xls", "b.xls"}));
+        QCOMPARE(tableList->fileNames(), QStringList({"A.DBI", "b.dbi"}));
+    }
+
     void closingStopsEverythingThenEnds()
     {
         AppTestEnvironment env;
