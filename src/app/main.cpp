@@ -6,6 +6,7 @@
 #include "app/AppStart.h"
 #include "app/AppWindows.h"
 #include "app/AppWiring.h"
+#include "app/Artwork.h"
 #include "app/ConsoleDialogs.h"
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     try {
         // After the lock: the lock file names the program by its executable, as the stale-lock check expects.
         QApplication::setApplicationName(QString::fromUtf8(vc::build::appTitle));
+        QApplication::setWindowIcon(vc::artwork::controllerIcon());
 
         const int mode = vc::parseOperatingMode(QCoreApplication::arguments().mid(1));
         app.setProperty("OperatingMode", mode);
