@@ -6,15 +6,12 @@
 #include "common/Waits.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "eeprom/SettingsTable.h"
-#include "eeprom/StandardProfile.h"
 #include "eeprom/ValueValidation.h"
 #include "link/LinkSession.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace vc {
 
@@ -55,11 +52,16 @@ EepromEditor::EepromEditor(LinkSession &link, QObject *parent)
 
 EepromEditor::~EepromEditor() = default;
 
+FileListBox *EepromEditor::fileList() const
+{
+    return m_kvb ? m_kvb->settingsFileList() : nullptr;
+}
+
 void EepromEditor::setSettingsFolder(const QString &dir)
 {
     m_settingsDir = dir;
-    if (m_kvb)
-        m_kvb->settingsFileList()->setDirectory(dir);
+    if (FileListBox *list = fileList())
+        list->setDirectory(dir);
 }
 
 void EepromEditor::attach(KvbSettingsPage *kvbPage, FanSettingsPage *fanPage)
@@ -67,7 +69,7 @@ void EepromEditor::attach(KvbSettingsPage *kvbPage, FanSettingsPage *fanPage)
     m_kvb = kvbPage;
     m_fan = fanPage;
     if (kvbPage) {
-        if (!m_settingsDir.isEmpty())
+        if (!m_settingsDir.isEmpty() && kvbPage->settingsFileList())
             kvbPage->settingsFileList()->setDirectory(m_settingsDir);
         connect(kvbPage, &KvbSettingsPage::fieldEdited, this, &EepromEditor::setFieldText);
         connect(kvbPage, &KvbSettingsPage::checkBoxClicked, this, &EepromEditor::setChecked);
@@ -120,12 +122,16 @@ void EepromEditor::render()
 
 // ---- Start-up ----
 
-void EepromEditor::loadDefaultTable()
+void EepromEditor::loadDefaultTable(const QString &settingsFolder)
 {
-    writeStandardProfile(m_settingsDir);
+    if (!settingsFolder.isEmpty())
+        setSettingsFolder(settingsFolder);
     UnitRecord &first = m_state.units[0];
+    // Without a settings folder there is no default table (rather than one in whatever folder is current).
     const QList<int> failed =
-        loadSettingsTable(QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName)), first.eeprom);
+        m_settingsDir.isEmpty()
+            ? (first.eeprom.fill(0.0f), QList<int>())
+            : loadSettingsTable(QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName)), first.eeprom);
     for (int i = 0; i < failed.size(); ++i)
         Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Error opening file"));
     for (int u = 1; u <= kLastDefaultUnit; ++u)
@@ -162,6 +168,12 @@ void EepromEditor::SetKVBFieldsToColor(FieldColour colour)
     render();
 }
 
+void EepromEditor::SetKVBFieldsToColor(const QColor &colour)
+{
+    if (const std::optional<FieldColour> c = fieldColourFromRgb(colour.rgb()))
+        SetKVBFieldsToColor(*c);
+}
+
 void EepromEditor::CheckKVBGetallenClick()
 {
     checkKvbPage(m_page, m_demoTableLoaded);
@@ -196,9 +208,7 @@ void EepromEditor::setChecked(const QString &name, bool on)
 
 void EepromEditor::BitBtn14Click()
 {
-    if (!m_kvb)
-        return;
-    const QString path = m_kvb->settingsFileList()->fileName();
+    const QString path = fileList() ? fileList()->fileName() : QString();
     if (path.isEmpty())
         return;
     const QList<int> failed = loadSettingsTable(path, image());
@@ -250,7 +260,7 @@ void EepromEditor::BitBtn16Click()
                                     Dialogs::Yes | Dialogs::No, Dialogs::Icon::Question)
         == Dialogs::Yes) {
         // Only a file of the list can be deleted; without a selection there is nothing to delete.
-        const QString path = m_kvb ? m_kvb->settingsFileList()->fileName() : QString();
+        const QString path = fileList() ? fileList()->fileName() : QString();
         if (!path.isEmpty())
             QFile::remove(path);
     }
@@ -259,8 +269,8 @@ void EepromEditor::BitBtn16Click()
 
 void EepromEditor::refreshFileList()
 {
-    if (m_kvb)
-        m_kvb->settingsFileList()->refresh();
+    if (FileListBox *list = fileList())
+        list->refresh();
 }
 
 // ---- Transfer helpers ----

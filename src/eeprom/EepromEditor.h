@@ -9,6 +9,7 @@
 #include "eeprom/TransferLogic.h"
 #include "eeprom/TransferMessages.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -22,6 +23,7 @@
 namespace vc {
 
 class FanSettingsPage;
+class FileListBox;
 class KvbSettingsPage;
 class LinkSession;
 struct DeviceState;
@@ -56,15 +58,20 @@ public:
     void setHooks(Hooks hooks);
 
     // ---- Start-up ----
-    // Writes "StandardTabel.OMXC", loads "StandardTabel.dbi" into units 0..128, refills the fields
-    // white and checks them. Run once by the main window's creation on a normal start.
-    void loadDefaultTable();
+    // Loads "StandardTabel.dbi" of the settings folder into units 0..128 (a missing file gives zeros),
+    // refills the fields white and checks them. Run once by the main window's creation on a normal start;
+    // a non-empty settingsFolder also becomes the settings folder. ("StandardTabel.OMXC" is written by
+    // vc::writeStandardProfile, StandardProfile.h.)
+    void loadDefaultTable(const QString &settingsFolder = QString());
 
     // ---- Image and fields ----
     void EepromDataToProgramFieldsClick();
     // False (after telling the user which field) when a field is not a number; the image is then unchanged.
     bool PCFieldsToEEPROMClick();
     void SetKVBFieldsToColor(FieldColour colour);
+    // The same for callers that pass pixels (the live monitor); colours that are none of the editor's
+    // state colours are ignored.
+    void SetKVBFieldsToColor(const QColor &colour);
     void CheckKVBGetallenClick();
     // The fields' own events: typing marks a field, leaving it clamps its value.
     void fieldKeyUp(const QString &name);
@@ -107,6 +114,7 @@ private:
     enum class WriteResult { Written, CommandFailed, ExitPressed, Disconnected, FieldError };
 
     void render();
+    FileListBox *fileList() const;
     void message(TransferMessages::Colour colour, const QStringList &lines);
     bool disconnected() const;
     void pausePolling();

@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace vc {
 
 enum class FieldColour {
@@ -31,6 +33,16 @@ constexpr quint32 fieldColourRgb(FieldColour c)
     case FieldColour::SkyBlue: return 0xA6CAF0;
     }
     return 0xFFFFFF;
+}
+
+// The state colour with this 0xRRGGBB value (callers that speak in pixels, like the live monitor).
+constexpr std::optional<FieldColour> fieldColourFromRgb(quint32 rgb)
+{
+    for (FieldColour c : {FieldColour::White, FieldColour::LightRed, FieldColour::LightGreen, FieldColour::Salmon,
+                          FieldColour::Yellow, FieldColour::Lime, FieldColour::Red, FieldColour::SkyBlue})
+        if (fieldColourRgb(c) == (rgb & 0xFFFFFF))
+            return c;
+    return std::nullopt;
 }
 
 } // namespace vc

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QValidator>
+#include <QVBoxLayout>
 
 namespace vc {
 
@@ -187,23 +188,34 @@ KvbSettingsPage::KvbSettingsPage(QWidget *parent) : QWidget(parent)
     }
     addButton(m_panel, "SendCommand", QStringLiteral("sendcommand"), 0)->hide();
 
-    // The "Settings" panel with the list of settings tables.
-    auto *settings = new QGroupBox(QStringLiteral("Settings"), this);
-    settings->setObjectName(QStringLiteral("SettingsPanelKVB"));
-    settings->setGeometry(780, 28, 220, 330);
-    m_fileList = new FileListBox(settings);
+    // The "Settings" panel: the list of settings tables and, below it, Open, Save and Delete.
+    m_settingsPanel = new QGroupBox(QStringLiteral("Settings"), this);
+    m_settingsPanel->setObjectName(QStringLiteral("SettingsPanelKVB"));
+    m_settingsPanel->setGeometry(780, 28, 220, 330);
+    auto *panelLayout = new QVBoxLayout(m_settingsPanel);
+    m_fileList = new FileListBox(m_settingsPanel);
     m_fileList->setObjectName(QStringLiteral("SettingsFileListBoxKVB"));
     m_fileList->setMask(QStringLiteral("*.DBI"));
-    m_fileList->setGeometry(8, 24, 204, 220);
-    auto *open = addButton(settings, "BitBtn14", QStringLiteral("Open"));
-    open->setGeometry(8, 252, 204, 22);
-    connect(open, &QPushButton::clicked, this, &KvbSettingsPage::openRequested);
-    auto *save = addButton(settings, "BitBtn15", QStringLiteral("Save"));
-    save->setGeometry(8, 276, 204, 22);
-    connect(save, &QPushButton::clicked, this, &KvbSettingsPage::saveRequested);
-    auto *del = addButton(settings, "BitBtn16", QStringLiteral("Delete"));
-    del->setGeometry(8, 300, 204, 22);
-    connect(del, &QPushButton::clicked, this, &KvbSettingsPage::deleteRequested);
+    panelLayout->addWidget(m_fileList, 1);
+    m_fileButtons = new QWidget(m_settingsPanel);
+    m_fileButtons->setObjectName(QStringLiteral("SettingsFileButtonsKVB"));
+    auto *buttonsLayout = new QVBoxLayout(m_fileButtons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    struct FileButton
+    {
+        const char *name;
+        const char *text;
+        void (KvbSettingsPage::*signal)();
+    };
+    const FileButton fileButtons[] = {{"BitBtn14", "Open", &KvbSettingsPage::openRequested},
+                                      {"BitBtn15", "Save", &KvbSettingsPage::saveRequested},
+                                      {"BitBtn16", "Delete", &KvbSettingsPage::deleteRequested}};
+    for (const FileButton &f : fileButtons) {
+        auto *b = addButton(m_fileButtons, f.name, QLatin1String(f.text));
+        buttonsLayout->addWidget(b);
+        connect(b, &QPushButton::clicked, this, f.signal);
+    }
+    panelLayout->addWidget(m_fileButtons);
 
     render(KvbPageState::initial());
 }
@@ -322,6 +334,23 @@ void KvbSettingsPage::setCaption(const QString &text, FieldColour colour)
 QString KvbSettingsPage::captionText() const
 {
     return m_caption->text();
+}
+
+void KvbSettingsPage::useFileList(FileListBox *list)
+{
+    if (!list || list == m_fileList)
+        return;
+    if (list->mask() == QLatin1String("*"))
+        list->setMask(QStringLiteral("*.DBI"));
+    m_fileList = list;
+    // The buttons go beside the window's list when its panel stacks its widgets; otherwise they stay here.
+    if (auto *layout = qobject_cast<QBoxLayout *>(list->parentWidget() ? list->parentWidget()->layout() : nullptr)) {
+        layout->addWidget(m_fileButtons);
+        delete m_settingsPanel;
+        m_settingsPanel = nullptr;
+    } else {
+        delete m_settingsPanel->findChild<FileListBox *>(QStringLiteral("SettingsFileListBoxKVB"));
+    }
 }
 
 void KvbSettingsPage::setTransferButtonsEnabled(bool on)

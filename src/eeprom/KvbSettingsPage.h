@@ -4,9 +4,11 @@
 // of settings tables and its Open, Save and Delete buttons. It shows a KvbPageState and reports what the
 // user does; EepromEditor decides everything.
 
+#include "common/FileListBox.h"
 #include "eeprom/KvbPage.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class QAbstractButton;
@@ -17,8 +19,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace vc {
-
-class FileListBox;
 
 class KvbSettingsPage : public QWidget
 {
@@ -41,8 +41,13 @@ public:
     void showSelectedFans(int fanSystem);
 
     // SettingsFileListBoxKVB ("*.DBI"); the main window points it at the settings folder and refreshes it
-    // when the folder monitor reports a change.
+    // when the folder monitor reports a change. nullptr once an adopted list is gone.
     FileListBox *settingsFileList() const { return m_fileList; }
+    // Works with the main window's own list instead of the page's: the page's list and panel go, and
+    // Open, Save and Delete move under the given list when its parent stacks widgets in a box layout.
+    void useFileList(FileListBox *list);
+    // Open, Save and Delete (BitBtn14, BitBtn15, BitBtn16).
+    QWidget *fileButtons() const { return m_fileButtons; }
 
     QLineEdit *edit(const QString &name) const { return m_edits.value(name); }
     QCheckBox *checkBox(const QString &name) const { return m_checks.value(name); }
@@ -81,7 +86,9 @@ private:
     QLabel *m_caption = nullptr;
     QLabel *m_selectedFans = nullptr;
     FieldColour m_captionColour = FieldColour::SkyBlue;
-    FileListBox *m_fileList = nullptr;
+    QPointer<FileListBox> m_fileList; // the main window's list may go first
+    QWidget *m_settingsPanel = nullptr;
+    QWidget *m_fileButtons = nullptr;
     QHash<QString, QLineEdit *> m_edits;
     QHash<QString, QCheckBox *> m_checks;
     QHash<QString, QLabel *> m_markers;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void cleanup();
 
     void objectNames();
+    void mainWindowsFileList();
+    void coloursFromPixels();
     void defaultTableAtStartUp();
     void defaultTableMissingGivesZeros();
     void openFillsFieldsSalmon();
@@ -164,12 +167,45 @@ void TestEepromEditor::objectNames()
     QCOMPARE(m_page->edit("eepMinFanspeedKVBFan")->text(), QString("80"));
 }
 
+void TestEepromEditor::mainWindowsFileList()
+{
+    // The main window's "Settings" group: its own list in a box layout.
+    QWidget window;
+    auto *group = new QWidget(&window);
+    auto *layout = new QVBoxLayout(group);
+    auto *list = new FileListBox(group);
+    list->setObjectName("SettingsFileListBoxKVB");
+    layout->addWidget(list);
+    m_page->useFileList(list);
+    QCOMPARE(window.findChildren<FileListBox *>().size(), 1);
+    QCOMPARE(m_page->findChildren<FileListBox *>().size(), 0);
+    QCOMPARE(m_page->button("BitBtn14")->parentWidget()->parentWidget(), group);
+    QCOMPARE(list->mask(), QString("*.DBI"));
+
+    m_editor->loadDefaultTable(m_settings);
+    QCOMPARE(list->directory(), m_settings);
+    QVERIFY(writeTable(m_settings + "/mine.dbi", {{132, "0030.0"}}));
+    m_editor->refreshFileList();
+    QVERIFY(list->selectFile("mine.dbi"));
+    m_page->button("BitBtn14")->click();
+    QCOMPARE(m_page->edit("eepSPT1")->text(), QString("30"));
+}
+
+void TestEepromEditor::coloursFromPixels()
+{
+    m_editor->SetKVBFieldsToColor(QColor(255, 128, 128));
+    QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::LightRed);
+    m_editor->SetKVBFieldsToColor(QColor(1, 2, 3)); // not a state colour: ignored
+    QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::LightRed);
+    m_editor->SetKVBFieldsToColor(QColor(Qt::white));
+    QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::White);
+}
+
 void TestEepromEditor::defaultTableAtStartUp()
 {
     QVERIFY(writeTable(m_settings + "/StandardTabel.dbi", {{8, "0030.0"}, {100, "0080.0"}, {84, "0015.0"}, {999, "0007.0"}}));
     m_editor->loadDefaultTable();
 
-    QCOMPARE(readAll(m_settings + "/StandardTabel.OMXC").count("\r\n"), 667);
     const DeviceState &s = m_link->state();
     for (int u : {0, 1, 64, 128}) {
         QCOMPARE(s.units[u].eeprom[8], 30.0f);
@@ -192,7 +228,6 @@ void TestEepromEditor::defaultTableMissingGivesZeros()
     m_link->state().units[5].eeprom[10] = 44;
     m_editor->loadDefaultTable();
     QCOMPARE(m_link->state().units[5].eeprom[10], 0.0f);
-    QVERIFY(QFile::exists(m_settings + "/StandardTabel.OMXC"));
     QVERIFY(m_dialogs->shown.isEmpty());
     // Zeros are out of range for most fields: the page check puts in the minimums.
     QCOMPARE(m_page->edit("eepSPT1")->text(), QString("5"));
