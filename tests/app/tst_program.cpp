@@ -90,6 +90,26 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(run.lockFile("velocon")));
     }
 
+    void successfulUpgradeEndsTheProgramAtOnce()
+    {
+        ProgramRun run;
+        QVERIFY(QFile::copy(UPDATER_INSTALL, run.folder() + "/" + vc::updaterLibraryFileName("internetupdate")));
+        auto p = run.start(VELOCON_EXECUTABLE);
+        QVERIFY(p->waitForFinished(30000));
+        QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p->exitCode(), 0);
+
+        QFile log(run.folder() + "/updater_calls.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(log.readAll()).split('\n', Qt::SkipEmptyParts),
+                 QStringList({"SetRestartParameters(0)", "SkipVersionCheck(1)", "SetDirectStart(1)",
+                              "CheckForNewVersion()"}));
+        QVERIFY(!ProgramRun::stderrOf(*p).contains("Automatic upgrade FAILED!"));
+        // The settings file was written before, and the lock is given up for the restarted program.
+        QVERIFY(QFile::exists(run.folder() + "/inifiles/setings.ini"));
+        QVERIFY(!QFile::exists(run.lockFile("velocon")));
+    }
+
     void oneCopyPerExecutableName()
     {
         ProgramRun run;
