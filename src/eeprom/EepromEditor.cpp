@@ -127,11 +127,12 @@ void EepromEditor::loadDefaultTable(const QString &settingsFolder)
     if (!settingsFolder.isEmpty())
         setSettingsFolder(settingsFolder);
     UnitRecord &first = m_state.units[0];
+    QList<int> failed;
     // Without a settings folder there is no default table (rather than one in whatever folder is current).
-    const QList<int> failed =
-        m_settingsDir.isEmpty()
-            ? (first.eeprom.fill(0.0f), QList<int>())
-            : loadSettingsTable(QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName)), first.eeprom);
+    if (m_settingsDir.isEmpty())
+        first.eeprom.fill(0.0f);
+    else
+        failed = loadSettingsTable(QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName)), first.eeprom);
     for (int i = 0; i < failed.size(); ++i)
         Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Error opening file"));
     for (int u = 1; u <= kLastDefaultUnit; ++u)
