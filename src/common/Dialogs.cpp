@@ -56,7 +56,8 @@ QString WidgetDialogs::openFileName(QWidget *parent, const QString &caption, con
 
 QString WidgetDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    // Callers ask their own overwrite question, in the program's words.
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 Dialogs::Button ScriptedDialogs::message(QWidget *, const QString &caption, const QString &text, Buttons buttons, Icon)
