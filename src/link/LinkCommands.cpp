@@ -66,6 +66,9 @@ QCoro::Task<bool> LinkCommands::repeatUntil(QString frame, int delayMs, bool Dev
     const auto done = [this, flag] { return m_state.*flag; };
 
     for (;;) {
+        // Checked before sending: infAlive is not cleared here, so it may be up already.
+        if (done())
+            co_return true;
         m_serial.SendFrame(frame);
         const qint64 roundEnd = clock.nowMs() + qMax(0, delayMs);
         co_await waitUntil([&] { return done() || aborted(); }, roundEnd, &m_wake);

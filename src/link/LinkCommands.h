@@ -38,7 +38,8 @@ public:
 
     // Sends at 0, 0.5, 1.0 and 2.0 s until "answerReceived"; false after 7 s.
     QCoro::Task<bool> WriteAndCheckTimeout(QString frame);
-    // Sends once per round, rounds delayMs apart, until "answerReceived"; false when the round that ends
+    // Sends once per round, rounds delayMs apart, until "answerReceived" (nothing when the flag is already
+    // up at the start of a round); false when the round that ends
     // at or after 7 s is over, or as soon as the abort request is seen.
     QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs);
     // The same waiting for "infAlive" (answerReceived is still cleared at the start).

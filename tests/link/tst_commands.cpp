@@ -208,6 +208,20 @@ private Q_SLOTS:
         QCOMPARE(m_clock->nowMs(), 1000);
     }
 
+    // infAlive is kept by the production timer, not cleared by the wait: while INF answers are arriving the
+    // listing request is not sent again.
+    void infVariantSendsNothingWhileTheListingIsAlive()
+    {
+        session().state().infAlive = true;
+        std::optional<bool> result;
+        capture(session().WriteSetRepeatDelayAndCheckTimeoutINF(QStringLiteral("<PCU999MXC999ZINF>"), 500), result);
+        m_clock->advance(0);
+        QCOMPARE(result, std::optional<bool>(true));
+        QCOMPARE(m_clock->nowMs(), 0);
+        QCOMPARE(m_sentAt.size(), 0);
+        QVERIFY(simCounted(QStringLiteral("INF"), 0));
+    }
+
     void abortRequestEndsRepeatedWrites()
     {
         QCOMPARE(sim().command(QStringLiteral("silent on")), QStringLiteral("OK"));
