@@ -96,9 +96,10 @@ public:
                 [this](QSerialPort::SerialPortError e) { portError(e); });
     }
 
-    bool open(const QString &path, const LineSettings &settings)
+    bool open(const QString &path, const LineSettings &settings, quint64 opening)
     {
         close();
+        m_opening = opening;
         m_failed = false;
         m_configuring = true;
         m_port->setPortName(path);
@@ -180,13 +181,16 @@ private:
         if (!system.isEmpty())
             text += QStringLiteral(" (%1)").arg(system);
         QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
-        QMetaObject::invokeMethod(m_owner, [o = m_owner, text] { o->onWorkerFailed(text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_owner, [o = m_owner, text, opening = m_opening] { o->onWorkerFailed(text, opening); },
+            Qt::QueuedConnection);
     }
 
     SerialComTread *m_owner;
     QSerialPort *m_port;
     bool m_configuring = false;
     bool m_failed = false;
+    quint64 m_opening = 0;
 };
 
 SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
@@ -260,8 +264,9 @@ bool SerialComTread::OpenPort(const QString &portName, const QString &lineSettin
     const LineSettings settings = LineSettings::parse(lineSettings).value_or(LineSettings{});
     bool ok = false;
     const QString path = devicePath(portName);
+    const quint64 opening = ++m_opening;
     QMetaObject::invokeMethod(
-        m_worker, [&ok, w = m_worker, path, settings] { ok = w->open(path, settings); },
+        m_worker, [&ok, w = m_worker, path, settings, opening] { ok = w->open(path, settings, opening); },
         Qt::BlockingQueuedConnection);
     if (ok)
         setStatus(QStringLiteral("Connected"), kGreen);
@@ -365,9 +370,10 @@ void SerialComTread::onFrame(const QByteArray &text)
     m_decoder.ParseFrame(text);
 }
 
-void SerialComTread::onWorkerFailed(const QString &errorText)
+void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)
 {
-    if (!m_connected)
+    // A failure of an earlier opening that arrives after the port was opened again is stale.
+    if (!m_connected || opening != m_opening)
         return;
     Q_EMIT comMemoLine(errorText);
     setConnected(false);

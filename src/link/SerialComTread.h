@@ -121,7 +121,7 @@ private:
     QCoro::Task<void> writePaced(QByteArray bytes);
     void postWrite(const QByteArray &bytes);
     void onFrame(const QByteArray &text);
-    void onWorkerFailed(const QString &errorText);
+    void onWorkerFailed(const QString &errorText, quint64 opening);
     void round();
     void setStatus(const QString &text, const QColor &color);
     void setConnected(bool on);
@@ -138,6 +138,8 @@ private:
     bool m_pacing = false;
 
     bool m_connected = false;
+    // Counts the openings, so a failure report of an earlier one is told apart.
+    quint64 m_opening = 0;
     bool m_receiverRunning = false;
     Timer m_rounds;
     int m_roundMs = 150;

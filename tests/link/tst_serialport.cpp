@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 using namespace vc;
@@ -214,6 +215,27 @@ private Q_SLOTS:
         QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
         session.serial().SendRaw(QStringLiteral("Z"));
         QVERIFY(arrives(again, 1));
+    }
+
+    // The old port's failure is still on its way to this thread when a new port opens: it must not take
+    // the new one down.
+    void lateFailureOfTheOldPortLeavesTheNewOneOpen()
+    {
+        auto first = std::make_unique<PtyPeer>();
+        PtyPeer second;
+        LinkSession session;
+        QSignalSpy lost(&session, &LinkSession::portLost);
+        QVERIFY(session.serial().OpenPort(first->path(), QStringLiteral("38400,N,8,1")));
+        first->hangUp();
+        // This thread is busy while the port thread notices the hang-up.
+        QThread::msleep(300);
+        QVERIFY(session.serial().OpenPort(second.path(), QStringLiteral("38400,N,8,1")));
+        QTest::qWait(100);
+        QCOMPARE(lost.size(), 0);
+        QVERIFY(session.serial().isConnected());
+        QCOMPARE(session.serial().connectionText(), QStringLiteral("Connected"));
+        session.serial().SendRaw(QStringLiteral("Z"));
+        QVERIFY(arrives(second, 1));
     }
 
     void directSendIsPacedAndKeepsLaterTextsBehindIt()
