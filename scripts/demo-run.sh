@@ -18,7 +18,7 @@ link="$work/unit-port"
 rm -f "$link"
 "$bin/unitsim" --link "$link" "${simargs[@]}" >"$work/unitsim.out" 2>"$work/unitsim.log" &
 sim=$!
-trap 'kill $sim 2>/dev/null || true' EXIT
+trap 'kill $sim 2>/dev/null || true' EXIT INT TERM
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
 # A settings file that says this is not the first start and names the simulator's port.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Takes a picture of the main window running against the unit simulator on a virtual display.
+# Usage: scripts/screenshot.sh controller|booster OUTPUT.png [seconds to wait, default 12]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-controller}
+out=$(realpath -m "${2:-$root/docs/$kind.png}")
+wait=${3:-12}
+for p in xvfb xauth imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+    { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth imagemagick; break; }
+done
+
+work=$(mktemp -d)
+display=:$((90 + RANDOM % 9))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+sleep 1
+DISPLAY=$display VELOCON_UNATTENDED=1 bash "$root/scripts/demo-run.sh" "$kind" "$work" >/dev/null 2>&1 &
+demo=$!
+sleep "$wait"
+mkdir -p "$(dirname "$out")"
+DISPLAY=$display import -window root "$out"
+kill $demo 2>/dev/null || true
+pkill -P $demo 2>/dev/null || true
+echo "$out"
