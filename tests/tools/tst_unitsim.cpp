@@ -204,6 +204,16 @@ private Q_SLOTS:
         QCOMPARE(sim.received("PEE"), 1);
     }
 
+    // A value beyond a whole number's range is kept at the limit, not wrapped to the other end.
+    void writtenValueOutOfRangeSaturates()
+    {
+        START_SIM(sim, {"--baud", "0"});
+        Client c(sim.portPath());
+        c.send("<PCU999MXC999ZWEE0101e20>");
+        QVERIFY(c.readUntil([&] { return c.state.answerReceived; }, 3000));
+        QCOMPARE(sim.command("get eeprom 10"), QStringLiteral("EEPROM 10 2147483647"));
+    }
+
     void stuckAddress()
     {
         START_SIM(sim, {"--baud", "0", "--stuck-address", "20,21"});
@@ -458,8 +468,8 @@ private Q_SLOTS:
         QCOMPARE(c.state.units[1].value(5), 66.0);
         QVERIFY(!c.crcErrors());
 
-        for (const char *bad : {"set info 99 1", "set info 3 warm", "mode-switch 16", "lose 101", "relay 3 on",
-                                "activator on", "frobnicate"})
+        for (const char *bad : {"set info 99 1", "set info 3 warm", "set info 29 16", "set info 0 1e12",
+                                "mode-switch 16", "lose 101", "relay 3 on", "activator on", "frobnicate"})
             QVERIFY2(sim.command(bad).startsWith("ERR "), bad);
     }
 

@@ -4,6 +4,7 @@
 #include "simlog.h"
 
 #include "common/Clock.h"
+#include "link/DeviceState.h"
 
 #include <QFile>
 
@@ -99,7 +100,7 @@ bool Controller::loadEeprom(const QString &path, QString *error)
             *error = QStringLiteral("%1:%2: the value of EEPROM index %3 is not a number").arg(path).arg(lineNr).arg(index);
             return false;
         }
-        m_eeprom[size_t(index)] = int(value); // whole numbers, cut toward zero as the units store them
+        m_eeprom[size_t(index)] = UnitRecord::truncToInt(value); // whole numbers, cut toward zero
     }
     return true;
 }
@@ -138,9 +139,13 @@ bool Controller::setInfo(int index, const QByteArray &value)
 {
     if (index < 0 || index >= kInfoEnd || !isNumber(value))
         return false;
+    const double v = value.toDouble();
+    // The firmware version and the switch position have the ranges of their own options.
+    if ((index == 0 && !(v >= 0 && v < 10)) || (index == 29 && !(v >= 0 && v <= 15)))
+        return false;
     switch (index) {
-    case 0: setFirmware(value.toDouble()); break;
-    case 29: setModeSwitch(int(value.toDouble())); break;
+    case 0: setFirmware(v); break;
+    case 29: setModeSwitch(int(v)); break;
     case 34: m_info.insert(5, value); break;
     case 35: m_info.insert(25, value); break;
     default: m_info.insert(index, value); break;
@@ -325,12 +330,11 @@ void Controller::writeEeprom(const Frame &f)
         qCDebug(lcSim, "unit %d: WEE ignored, index or value not acceptable", m_o.address);
         return;
     }
-    if (m_o.stuck.contains(index)) {
-        qCDebug(lcSim, "unit %d: EEPROM %d stuck at %d (%d not kept)", m_o.address, index, m_eeprom[size_t(index)],
-                int(value));
-    } else {
-        m_eeprom[size_t(index)] = int(value);
-    }
+    const int kept = UnitRecord::truncToInt(value);
+    if (m_o.stuck.contains(index))
+        qCDebug(lcSim, "unit %d: EEPROM %d stuck at %d (%d not kept)", m_o.address, index, m_eeprom[size_t(index)], kept);
+    else
+        m_eeprom[size_t(index)] = kept;
     reply(Line::plain("OK"));
 }
 
