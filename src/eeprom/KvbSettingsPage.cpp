@@ -348,7 +348,8 @@ void KvbSettingsPage::useFileList(FileListBox *list)
         layout->addWidget(m_fileButtons);
         delete m_settingsPanel;
         m_settingsPanel = nullptr;
-    } else {
+    } else if (m_settingsPanel) {
+        // The panel is gone once the buttons moved to an earlier list; then there is no own list left either.
         delete m_settingsPanel->findChild<FileListBox *>(QStringLiteral("SettingsFileListBoxKVB"));
     }
 }

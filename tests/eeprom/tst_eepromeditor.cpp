@@ -189,6 +189,13 @@ void TestEepromEditor::mainWindowsFileList()
     QVERIFY(list->selectFile("mine.dbi"));
     m_page->button("BitBtn14")->click();
     QCOMPARE(m_page->edit("eepSPT1")->text(), QString("30"));
+
+    // A later list in a panel without a box layout: the page takes it, the buttons stay where they are.
+    QWidget other;
+    auto *second = new FileListBox(&other);
+    m_page->useFileList(second);
+    QCOMPARE(m_page->settingsFileList(), second);
+    QCOMPARE(m_page->button("BitBtn14")->parentWidget()->parentWidget(), group);
 }
 
 void TestEepromEditor::coloursFromPixels()
