@@ -42,55 +42,76 @@ RangeClass oneDecimalClass(int tag)
     }
 }
 
+namespace {
+
+// The two checkers are one check that differs only in how a text is read and how a bound is written.
+struct NumberKind
+{
+    const char *pattern;                         // how a bound is shown: "0." or "0.0"
+    std::optional<double> (*parse)(QStringView); // nothing: not a number of this kind
+};
+
+std::optional<double> parseWhole(QStringView text)
+{
+    const std::optional<int> v = fmt::toInt(text);
+    return v ? std::optional<double>(*v) : std::nullopt;
+}
+
+std::optional<double> parseOneDecimal(QStringView text)
+{
+    return fmt::toDouble(text);
+}
+
+constexpr NumberKind kWholeNumber{"0.", parseWhole};
+constexpr NumberKind kOneDecimal{"0.0", parseOneDecimal};
+
+QString boundText(const NumberKind &kind, double bound)
+{
+    return fmt::formatFloat(QLatin1String(kind.pattern), bound);
+}
+
+QString hintFor(const RangeClass &range, const NumberKind &kind)
+{
+    return QStringLiteral("Minimum value = ") + boundText(kind, range.minimum) + QStringLiteral("\r\n")
+           + QStringLiteral("Maximum value = ") + boundText(kind, range.maximum);
+}
+
+void checkRange(EditState &field, const RangeClass &range, const NumberKind &kind, bool onExit)
+{
+    field.maxLength = range.maxLength;
+    field.hint = hintFor(range, kind);
+    if (!onExit) {
+        field.colour = FieldColour::Salmon;
+        return;
+    }
+    const std::optional<double> v = kind.parse(field.text);
+    if (!v) {
+        // Not a number: the minimum, and the colour stays as it was.
+        field.text = boundText(kind, range.minimum);
+    } else if (*v < range.minimum) {
+        field.text = boundText(kind, range.minimum);
+        field.colour = FieldColour::Yellow;
+    } else if (*v > range.maximum) {
+        field.text = boundText(kind, range.maximum);
+        field.colour = FieldColour::Yellow;
+    }
+}
+
+} // namespace
+
 QString rangeHint(const RangeClass &range, bool oneDecimal)
 {
-    const QString pattern = oneDecimal ? QStringLiteral("0.0") : QStringLiteral("0.");
-    return QStringLiteral("Minimum value = ") + fmt::formatFloat(pattern, range.minimum) + QStringLiteral("\r\n")
-           + QStringLiteral("Maximum value = ") + fmt::formatFloat(pattern, range.maximum);
+    return hintFor(range, oneDecimal ? kOneDecimal : kWholeNumber);
 }
 
 void checkWholeNumber(EditState &field, int tag, bool onExit)
 {
-    const RangeClass range = wholeNumberClass(tag);
-    field.maxLength = range.maxLength;
-    field.hint = rangeHint(range, false);
-    if (!onExit) {
-        field.colour = FieldColour::Salmon;
-        return;
-    }
-    const std::optional<int> v = fmt::toInt(field.text);
-    const QString minText = fmt::formatFloat(QStringLiteral("0."), range.minimum);
-    if (!v) {
-        field.text = minText;
-    } else if (*v > range.maximum) {
-        field.text = fmt::formatFloat(QStringLiteral("0."), range.maximum);
-        field.colour = FieldColour::Yellow;
-    } else if (*v < range.minimum) {
-        field.text = minText;
-        field.colour = FieldColour::Yellow;
-    }
+    checkRange(field, wholeNumberClass(tag), kWholeNumber, onExit);
 }
 
 void checkOneDecimal(EditState &field, int tag, bool onExit)
 {
-    const RangeClass range = oneDecimalClass(tag);
-    field.maxLength = range.maxLength;
-    field.hint = rangeHint(range, true);
-    if (!onExit) {
-        field.colour = FieldColour::Salmon;
-        return;
-    }
-    const std::optional<double> v = fmt::toDouble(field.text);
-    const QString minText = fmt::formatFloat(QStringLiteral("0.0"), range.minimum);
-    if (!v) {
-        field.text = minText;
-    } else if (*v < range.minimum) {
-        field.text = minText;
-        field.colour = FieldColour::Yellow;
-    } else if (*v > range.maximum) {
-        field.text = fmt::formatFloat(QStringLiteral("0.0"), range.maximum);
-        field.colour = FieldColour::Yellow;
-    }
+    checkRange(field, oneDecimalClass(tag), kOneDecimal, onExit);
 }
 
 void checkKvbField(KvbPageState &page, const QString &name, bool onExit, bool demoTableLoaded)
