@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+#include <limits>
+
 namespace vc {
 
 QString settingsTableKey(int index)
@@ -35,7 +38,8 @@ QList<int> loadSettingsTable(const QString &path, EepromSpan image)
     QList<int> failed;
     for (int i = 0; i < kEepromSize; ++i) {
         const std::optional<double> v = fmt::toDouble(ini.readString(section, settingsTableKey(i), QStringLiteral("0.0")));
-        if (v)
+        // A value beyond the range of a parameter cell is as unusable as one that is no number at all.
+        if (v && std::abs(*v) <= double(std::numeric_limits<float>::max()))
             image[i] = float(*v);
         else
             failed << i;

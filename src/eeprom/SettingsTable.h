@@ -21,7 +21,7 @@ QString settingsTableKey(int index);
 bool saveSettingsTable(const QString &path, EepromView image, QString *error = nullptr);
 
 // Reads indices 0..999 into image; a missing key (or file) reads as 0.0. Returns the indices whose text
-// is not a number: they keep their previous value. Key "1000" is not used.
+// is not a number (or too large for a parameter): they keep their previous value. Key "1000" is not used.
 QList<int> loadSettingsTable(const QString &path, EepromSpan image);
 
 enum class SaveTarget {

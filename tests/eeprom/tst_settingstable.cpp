@@ -144,14 +144,20 @@ void TestSettingsTable::badValuesAreReportedAndKeepTheirValue()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.dbi");
-    QVERIFY(writeAll(path, "[EEPROMDATA]\r\n001=abc\r\n002=1,5\r\n003=0042.0\r\n"));
+    // A number too large for a parameter cell is no parameter value either (it would reach the unit as
+    // "INF" in a write frame).
+    QVERIFY(writeAll(path, "[EEPROMDATA]\r\n001=abc\r\n002=1,5\r\n003=0042.0\r\n005=1e39\r\n006=-1e39\r\n"
+                           "007=1e38\r\n"));
     std::array<float, kEepromSize> image;
     image.fill(7.0f);
-    QCOMPARE(loadSettingsTable(path, image), (QList<int>{1, 2}));
+    QCOMPARE(loadSettingsTable(path, image), (QList<int>{1, 2, 5, 6}));
     QCOMPARE(image[1], 7.0f);
     QCOMPARE(image[2], 7.0f);
     QCOMPARE(image[3], 42.0f);
     QCOMPARE(image[4], 0.0f);
+    QCOMPARE(image[5], 7.0f);
+    QCOMPARE(image[6], 7.0f);
+    QCOMPARE(image[7], 1e38f);
 }
 
 void TestSettingsTable::saveKeepsOtherSections()
