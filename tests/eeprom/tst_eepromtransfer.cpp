@@ -325,7 +325,7 @@ void TestEepromTransfer::bulkReadWithoutEndMarkerGivesUpAfter51Rounds()
         if (line.contains("PEE"))
             m_clock->callAt(m_clock->nowMs() + 20, this, [&] {
                 const QByteArray content = "MXC001PCU999ZPEE005042";
-                m_link->serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+                m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
             });
     });
     m_unit->answerReads = false;
@@ -365,7 +365,7 @@ void TestEepromTransfer::exitDuringBulkReadEndsOnNextRound()
         if (line.contains("PEE"))
             m_clock->callAt(m_clock->nowMs() + 20, this, [&] {
                 const QByteArray content = "MXC001PCU999ZPEE005042";
-                m_link->serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+                m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
             });
     });
     m_unit->answerReads = false;
@@ -454,7 +454,7 @@ void TestEepromTransfer::waitsForTheRunningListingFirst()
     m_clock->advance(3000);
     // The listing ends: INF index 99 from the unit.
     const QByteArray content = "MXC001PCU999ZINF0990";
-    m_link->serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+    m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
     QVERIFY(runToEnd(*m_clock, task));
     QVERIFY2(firstWrite - start >= 3000 && firstWrite - start < 3200, qPrintable(QString::number(firstWrite - start)));
 }

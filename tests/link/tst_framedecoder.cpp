@@ -3,6 +3,7 @@
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
+#include "support/UnitFrames.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,27 +12,11 @@
 
 using namespace vc;
 
+using test::receivedText;
+using test::three;
+using test::unitAnswer;
+
 namespace {
-
-// A received frame text (between "<" and ">") with the checksum a unit would put in: it covers the
-// content after "<", lead-in included.
-QByteArray rx(const QByteArray &content)
-{
-    return content + frame::checksumText(content);
-}
-
-QByteArray three(int n)
-{
-    return QByteArray::number(n).rightJustified(3, '0');
-}
-
-// An answer of the unit at addr to the program, as a unit sends it: optional lead-in, body, checksum.
-QByteArray answer(int addr, const QByteArray &command, const QByteArray &data1, const QByteArray &data2,
-                  bool leadIn = true)
-{
-    return rx((leadIn ? QByteArray("00999") : QByteArray()) + "PCU" + three(addr) + "PCU999Z" + command + data1
-              + data2);
-}
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
@@ -95,7 +80,7 @@ private Q_SLOTS:
         QFETCH(int, present);
         QFETCH(int, number);
         QFETCH(int, address);
-        decoder->ParseFrame(rx(content));
+        decoder->ParseFrame(receivedText(content));
         QCOMPARE(infoLines(), QStringList());
         QCOMPARE(state->leadInPresent, present);
         if (present == 2)
@@ -133,7 +118,7 @@ private Q_SLOTS:
         QFETCH(int, cell);
         QFETCH(double, shown);
         state->infDone = true;
-        decoder->ParseFrame(answer(3, "INF", three(index), value));
+        decoder->ParseFrame(unitAnswer(3, "INF", three(index), value));
         QCOMPARE(infoLines(), QStringList());
         QCOMPARE(state->infDone, false);
         QCOMPARE(state->infAliveCount, 3);
@@ -154,7 +139,7 @@ private Q_SLOTS:
     void infEndOfListing()
     {
         QSignalSpy logs(decoder.get(), &FrameDecoder::listingLogRequested);
-        decoder->ParseFrame(answer(1, "INF", "099", "0"));
+        decoder->ParseFrame(unitAnswer(1, "INF", "099", "0"));
         QVERIFY(state->infDone);
         QCOMPARE(state->pollCycle, 1);
         QVERIFY(state->commandComplete);
@@ -165,22 +150,22 @@ private Q_SLOTS:
         bool requestedDuringSignal = false;
         connect(decoder.get(), &FrameDecoder::listingLogRequested, this,
                 [&] { requestedDuringSignal = state->logRequested; });
-        decoder->ParseFrame(answer(1, "INF", "099", "0"));
+        decoder->ParseFrame(unitAnswer(1, "INF", "099", "0"));
         QCOMPARE(logs.count(), 1);
         QVERIFY(requestedDuringSignal);
         QVERIFY(!state->logRequested);
-        decoder->ParseFrame(answer(1, "INF", "099", "0"));
+        decoder->ParseFrame(unitAnswer(1, "INF", "099", "0"));
         QCOMPARE(logs.count(), 1);
     }
 
     void addressWithoutRecord()
     {
-        decoder->ParseFrame(answer(300, "INF", "005", "21.5"));
+        decoder->ParseFrame(unitAnswer(300, "INF", "005", "21.5"));
         QCOMPARE(state->currentAddress, 300);
         QCOMPARE(state->aliveCount, 10);
         QVERIFY(unitsUntouched());
 
-        decoder->ParseFrame(answer(300, "PEE", "010", "5"));
+        decoder->ParseFrame(unitAnswer(300, "PEE", "010", "5"));
         QVERIFY(state->answerReceived);
         QCOMPARE(state->eepromLastIndex, 10);
         QVERIFY(unitsUntouched());
@@ -206,7 +191,7 @@ private Q_SLOTS:
         QFETCH(float, expected);
         QFETCH(bool, end);
         state->eepromDumpActive = 1;
-        decoder->ParseFrame(answer(2, "PEE", index, value));
+        decoder->ParseFrame(unitAnswer(2, "PEE", index, value));
         QVERIFY(state->answerReceived);
         QVERIFY(state->eepromAnswerSeen);
         QCOMPARE(state->eepromLastIndex, index.toInt());
@@ -221,7 +206,7 @@ private Q_SLOTS:
 
     void powerOn()
     {
-        decoder->ParseFrame(answer(1, "PON", "000", "25.7"));
+        decoder->ParseFrame(unitAnswer(1, "PON", "000", "25.7"));
         QCOMPARE(state->powerOnCode, 6);
         QVERIFY(state->answerReceived);
         QCOMPARE(state->aliveCount, 10);
@@ -261,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, fields);
         QFETCH(int, lastSource);
         state->currentAddress = 77;
-        decoder->ParseFrame(rx(content));
+        decoder->ParseFrame(receivedText(content));
         QCOMPARE(infoLines(), (QStringList{"error : conversion error data1 data2 data3", fields}));
         QCOMPARE(state->currentAddress, 77);
         QCOMPARE(state->lastSourceAddress, lastSource);
@@ -273,7 +258,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("one char") << QByteArray("O");
-        QTest::newRow("not for us") << rx("PCU001MXC998ZINF00521.5");
+        QTest::newRow("not for us") << receivedText("PCU001MXC998ZINF00521.5");
         QTest::newRow("too short") << QByteArray("PCU999ZINF00");
     }
     void ignoredTexts()
@@ -399,12 +384,12 @@ private Q_SLOTS:
 
     void identity()
     {
-        decoder->ParseFrame(answer(1, "INF", "005", "21.5"));
+        decoder->ParseFrame(unitAnswer(1, "INF", "005", "21.5"));
         decoder->ParseFrame("IIENTERING SERVICE MODE");
         QCOMPARE(state->currentAddress, 4);
 
         // Identity broadcasts come from address 999 to "ALL".
-        decoder->ParseFrame(rx("00999PCU999ALL999ZUID0123456789ABCDEF09351123G045"));
+        decoder->ParseFrame(receivedText("00999PCU999ALL999ZUID0123456789ABCDEF09351123G045"));
         QCOMPARE(infoLines().size(), 1); // the service-mode line only: the checksum was right
         QCOMPARE(state->uid, QString("0123456789ABCDEF"));
         QCOMPARE(state->uidDeviceType, 9);
@@ -419,7 +404,7 @@ private Q_SLOTS:
         QCOMPARE(state->lastSourceAddress, 1);
 
         // Numbers that do not read keep their old values; the rest is taken.
-        decoder->ParseFrame(rx("PCU999ALL999ZUIDFEDCBA9876543210X9x61777Hzzz"));
+        decoder->ParseFrame(receivedText("PCU999ALL999ZUIDFEDCBA9876543210X9x61777Hzzz"));
         QCOMPARE(state->uid, QString("FEDCBA9876543210"));
         QCOMPARE(state->uidDeviceType, 9);
         QCOMPARE(state->uidModeSwitch, 3);
@@ -436,9 +421,9 @@ private Q_SLOTS:
     {
         FrameAssembler assembler([&](const QByteArray &text) { decoder->ParseFrame(text); });
         QSignalSpy notified(decoder->notifier(), &Notifier::changed);
-        const QByteArray a = "<" + answer(1, "INF", "000", "1.5") + ">";
-        const QByteArray b = "<" + answer(1, "INF", "001", "2.5") + ">\r\n";
-        const QByteArray c = "<" + answer(1, "INF", "099", "0") + ">";
+        const QByteArray a = "<" + unitAnswer(1, "INF", "000", "1.5") + ">";
+        const QByteArray b = "<" + unitAnswer(1, "INF", "001", "2.5") + ">\r\n";
+        const QByteArray c = "<" + unitAnswer(1, "INF", "099", "0") + ">";
         const QByteArray stream = a + b + c;
         // Split where it hurts: inside the lead-in, inside the checksum, between frames; a CR LF mid-frame.
         assembler.feed(stream.left(3));
@@ -448,7 +433,7 @@ private Q_SLOTS:
 
         QCOMPARE(infoLines(), QStringList());
         QCOMPARE(memo->count(), 3);
-        QCOMPARE(memo->at(1).at(0).toString(), QString::fromLatin1(answer(1, "INF", "001", "2.5")));
+        QCOMPARE(memo->at(1).at(0).toString(), QString::fromLatin1(unitAnswer(1, "INF", "001", "2.5")));
         QCOMPARE(notified.count(), 3);
         QCOMPARE(state->units[1].value(0), 1.5);
         QCOMPARE(state->units[1].value(1), 2.5);

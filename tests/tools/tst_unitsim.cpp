@@ -6,6 +6,7 @@
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
 #include "link/StationHandoff.h"
+#include "support/UnitFrames.h"
 #include "support/UnitSim.h"
 
 #include <QDeadlineTimer>
@@ -97,8 +98,7 @@ QByteArray bodyOf(const QByteArray &text)
 
 QByteArray eepromLine(int index, int value)
 {
-    return "PCU999MXC999ZWEE" + QByteArray::number(index).rightJustified(3, '0')
-           + QByteArray::number(value).rightJustified(3, '0');
+    return "PCU999MXC999ZWEE" + vc::test::three(index) + vc::test::three(value);
 }
 
 #define START_SIM(sim, ...)                                                                                       \

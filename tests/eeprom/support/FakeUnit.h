@@ -4,8 +4,8 @@
 // program clock, so transfer tests run under a ManualClock in a few milliseconds.
 
 #include "common/Clock.h"
-#include "link/FrameCodec.h"
 #include "link/LinkSession.h"
+#include "support/UnitFrames.h"
 
 #include <QSet>
 #include <QStringList>
@@ -45,12 +45,12 @@ private:
 
     void inject(const QByteArray &content)
     {
-        m_link.serial().InjectFrame(QString::fromLatin1(content + frame::checksumText(content)));
+        m_link.serial().InjectFrame(QString::fromLatin1(receivedText(content)));
     }
 
     QByteArray own(const char *command) const
     {
-        return "MXC" + QByteArray::number(address).rightJustified(3, '0') + "PCU999Z" + command;
+        return "MXC" + three(address) + "PCU999Z" + command;
     }
 
     void onSent(const QString &line)
@@ -74,8 +74,7 @@ private:
         } else if (command == QLatin1String("PEE") && answerReads) {
             later([this] {
                 for (int i = 0; i < 1000; ++i)
-                    inject(own("PEE") + QByteArray::number(i).rightJustified(3, '0')
-                           + QByteArray::number(eeprom[size_t(i)]));
+                    inject(own("PEE") + three(i) + QByteArray::number(eeprom[size_t(i)]));
             });
         }
     }
