@@ -47,11 +47,13 @@ public:
     // Waits up to 10 s for "commandComplete", which the caller clears beforehand if it wants a new one.
     QCoro::Task<bool> WaitForCommandCompletion();
 
+    // Lets the event loop run once ("process pending window messages"), so frames already received are
+    // decoded before a flag is cleared.
+    static QCoro::Task<void> settle();
+
 private:
     QCoro::Task<bool> repeatUntil(QString frame, int delayMs, bool DeviceState::*flag);
     bool aborted() const { return m_aborted && m_aborted(); }
-    // Lets the event loop run once, so frames already received are decoded before a flag is cleared.
-    static QCoro::Task<void> settle();
 
     DeviceState &m_state;
     SerialComTread &m_serial;

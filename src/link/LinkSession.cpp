@@ -3,23 +3,9 @@
 #include "common/IniFile.h"
 #include "common/Waits.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 
 namespace vc {
-
-namespace {
-struct YieldOnce
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
-} // namespace
 
 LinkSession::LinkSession(QObject *parent)
     : QObject(parent), m_decoder(m_state), m_serial(new SerialComTread(m_decoder, this)),
@@ -135,7 +121,7 @@ QCoro::Task<bool> LinkSession::UseSelectedPort(QString port)
     setComPortText(port);
     if (m_controls.closeEnabled) {
         CloseRelaisBoxCommunictionPortClick();
-        co_await YieldOnce{};
+        co_await LinkCommands::settle();
         if (!self)
             co_return false;
     }
