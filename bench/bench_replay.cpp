@@ -1,13 +1,14 @@
 // Replay of a remote logger capture: throughput and peak memory. The capture is generated once (status
 // listings of 74 values and the end marker, CR LF between frames) and replayed through the serial thread
-// object and the frame decoder into day log files, as the running program does. Memory must not grow with
-// the capture's size: the replay reads it in chunks.
+// object and the frame decoder into day log files with the 68 "Processor info" columns, as the running
+// program does. Memory must not grow with the capture's size: the replay reads it in chunks.
 
 #include "link/DeviceState.h"
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
 #include "link/SerialComTread.h"
 #include "logging/LogReplay.h"
+#include "monitor/StatusView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,15 +65,6 @@ qint64 writeCapture(const QString &path, int sizeMb)
     return written;
 }
 
-LogFields fieldsOf(const DeviceState &state)
-{
-    LogFields fields;
-    const UnitRecord *unit = state.currentUnit();
-    for (int i = 0; i < 68; ++i)
-        fields.append(qMakePair(QStringLiteral("dspColumn%1").arg(i), QString::number(unit ? unit->value(i) : 0)));
-    return fields;
-}
-
 void BM_ReplayCapture(benchmark::State &bench)
 {
     QTemporaryDir dir;
@@ -93,7 +85,7 @@ void BM_ReplayCapture(benchmark::State &bench)
         SerialComTread serial(decoder);
         SerialFrameInjector injector(serial, state);
         LogLineWriter writer(logs);
-        LogReplay replay(writer, [&state] { return fieldsOf(state); });
+        LogReplay replay(writer, [&state] { return StatusView::processorInfoFields(state); });
         QObject::connect(&decoder, &FrameDecoder::listingLogRequested, &replay, [&] {
             replay.onListingLogRequested();
             ++lines;
