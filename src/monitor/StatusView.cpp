@@ -593,17 +593,21 @@ DisplayUpdate StatusView::settingView(const UnitRecord &unit, bool &normalViewSh
 
 QList<QPair<QString, QString>> StatusView::processorInfoFields(const DeviceState &state)
 {
-    DisplayState shown;
-    if (const UnitRecord *unit = state.currentUnit()) {
-        shown = designState(1);
-        shown.apply(normalView(state, *unit, false, shown).display);
-        DisplayUpdate identity;
-        identity.setText(QStringLiteral("dspUID"), state.uid);
-        const int rf = fmt::toInt(state.uidRfCoupled).value_or(unit->rfCoupled);
-        identity.setText(QStringLiteral("dspRFCoupled"), fmt::formatFloat(kWhole, rf));
-        shown.apply(identity);
-    }
-    return processorInfoFields(shown);
+    const UnitRecord *unit = state.currentUnit();
+    if (!unit)
+        return processorInfoFields(DisplayState());
+    // A replay asks for this once per listing, tens of thousands of times: the fields as designed are made
+    // once, and only the columns are read from the tick's changes instead of applying all of them.
+    static const DisplayState design = designState(1);
+    DisplayUpdate u = normalView(state, *unit, false, design).display;
+    u.setText(QStringLiteral("dspUID"), state.uid);
+    const int rf = fmt::toInt(state.uidRfCoupled).value_or(unit->rfCoupled);
+    u.setText(QStringLiteral("dspRFCoupled"), fmt::formatFloat(kWhole, rf));
+    QList<QPair<QString, QString>> fields;
+    fields.reserve(processorInfoColumns().size());
+    for (const QString &name : processorInfoColumns())
+        fields.append({name, u.text(name).value_or(design.text(name))});
+    return fields;
 }
 
 QList<QPair<QString, QString>> StatusView::processorInfoFields(const DisplayState &shown)

@@ -1,6 +1,7 @@
 // The mapping from a unit's information listing to the live monitor's fields.
 
 #include "link/DeviceState.h"
+#include "monitor/PollController.h"
 #include "monitor/StatusView.h"
 
 #include <QSet>
@@ -414,6 +415,21 @@ private Q_SLOTS:
         QCOMPARE(byName["dspRFCoupled"], QStringLiteral("1"));
         QCOMPARE(byName["dspUIDSiteNr"], QStringLiteral("005"));
         QCOMPARE(byName["dspCurrentMode"], QStringLiteral("2"));
+
+        // A replayed line logs what the displays show after a tick with the same listing, column for column
+        // (a switch position outside the table keeps the design text there too).
+        unit.storeInfo(29, 16);
+        unit.storeInfo(15, 2);
+        unit.storeInfo(53, 70);
+        PollController poll(state, 1, [](const QString &) {}, [](const QString &) {});
+        state.aliveCount = 10;
+        poll.tick({});
+        QCOMPARE(StatusView::processorInfoFields(state), StatusView::processorInfoFields(poll.shown()));
+        QCOMPARE(StatusView::processorInfoFields(state)[16].second, QStringLiteral("-"));
+
+        state.currentAddress = 999;
+        for (const auto &field : StatusView::processorInfoFields(state))
+            QVERIFY2(field.second.isEmpty(), qPrintable(field.first));
     }
 };
 
