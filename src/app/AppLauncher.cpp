@@ -1,6 +1,7 @@
 #include "app/AppLauncher.h"
 
 #include "app/AppWindows.h"
+#include "app/TForm1.h"
 #include "app/TForm4.h"
 
 namespace vc {
@@ -25,6 +26,9 @@ void AppLauncher::createWindows()
 {
     m_windows.createAll();
     m_splash.reset();
+    // The main window comes up as the event loop takes over; the first run has asked to end by now.
+    if (TForm1 *main = m_windows.mainWindow(); main && main->settingsVersion != 0)
+        main->show();
     Q_EMIT windowsCreated();
 }
 

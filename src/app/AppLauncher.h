@@ -1,6 +1,7 @@
 #pragma once
 // The visible part of start-up: the splash window for two seconds, then every window of the program in
-// its fixed order, then the splash goes. The event loop runs during the two seconds, so nothing sleeps.
+// its fixed order, then the splash goes and the main window shows. The event loop runs during the two
+// seconds, so nothing sleeps.
 
 #include "common/Clock.h"
 
@@ -29,7 +30,7 @@ public:
     TForm4 *splash() const { return m_splash.get(); }
 
 Q_SIGNALS:
-    // Every window exists and the splash window is gone.
+    // Every window exists, the splash window is gone and the main window is shown (not after a first run).
     void windowsCreated();
 
 private:

@@ -82,6 +82,8 @@ void AppWindows::createAll()
             w->setObjectName(name);
         m_windows.emplace_back(name, w);
     }
+    if (windowsCreated)
+        windowsCreated(*this);
 }
 
 QWidget *AppWindows::make(const QString &className)

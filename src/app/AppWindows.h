@@ -46,6 +46,8 @@ public:
     // Runs after the main window is built and before its creation handler: for plugging pages and hooks
     // into the main window.
     std::function<void(TForm1 &)> prepareMainWindow;
+    // Runs once every window exists: for the parts that need the other windows.
+    std::function<void(AppWindows &)> windowsCreated;
 
     // Creates every window once, in creationOrder().
     void createAll();

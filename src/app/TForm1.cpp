@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kStatusTop = 4;
@@ -43,10 +45,6 @@ const QString kOpenBoxMessage = QStringLiteral(
     "Select a communication port and hit the button \"Use selected port\" or press the button \"Auto find KVB "
     "PRO\".\r\nPress the cancel button to cancel.");
 
-// The monitor's panels on the live monitor page.
-const char *const kControllerPanel = "PanelTabOMXC";
-const char *const kNotConnectedPanel = "dspPanelNotConnected";
-const char *const kSettingViewPanel = "PanelTabOtherModes";
 // The pictures a normal start hides until the unit says which are fitted.
 const char *const kSensorPictures[] = {"dspTwaterSensor", "dspRuimteSensor", "dspWaterRuimteSensor", "dspBediening"};
 
@@ -124,10 +122,26 @@ TForm1::TForm1(int operatingMode, QWidget *parent) : QWidget(parent), OperatingM
         ComStatus->setStyleSheet(QStringLiteral("border-radius: 8px; background-color: %1;").arg(c.name()));
     });
     connect(m_link, &vc::LinkSession::communicationSwitchChanged, this, &TForm1::showCommunicationSwitch);
+    // A port that fails while open switches polling off as if the user had; the user reopens it.
+    connect(m_link, &vc::LinkSession::portLost, this, [this] {
+        CheckBox1->setChecked(false);
+        CheckBox1Click();
+    });
     showCommunicationSwitch(m_link->communicationSwitch());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // One at a time: a part going may take others with it.
+    for (;;) {
+        const QObjectList parts = children();
+        const auto next = std::find_if(parts.cbegin(), parts.cend(), [this](QObject *o) { return o != m_link; });
+        if (next == parts.cend())
+            break;
+        delete *next;
+    }
+    delete m_link;
+}
 
 void TForm1::buildStatusGroup()
 {
@@ -179,11 +193,10 @@ void TForm1::buildPages()
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     PageControl2->resize(kPageControlSize);
 
-    // Live monitor page: the monitor's panels are placed by hand (see layoutLiveMonitorPage()).
+    // Live monitor page: the monitor brings its page and lays it out itself.
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     setBackground(TabSheet1, Qt::white);
-    TabSheet1->installEventFilter(this);
     PageControl2->addTab(TabSheet1, QStringLiteral("OMXC.001"));
 
     TabSheet2 = pageWithLayout(QStringLiteral("TabSheet2"));
@@ -407,7 +420,6 @@ void TForm1::normalStart()
 
     StartupTimer->start();
     PageControl2->setCurrentIndex(0);
-    placeLiveMonitorPanels();
 }
 
 void TForm1::firstRun()
@@ -415,26 +427,6 @@ void TForm1::firstRun()
     vc::writeFirstRunSettings(folders.settingsFile());
     UpgradeButtonClick();
     vc::AppControl::instance().quit();
-}
-
-void TForm1::placeLiveMonitorPanels()
-{
-    for (const char *name : {kControllerPanel, kNotConnectedPanel, kSettingViewPanel}) {
-        if (QWidget *panel = TabSheet1->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
-            panel->move(0, 0);
-            setBackground(panel, Qt::white);
-        }
-    }
-    layoutLiveMonitorPage();
-}
-
-void TForm1::layoutLiveMonitorPage()
-{
-    // The controller panel fills the page; the other two panels are centred on it.
-    if (QWidget *panel = TabSheet1->findChild<QWidget *>(QLatin1String(kControllerPanel), Qt::FindDirectChildrenOnly))
-        panel->setGeometry(TabSheet1->rect());
-    for (const char *name : {kNotConnectedPanel, kSettingViewPanel})
-        centreInParent(TabSheet1->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly));
 }
 
 // ----------------------------------------------------------------------------------------------------------
@@ -451,7 +443,6 @@ void TForm1::FormResize()
 
     centreInParent(PanelLogging);
     centreInParent(PanelOther);
-    layoutLiveMonitorPage();
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)
@@ -464,9 +455,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     // The pages get their size from the page control when they are shown; keep their panels placed.
     if (event->type() == QEvent::Resize) {
-        if (watched == TabSheet1)
-            layoutLiveMonitorPage();
-        else if (watched == TabSheet4)
+        if (watched == TabSheet4)
             centreInParent(PanelLogging);
         else if (watched == TabSheet5)
             centreInParent(PanelOther);

@@ -39,6 +39,7 @@ public:
     // Builds the window. The creation handler FormCreate() runs separately, once the parts that plug into
     // the window (pages, hooks) are in place.
     explicit TForm1(int operatingMode, QWidget *parent = nullptr);
+    // Everything plugged into the window goes before the device link it may use.
     ~TForm1() override;
 
     // What other subsystems do at the main window's moments. Unset hooks are skipped.
@@ -125,10 +126,7 @@ public:
 
     // --- Pages ------------------------------------------------------------------------------------------
     QTabWidget *PageControl2 = nullptr; // the main page control
-    // Live monitor page: the monitor's panels are its direct children, placed by the window (no layout):
-    // PanelTabOMXC (controller panel, fills the page), dspPanelNotConnected and PanelTabOtherModes are
-    // centred whenever the page changes size; all start white at the top left.
-    QWidget *TabSheet1 = nullptr;
+    QWidget *TabSheet1 = nullptr;       // the live monitor page (white): host for the monitor's page
     QWidget *TabSheet2 = nullptr;       // "Processor info": host for the information panels
     QWidget *TabSheet3 = nullptr;       // "Settings"
     QTabWidget *PageControl1 = nullptr; // "Fan Settings", "Temperature settings", "KVB", "Osnel"
@@ -172,8 +170,6 @@ private:
     QWidget *buildOtherPanel();
     void normalStart();
     void firstRun();
-    void placeLiveMonitorPanels();
-    void layoutLiveMonitorPage();
     QWidget *otherWindow(const char *className) const;
     void showCommunicationSwitch(bool on);
 

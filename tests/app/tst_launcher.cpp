@@ -85,8 +85,22 @@ private Q_SLOTS:
         QCOMPARE(windows.window("TUID")->windowTitle(), QStringLiteral("Set site,group,ID "));
         QVERIFY(windows.mainWindow());
         QCOMPARE(windows.messageWindow()->windowTitle(), QStringLiteral("Message"));
-        // The main window's normal start armed its start-up timer.
+        // The main window's normal start armed its start-up timer; the main window is up.
         QVERIFY(windows.mainWindow()->StartupTimer->isActive());
+        QVERIFY(windows.mainWindow()->isVisible());
+    }
+
+    void firstRunEndsWithoutShowingTheMainWindow()
+    {
+        AppTestEnvironment env;
+        env.dialogs.answers = {vc::Dialogs::No};
+        vc::AppWindows windows(1);
+        vc::AppLauncher launcher(windows);
+        launcher.start();
+        env.clock.advance(vc::AppLauncher::kSplashMs);
+        QVERIFY(windows.isCreated());
+        QCOMPARE(env.control.quitCount, 1);
+        QVERIFY(!windows.mainWindow()->isVisible());
     }
 
     void factoriesRunInCreationOrder()

@@ -470,11 +470,6 @@ private Q_SLOTS:
         AppTestEnvironment env;
         QVERIFY(env.writeSettingsVersion("1"));
         TForm1 form(1);
-        auto *controller = new QWidget(form.TabSheet1);
-        controller->setObjectName("PanelTabOMXC");
-        auto *notConnected = new QWidget(form.TabSheet1);
-        notConnected->setObjectName("dspPanelNotConnected");
-        notConnected->resize(300, 200);
         form.FormCreate();
 
         // On a screen large enough the window keeps its designed size.
@@ -485,11 +480,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.GroupBoxStatus->geometry().right() + 1, form.width() - 20);
         QCOMPARE(form.PageControl2->geometry().center().x(), form.rect().center().x());
-        QCOMPARE(controller->geometry(), form.TabSheet1->rect());
-        QVERIFY(controller->autoFillBackground());
-        QCOMPARE(controller->palette().color(QPalette::Window), QColor(Qt::white));
-        QVERIFY(qAbs(notConnected->geometry().center().x() - form.TabSheet1->rect().center().x()) <= 1);
-        QVERIFY(qAbs(notConnected->geometry().center().y() - form.TabSheet1->rect().center().y()) <= 1);
+        QCOMPARE(form.TabSheet1->palette().color(QPalette::Window), QColor(Qt::white));
 
         form.PageControl2->setCurrentWidget(form.TabSheet5);
         QTRY_VERIFY(qAbs(form.PanelOther->geometry().center().x() - form.TabSheet5->rect().center().x()) <= 1);
