@@ -1,30 +1,180 @@
 #include "app/AppWiring.h"
 
 #include "app/AppWindows.h"
+#include "app/ConnectionStartup.h"
 #include "app/TForm1.h"
-
-#if VELOCON_HAVE_EEPROM
+#include "app/TForm3.h"
+#include "eeprom/EepromEditor.h"
+#include "eeprom/KvbSettingsPage.h"
 #include "eeprom/StandardProfile.h"
-#endif
-#if VELOCON_HAVE_LOGGING
-#include "logging/LogReplay.h" // TProgressForm.h needs the full type for its QPointer
+#include "eeprom/TransferMessages.h"
+#include "link/LinkSession.h"
+#include "link/TRS232.h"
+#include "logging/LogReplay.h"
+#include "logging/LogfilesPage.h"
+#include "logging/TDirMonitorThread.h"
 #include "logging/TProgressForm.h"
-#endif
+#include "monitor/LiveMonitor.h"
+#include "monitor/StatusView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTabWidget>
 
 namespace vc {
 
+namespace {
+
+// A display of another window, whichever kind of text widget it is; nothing when it has none.
+void showText(QWidget *window, const char *name, const QString &text)
+{
+    if (!window)
+        return;
+    if (auto *edit = window->findChild<QLineEdit *>(QLatin1String(name)))
+        edit->setText(text);
+    else if (auto *label = window->findChild<QLabel *>(QLatin1String(name)))
+        label->setText(text);
+}
+
+// The settings pages are wider than the page control; they scroll rather than being cut off.
+void embedScrolling(QWidget *host, QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    TForm1::embed(host, area);
+}
+
+} // namespace
+
 void wireSubsystems(AppWindows &windows)
 {
-#if VELOCON_HAVE_LOGGING
-    windows.setFactory(QStringLiteral("TProgressForm"), [](AppWindows &) { return new TProgressForm; });
-#endif
-    windows.prepareMainWindow = [](TForm1 &form) {
-#if VELOCON_HAVE_EEPROM
-        form.hooks.writeStandardProfile = [](const QString &settingsFolder) { writeStandardProfile(settingsFolder); };
-#else
-        Q_UNUSED(form);
-#endif
+    windows.prepareMainWindow = [&windows](TForm1 &form) { new AppSubsystems(form, windows); };
+    windows.setFactory(QStringLiteral("TProgressForm"), [](AppWindows &w) {
+        auto *progress = new TProgressForm;
+        if (AppSubsystems *parts = AppSubsystems::of(w.mainWindow()))
+            progress->attach(&parts->logfiles->replay());
+        return progress;
+    });
+    windows.windowsCreated = [](AppWindows &w) {
+        if (AppSubsystems *parts = AppSubsystems::of(w.mainWindow()))
+            parts->windowsCreated();
     };
+}
+
+AppSubsystems::AppSubsystems(TForm1 &form, AppWindows &windows) : QObject(&form), m_form(form), m_windows(windows)
+{
+    setObjectName(QStringLiteral("AppSubsystems"));
+    wireMonitor();
+    wireEeprom();
+    wireLogging();
+
+    folderMonitor = new TDirMonitorThread(this);
+    connect(folderMonitor, &TDirMonitorThread::refreshRequested, &form, [&form](int slot) {
+        if (slot == 1)
+            form.refreshFileLists();
+    });
+    form.hooks.stopFolderMonitor = [m = folderMonitor] { m->Terminate(); };
+
+    startup = new ConnectionStartup(form, windows, monitor, folderMonitor, this);
+    form.hooks.connectionStartup = [s = startup] { s->StartupTimerTimer(); };
+}
+
+AppSubsystems::~AppSubsystems()
+{
+    // The editor keeps a pointer to the message adapter, which goes with this object's members.
+    editor->setMessages(nullptr);
+}
+
+AppSubsystems *AppSubsystems::of(const QWidget *mainWindow)
+{
+    return mainWindow ? mainWindow->findChild<AppSubsystems *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QWidget *AppSubsystems::window(const char *className) const
+{
+    return m_windows.window(QLatin1String(className));
+}
+
+void AppSubsystems::wireMonitor()
+{
+    LinkSession &link = m_form.link();
+    monitor = new LiveMonitor(
+        link.state(), m_form.OperatingMode, [&link](const QString &t) { link.serial().SendFrame(t); },
+        [&link](const QString &t) { link.serial().SendRaw(t); }, this);
+    monitor->useTimer(m_form.Timer1);
+    monitor->embedPages(m_form.TabSheet1, m_form.TabSheet2);
+
+    LiveMonitor::Hooks &h = monitor->hooks;
+    h.productionWindowVisible = [this] {
+        const QWidget *production = m_windows.productionWindow();
+        return production && production->isVisible();
+    };
+    h.communicationSwitchOn = [&link] { return link.communicationSwitch(); };
+    h.showProductionVersion = [this](const QString &v) { showText(window("TProductie"), "dspVersionInfo2", v); };
+    h.showRfCoupled = [this](const QString &v) { showText(window("TUID"), "devCoupled", v); };
+    h.clearStatisticsBox = [this] {
+        if (auto *serial = qobject_cast<TRS232 *>(m_windows.serialWindow()))
+            serial->statisticsTimerBox()->setChecked(false);
+    };
+    // The EEPROM hooks follow with the editor.
+}
+
+void AppSubsystems::wireEeprom()
+{
+    kvbPage = new KvbSettingsPage;
+    kvbPage->useFileList(m_form.SettingsFileListBoxKVB);
+    embedScrolling(m_form.SettingsKvbHost, kvbPage);
+    fanPage = new FanSettingsPage;
+    embedScrolling(m_form.SettingsFan, fanPage);
+
+    editor = new EepromEditor(m_form.link(), this);
+    editor->attach(kvbPage, fanPage);
+    EepromEditor::Hooks h;
+    h.isDisconnected = [m = monitor] { return m->connectionStatusText() == QLatin1String("DISCONNECTED"); };
+    h.setPageControlEnabled = [pages = m_form.PageControl2](bool on) { pages->setEnabled(on); };
+    editor->setHooks(h);
+
+    m_form.hooks.writeStandardProfile = [](const QString &settingsFolder) { writeStandardProfile(settingsFolder); };
+    m_form.hooks.loadDefaultSettingsTable = [e = editor](const QString &settingsFolder) {
+        e->loadDefaultTable(settingsFolder);
+    };
+
+    monitor->hooks.colourEepromFields = [e = editor](const QColor &c) { e->SetKVBFieldsToColor(c); };
+    monitor->hooks.refillEepromFields = [e = editor] { e->EepromDataToProgramFieldsClick(); };
+    monitor->hooks.setBoosterButtonsEnabled = [p = kvbPage](bool on) { p->setTransferButtonsEnabled(on); };
+    monitor->hooks.showFanMarker = [p = kvbPage](int row) { p->showSelectedFans(row); };
+}
+
+void AppSubsystems::wireLogging()
+{
+    LinkSession &link = m_form.link();
+    LiveMonitor *m = monitor;
+    logfiles = new LogfilesPage([m] { return m->processorInfoTexts(); },
+                                [&link] { return StatusView::processorInfoFields(link.state()); });
+    m_form.useLogfilesPage(logfiles, logfiles->LogFileListBox);
+    logfiles->logger().useTimer(m_form.LogfileTimer);
+    logfiles->setFrameInjector(std::make_unique<SerialFrameInjector>(link.serial(), link.state()));
+
+    LogfilesPage *page = logfiles;
+    connect(&link.decoder(), &FrameDecoder::listingLogRequested, page, [m, page] {
+        m->showReadingFile();
+        page->replay().onListingLogRequested();
+    });
+    m_form.hooks.stopLogImport = [page] { page->replay().requestStop(); };
+}
+
+void AppSubsystems::windowsCreated()
+{
+    if (TForm3 *messages = m_windows.messageWindow()) {
+        m_messages = std::make_unique<MessageWindowAdapter>(*messages, messages, messages->Memo1);
+        editor->setMessages(m_messages.get());
+    }
+    logfiles->setLogFolder(m_form.folders.logfiles);
+    logfiles->setSettingsFile(m_form.folders.settingsFile());
 }
 
 } // namespace vc

@@ -2,10 +2,60 @@
 // Plugs the subsystems into the application's windows: the makers of their windows, their pages on the
 // main window and the main window's hooks. The one place that knows them all.
 
+#include <QObject>
+
+#include <memory>
+
+class TForm1;
+
 namespace vc {
 
 class AppWindows;
+class ConnectionStartup;
+class EepromEditor;
+class FanSettingsPage;
+class KvbSettingsPage;
+class LiveMonitor;
+class LogfilesPage;
+class MessageWindowAdapter;
+class TDirMonitorThread;
 
+// Sets the makers and hooks of windows so that createAll() builds the whole program.
 void wireSubsystems(AppWindows &windows);
+
+// The subsystems of the main window, made while the main window is prepared (before its creation
+// handler) and living as long as it does.
+class AppSubsystems : public QObject
+{
+    Q_OBJECT
+public:
+    AppSubsystems(TForm1 &form, AppWindows &windows);
+    ~AppSubsystems() override;
+
+    // Those of a main window; nullptr when it has none.
+    static AppSubsystems *of(const QWidget *mainWindow);
+
+    // The other windows exist: the EEPROM editor reports to the message window, the log page gets the
+    // folders the main window's creation made.
+    void windowsCreated();
+
+    LiveMonitor *monitor = nullptr;
+    KvbSettingsPage *kvbPage = nullptr;
+    FanSettingsPage *fanPage = nullptr;
+    EepromEditor *editor = nullptr;
+    LogfilesPage *logfiles = nullptr;
+    TDirMonitorThread *folderMonitor = nullptr;
+    ConnectionStartup *startup = nullptr;
+
+private:
+    void wireMonitor();
+    void wireEeprom();
+    void wireLogging();
+    QWidget *window(const char *className) const;
+
+    TForm1 &m_form;
+    AppWindows &m_windows;
+    std::unique_ptr<MessageWindowAdapter> m_messages;
+};
 
 } // namespace vc
