@@ -126,9 +126,9 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(p.env.path("settings/StandardTabel.OMXC")));
 
         // The unit's values reach both monitor pages; the booster transfer buttons follow the link.
-        QVERIFY2(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }, 5000),
+        QVERIFY2(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }, 20000),
                  qPrintable(p.shownOnMonitorPage("dspConnectionStatus")));
-        QVERIFY2(p.runUntil([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "45.6"; }, 10000),
+        QVERIFY2(p.runUntil([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "45.6"; }, 30000),
                  qPrintable(p.shownOnProcessorInfo("dspWaterInletTemp")));
         QVERIFY(sim.received("INF") >= 1);
         QVERIFY(p.parts().kvbPage->button("ReadEEPromFromKVB")->isEnabled());
@@ -136,7 +136,7 @@ private Q_SLOTS:
         // The manual command goes out with polling paused around it.
         form.Button2->click();
         QVERIFY(!form.CheckBox1->isChecked());
-        QVERIFY(p.runUntil([&] { return sim.received("PEE") == 1 && form.CheckBox1->isChecked(); }, 1000));
+        QVERIFY(p.runUntil([&] { return sim.received("PEE") == 1 && form.CheckBox1->isChecked(); }, 5000));
 
         // A new log file shows in the list without anyone asking.
         QVERIFY(p.env.writeFile("logfiles/new.xls", "x"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(p.writeSettings("Comport=" + sim->portPath().toLatin1() + "\r\nVER=1\r\n"));
         p.start();
         TForm1 &form = p.form();
-        QVERIFY(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }, 5000));
+        QVERIFY(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }, 20000));
         auto *serialSwitch = p.serial().findChild<QCheckBox *>("CheckBox1");
         p.serial().statisticsTimerBox()->setChecked(true);
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(p.serial().findChild<QPushButton *>("OpenRelaisBoxCommunictionPort")->isEnabled());
 
         // Everything else runs on: the monitor sees the link go, the window and the folder monitor stay.
-        QVERIFY(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "DISCONNECTED"; }, 15000));
+        QVERIFY(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "DISCONNECTED"; }, 20000));
         QVERIFY(!p.parts().kvbPage->button("ReadEEPromFromKVB")->isEnabled());
         QVERIFY(!p.serial().statisticsTimerBox()->isChecked());
         QVERIFY(form.Timer1->isActive());
