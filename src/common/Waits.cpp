@@ -44,16 +44,4 @@ QCoro::Task<void> SleepForXTime(double ms)
         co_await WakeUp(deadline, nullptr);
 }
 
-QCoro::Task<bool> waitUntil(std::function<bool()> cond, qint64 deadlineMs, const Notifier *notifier)
-{
-    while (!cond() && Clock::instance().nowMs() < deadlineMs)
-        co_await WakeUp(deadlineMs, notifier);
-    co_return cond();
-}
-
-QCoro::Task<bool> waitFor(std::function<bool()> cond, qint64 timeoutMs, const Notifier *notifier)
-{
-    return waitUntil(std::move(cond), Clock::instance().nowMs() + timeoutMs, notifier);
-}
-
 } // namespace vc

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
-#include <functional>
+#include <type_traits>
 
 namespace vc {
 
@@ -42,11 +42,27 @@ private:
 // Waits for t milliseconds of the program clock.
 QCoro::Task<void> SleepForXTime(double ms);
 
+// The conditions are taken by value into the waiting coroutine and must be trivially destructible (a lambda
+// capturing only pointers, references and plain values). GCC 12 may destroy a temporary of a co_await
+// expression twice; a condition holding a QPointer, a QString or a shared_ptr would then corrupt the heap.
+template <typename Cond>
+concept WaitCondition = std::is_invocable_r_v<bool, Cond &> && std::is_trivially_destructible_v<Cond>;
+
 // Waits until cond() holds (checked at once, then after every notification) or until the clock reaches
 // deadlineMs. Returns cond() at the end, so a condition that came up at the last moment still counts.
-QCoro::Task<bool> waitUntil(std::function<bool()> cond, qint64 deadlineMs, const Notifier *notifier);
+template <WaitCondition Cond>
+QCoro::Task<bool> waitUntil(Cond cond, qint64 deadlineMs, const Notifier *notifier)
+{
+    while (!cond() && Clock::instance().nowMs() < deadlineMs)
+        co_await WakeUp(deadlineMs, notifier);
+    co_return cond();
+}
 
 // Same with a time-out counted from now.
-QCoro::Task<bool> waitFor(std::function<bool()> cond, qint64 timeoutMs, const Notifier *notifier);
+template <WaitCondition Cond>
+QCoro::Task<bool> waitFor(Cond cond, qint64 timeoutMs, const Notifier *notifier)
+{
+    return waitUntil(cond, Clock::instance().nowMs() + timeoutMs, notifier);
+}
 
 } // namespace vc

@@ -10,9 +10,10 @@ using namespace vc;
 
 namespace {
 // Starts a wait and records its result when it finishes.
-QCoro::Task<void> recordWait(std::optional<bool> &out, std::function<bool()> cond, qint64 ms, const Notifier *n)
+template <typename Cond>
+QCoro::Task<void> recordWait(std::optional<bool> &out, Cond cond, qint64 ms, const Notifier *n)
 {
-    out = co_await waitFor(std::move(cond), ms, n);
+    out = co_await waitFor(cond, ms, n);
 }
 
 QCoro::Task<void> recordSleep(bool &done, double ms)
