@@ -163,7 +163,12 @@ void TForm1::buildStatusGroup()
     dspCurrentComportUser = new QLineEdit(QStringLiteral("N/A"), GroupBoxStatus);
     dspCurrentComportUser->setObjectName(QStringLiteral("dspCurrentComportUser"));
     dspCurrentComportUser->setReadOnly(true);
-    dspCurrentComportUser->setFixedWidth(110);
+    // Wide enough for a device path; the tooltip carries paths that still do not fit.
+    dspCurrentComportUser->setFixedWidth(190);
+    connect(dspCurrentComportUser, &QLineEdit::textChanged, dspCurrentComportUser, [this](const QString &port) {
+        dspCurrentComportUser->setToolTip(port);
+        dspCurrentComportUser->setCursorPosition(0);
+    });
 
     CheckBox1 = new QCheckBox(QStringLiteral("ON"), GroupBoxStatus);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
