@@ -6,9 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
 out=$(realpath -m "${2:-$root/docs/$kind.png}")
 wait=${3:-12}
-for p in xvfb xauth imagemagick; do
+for p in xvfb xauth imagemagick x11-utils; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-    { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth imagemagick; break; }
+    { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth imagemagick x11-utils; break; }
 done
 
 work=$(mktemp -d)
@@ -21,7 +21,10 @@ DISPLAY=$display VELOCON_UNATTENDED=1 bash "$root/scripts/demo-run.sh" "$kind" "
 demo=$!
 sleep "$wait"
 mkdir -p "$(dirname "$out")"
-DISPLAY=$display import -window root "$out"
+# The main window alone: its caption names the mode ("Customer mode", "KVB mode").
+case "$kind" in controller) caption="Customer mode" ;; *) caption="KVB mode" ;; esac
+win=$(DISPLAY=$display xwininfo -root -tree | awk -v c="\"$caption\"" 'index($0, c) {print $1; exit}')
+DISPLAY=$display import -window "${win:-root}" "$out"
 kill $demo 2>/dev/null || true
 pkill -P $demo 2>/dev/null || true
 echo "$out"
