@@ -9,11 +9,13 @@ bin=$root/build/bin
 
 case "$kind" in
   controller) mode=1;  simargs=(--device-type 1 --mode-switch 3) ;;
-  booster)    mode=20; simargs=(--device-type 9 --mode-switch 8) ;;
+  booster)    mode=20; simargs=(--device-type 9 --mode-switch 8 --eeprom "$root/samples/settings/StandardTabel.dbi") ;;
   *) echo "unknown unit kind '$kind' (controller or booster)" >&2; exit 2 ;;
 esac
 
-mkdir -p "$work/inifiles"
+mkdir -p "$work/inifiles" "$work/settings"
+# Sample settings tables: the default table and a demonstration table (clamping off).
+cp -n "$root"/samples/settings/*.dbi "$root"/samples/settings/*.DBI "$work/settings/" 2>/dev/null || true
 link="$work/unit-port"
 rm -f "$link"
 "$bin/unitsim" --link "$link" "${simargs[@]}" >"$work/unitsim.out" 2>"$work/unitsim.log" &
