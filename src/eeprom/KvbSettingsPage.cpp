@@ -108,10 +108,15 @@ KvbSettingsPage::KvbSettingsPage(QWidget *parent) : QWidget(parent)
     addEdit("eepMinFanspeedKVBFan", kFieldX, 252);
     addUnit(QStringLiteral("unitMinFanspeedKVBFan"), QStringLiteral("%"), unitX, 252);
 
+    // Column headings as wide as the fields under them, in a smaller type so "Comfort" fits.
+    QFont headingFont = font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 0.85);
     auto *comfort = new QLabel(QStringLiteral("Comfort"), m_panel);
-    comfort->setGeometry(kFieldX, 284, 46, 18);
+    comfort->setGeometry(kFieldX, 284, kFieldStep - 2, 18);
+    comfort->setFont(headingFont);
     auto *boost = new QLabel(QStringLiteral("Boost"), m_panel);
-    boost->setGeometry(kFieldX + kFieldStep, 284, 46, 18);
+    boost->setGeometry(kFieldX + kFieldStep, 284, kFieldStep - 2, 18);
+    boost->setFont(headingFont);
     m_fanRowY[0] = 304;
     m_fanRowY[1] = 332;
     addCaption(QStringLiteral("T06/10/11 Speed (%) : "), 304);
@@ -149,7 +154,8 @@ KvbSettingsPage::KvbSettingsPage(QWidget *parent) : QWidget(parent)
         auto *label = new QLabel(QStringLiteral("Selected"), m_panel);
         label->setObjectName(QLatin1String(m.name));
         label->setAutoFillBackground(true);
-        label->setGeometry(kFieldX - kMarkerOffset, rowY, 46, 22);
+        // Wider than its field: the marker row has nothing else in it, and "Selected" must be readable.
+        label->setGeometry(kFieldX - kMarkerOffset, rowY, 62, 22);
         m_markers.insert(QLatin1String(m.name), label);
         m_markerRowY.insert(QLatin1String(m.name), rowY);
         const int plusTag = 2000 + m.index, minusTag = 1000 + m.index;
