@@ -7,12 +7,11 @@
 // the read starts 1 s after the write and waits 100 ms after the unit's first answer, and it looks for the
 // end of the listing once a second. prescribed_ms counts the first three; ratio_without_prescribed leaves
 // them out.
-//
-// The simulator comes from VELOCON_UNITSIM, else from ../bin/unitsim next to this program.
 
+#include "BenchMain.h"
+#include "SimulatorLine.h"
 #include "eeprom/EepromEditor.h"
 #include "link/LinkSession.h"
-#include "support/UnitSim.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,7 +22,6 @@
 
 namespace {
 
-constexpr int kBaud = 38400;
 constexpr double kPrescribedMs = 1000 + 1000 + 100;
 const int kWriteSet[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  74,  78,
                          84, 98, 99, 100, 101, 102, 103, 104, 105, 132, 133, 134, 135, 136, 137, 138, 139, 140};
@@ -49,19 +47,13 @@ private:
 
 void BM_WriteAndCompare(benchmark::State &bs)
 {
-    vc::test::UnitSim sim({QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("--uid-broadcast"),
-                           QStringLiteral("0"), QStringLiteral("--device-type"), QStringLiteral("9"),
-                           QStringLiteral("--mode-switch"), QStringLiteral("8")});
-    if (!sim.isRunning()) {
-        bs.SkipWithError(qPrintable(sim.errorString()));
-        return;
-    }
     vc::LinkSession link;
     link.setOperatingMode(20);
-    if (!link.serial().OpenPort(sim.portPath(), QStringLiteral("38400,N,8,1"))) {
-        bs.SkipWithError("cannot open the simulator's port");
+    const auto sim = vc::bench::startSimulator(bs, link.serial(),
+                                               {QStringLiteral("--device-type"), QStringLiteral("9"),
+                                                QStringLiteral("--mode-switch"), QStringLiteral("8")});
+    if (!sim)
         return;
-    }
     qint64 bytes = 0;
     QObject::connect(&link.serial(), &vc::SerialComTread::comMemoLine, [&](const QString &l) { bytes += l.size(); });
     QObject::connect(&link.serial(), &vc::SerialComTread::frameReceived,
@@ -104,7 +96,7 @@ void BM_WriteAndCompare(benchmark::State &bs)
     }
     const double n = double(qMax<benchmark::IterationCount>(1, bs.iterations()));
     const double perRunMs = totalMs / n;
-    const double lineMs = double(totalBytes) / n * 10.0 * 1000.0 / kBaud;
+    const double lineMs = vc::bench::lineMs(double(totalBytes) / n);
     bs.counters["bytes"] = double(totalBytes) / n;
     bs.counters["line_ms"] = lineMs;
     bs.counters["run_ms"] = perRunMs;
@@ -119,11 +111,5 @@ BENCHMARK(BM_WriteAndCompare)->UseRealTime()->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vc::bench::runWith<QApplication>(argc, argv);
 }

@@ -3,6 +3,7 @@
 // object and the frame decoder into day log files with the 68 "Processor info" columns, as the running
 // program does. Memory must not grow with the capture's size: the replay reads it in chunks.
 
+#include "BenchMain.h"
 #include "link/DeviceState.h"
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
@@ -106,11 +107,5 @@ BENCHMARK(BM_ReplayCapture)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchm
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vc::bench::runWith<QCoreApplication>(argc, argv);
 }

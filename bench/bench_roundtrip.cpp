@@ -5,12 +5,11 @@
 // byte, but our frame reaches it at once. So the figure that matters, ratio_to_line, is the measured time over
 // the time of the paced bytes: 1.0 would be a link that adds nothing to the simulated wire. cable_ms is what
 // both directions would take on a real cable, for comparison.
-//
-// The simulator comes from VELOCON_UNITSIM, else from ../bin/unitsim next to this program.
 
+#include "BenchMain.h"
+#include "SimulatorLine.h"
 #include "link/FrameCodec.h"
 #include "link/LinkSession.h"
-#include "support/UnitSim.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,28 +20,19 @@
 
 namespace {
 
-constexpr int kBaud = 38400;
 const QString kFrame = QStringLiteral("<PCU999MXC999ZWEE010005>");
 const QByteArray kAnswer = "<OK>";
 
 void BM_AcknowledgedWrite(benchmark::State &bs)
 {
-    vc::test::UnitSim sim({QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("--uid-broadcast"),
-                           QStringLiteral("0")});
-    if (!sim.isRunning()) {
-        bs.SkipWithError(qPrintable(sim.errorString()));
-        return;
-    }
     vc::LinkSession session;
-    if (!session.serial().OpenPort(sim.portPath(), QStringLiteral("38400,N,8,1"))) {
-        bs.SkipWithError("cannot open the simulator's port");
+    const auto sim = vc::bench::startSimulator(bs, session.serial());
+    if (!sim)
         return;
-    }
 
-    const auto wireMs = [](qsizetype bytes) { return double(bytes) * 10.0 * 1000.0 / kBaud; };
     const qsizetype frameBytes = vc::frame::buildSendFrame(vc::SerialComTread::toWire(kFrame)).size();
-    const double lineMs = wireMs(kAnswer.size());
-    const double cableMs = wireMs(frameBytes + kAnswer.size());
+    const double lineMs = vc::bench::lineMs(double(kAnswer.size()));
+    const double cableMs = vc::bench::lineMs(double(frameBytes + kAnswer.size()));
     int failures = 0;
     QElapsedTimer clock;
     clock.start();
@@ -69,11 +59,5 @@ BENCHMARK(BM_AcknowledgedWrite)->UseRealTime()->Unit(benchmark::kMillisecond)->M
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vc::bench::runWith<QApplication>(argc, argv);
 }
