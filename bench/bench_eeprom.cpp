@@ -11,6 +11,8 @@
 #include "BenchMain.h"
 #include "SimulatorLine.h"
 #include "eeprom/EepromEditor.h"
+#include "eeprom/support/BoosterLink.h"
+#include "eeprom/support/RecordingMessages.h"
 #include "link/LinkSession.h"
 
 #include <QApplication>
@@ -23,27 +25,6 @@
 namespace {
 
 constexpr double kPrescribedMs = 1000 + 1000 + 100;
-const int kWriteSet[] = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  74,  78,
-                         84, 98, 99, 100, 101, 102, 103, 104, 105, 132, 133, 134, 135, 136, 137, 138, 139, 140};
-
-// The message window, keeping its lines so each run can check the verdict.
-class RecordingMessages final : public vc::TransferMessages
-{
-public:
-    QStringList lines;
-    void clear() override { lines.clear(); }
-    void setColour(Colour) override {}
-    void addLine(const QString &line) override { lines << line; }
-    void insertLineAtTop(const QString &line) override { lines.prepend(line); }
-    void showMessages() override { m_shown = true; }
-    void hideMessages() override { m_shown = false; }
-    bool isShown() const override { return m_shown; }
-    bool exitPressed() const override { return false; }
-    void resetExitPressed() override {}
-
-private:
-    bool m_shown = false;
-};
 
 void BM_WriteAndCompare(benchmark::State &bs)
 {
@@ -60,13 +41,9 @@ void BM_WriteAndCompare(benchmark::State &bs)
                      [&](const QByteArray &text) { bytes += text.size() + 2; });
 
     vc::DeviceState &s = link.state();
-    s.currentAddress = 1;
-    s.lastSourceAddress = 1;
-    s.frameKindChar = 'Z';
-    s.infDone = true;
-    for (int i : kWriteSet)
-        s.units[1].paramPresent[size_t(i)] = 1;
-    RecordingMessages messages;
+    vc::test::prepareBoosterLink(s);
+    // The message window keeps its lines, so each run can check the verdict.
+    vc::test::RecordingMessages messages;
     vc::EepromEditor editor(link);
     editor.setMessages(&messages);
 

@@ -6,6 +6,7 @@
 #include "eeprom/KvbSettingsPage.h"
 #include "eeprom/SettingsTable.h"
 #include "link/LinkSession.h"
+#include "support/BoosterLink.h"
 #include "support/RecordingMessages.h"
 #include "support/UnitSim.h"
 
@@ -18,9 +19,6 @@
 using namespace vc;
 
 namespace {
-
-const QList<int> kWriteSet = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  74,  78,
-                              84, 98, 99, 100, 101, 102, 103, 104, 105, 132, 133, 134, 135, 136, 137, 138, 139, 140};
 
 // Values every field of the booster page accepts, and something else everywhere else.
 std::array<float, kEepromSize> boosterImage()
@@ -95,14 +93,7 @@ bool TestEepromSim::start(const QStringList &simArgs)
     connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [this](const QString &l) { m_sent << l; });
     if (!m_link->serial().OpenPort(m_sim->portPath(), QStringLiteral("38400,N,8,1")))
         return false;
-    DeviceState &s = m_link->state();
-    s.currentAddress = 1;
-    s.lastSourceAddress = 1;
-    s.frameKindChar = 'Z';
-    s.aliveCount = 10;
-    s.infDone = true;
-    for (int i : kWriteSet)
-        s.units[1].paramPresent[size_t(i)] = 1;
+    test::prepareBoosterLink(m_link->state());
     m_page = std::make_unique<KvbSettingsPage>();
     m_messages = std::make_unique<test::RecordingMessages>();
     m_editor = std::make_unique<EepromEditor>(*m_link);
@@ -166,7 +157,7 @@ void TestEepromSim::writeAndCompareSendsTheWriteSet()
 
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(finish(task));
-    QCOMPARE(writtenIndices(), kWriteSet);
+    QCOMPARE(writtenIndices(), test::kBoosterWriteSet);
     QCOMPARE(m_sim->received("WEE"), 36);
     QCOMPARE(m_sim->received("PEE"), 1);
     QCOMPARE(m_messages->lines.value(3), QString("EEPROM WRITE OK"));

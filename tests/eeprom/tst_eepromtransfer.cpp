@@ -6,6 +6,7 @@
 #include "eeprom/EepromEditor.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "link/LinkSession.h"
+#include "support/BoosterLink.h"
 #include "support/FakeUnit.h"
 #include "support/RecordingMessages.h"
 
@@ -18,9 +19,6 @@
 using namespace vc;
 
 namespace {
-
-const QList<int> kWriteSet = {0,  1,  2,  3,  4,  5,   6,   7,   8,   9,   10,  11,  12,  13,  14,  15,  74,  78,
-                              84, 98, 99, 100, 101, 102, 103, 104, 105, 132, 133, 134, 135, 136, 137, 138, 139, 140};
 
 template<typename T>
 bool runToEnd(ManualClock &clock, QCoro::Task<T> &task, qint64 maxMs = 200000)
@@ -80,13 +78,7 @@ void TestEepromTransfer::init()
     Dialogs::install(m_dialogs);
     m_link = new LinkSession;
     DeviceState &s = m_link->state();
-    s.currentAddress = 1;
-    s.lastSourceAddress = 1;
-    s.frameKindChar = 'Z';
-    s.aliveCount = 10;
-    s.infDone = true;
-    for (int i : kWriteSet)
-        s.units[1].paramPresent[size_t(i)] = 1;
+    test::prepareBoosterLink(s);
     // In-range values everywhere the page shows something.
     auto &img = s.units[1].eeprom;
     for (int i = 0; i < 1000; ++i)
@@ -141,7 +133,7 @@ void TestEepromTransfer::writeAndCompareSendsTheWriteSetInOrder()
     QVERIFY(runToEnd(*m_clock, task));
 
     QStringList expected;
-    for (int i : kWriteSet)
+    for (int i : test::kBoosterWriteSet)
         expected << QString("PCU999MXC001ZWEE%1%2")
                         .arg(i, 3, 10, QChar('0'))
                         .arg(int(unit().eeprom[size_t(i)]), 3, 10, QChar('0'));
