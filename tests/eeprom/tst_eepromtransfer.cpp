@@ -56,6 +56,7 @@ private Q_SLOTS:
 
 private:
     UnitRecord &unit() { return m_link->state().units[1]; }
+    void startListingWithoutEnd();
 
     ManualClock *m_clock = nullptr;
     ScopedClock *m_scoped = nullptr;
@@ -124,6 +125,19 @@ void TestEepromTransfer::cleanup()
     delete m_scoped;
     delete m_clock;
     m_pageControl.clear();
+}
+
+// A read request gets one listing entry back (index 5 = 42), and then nothing: no end marker ever comes.
+void TestEepromTransfer::startListingWithoutEnd()
+{
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [this](const QString &line) {
+        if (line.contains("PEE"))
+            m_clock->callAt(m_clock->nowMs() + 20, this, [this] {
+                const QByteArray content = "MXC001PCU999ZPEE005042";
+                m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
+            });
+    });
+    m_unit->answerReads = false;
 }
 
 void TestEepromTransfer::writeAndCompareSendsTheWriteSetInOrder()
@@ -312,15 +326,7 @@ void TestEepromTransfer::bulkReadAddressesTheLastUnit()
 
 void TestEepromTransfer::bulkReadWithoutEndMarkerGivesUpAfter51Rounds()
 {
-    // The unit acknowledges with its first answer but its listing never ends.
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
-        if (line.contains("PEE"))
-            m_clock->callAt(m_clock->nowMs() + 20, this, [&] {
-                const QByteArray content = "MXC001PCU999ZPEE005042";
-                m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
-            });
-    });
-    m_unit->answerReads = false;
+    startListingWithoutEnd();
     QStringList lastRound;
     const qint64 start = m_clock->nowMs();
     auto task = m_editor->btnReadEEPromSettingsPCSClick();
@@ -353,14 +359,7 @@ void TestEepromTransfer::bulkReadUnanswered()
 
 void TestEepromTransfer::exitDuringBulkReadEndsOnNextRound()
 {
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
-        if (line.contains("PEE"))
-            m_clock->callAt(m_clock->nowMs() + 20, this, [&] {
-                const QByteArray content = "MXC001PCU999ZPEE005042";
-                m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
-            });
-    });
-    m_unit->answerReads = false;
+    startListingWithoutEnd();
     auto task = m_editor->btnReadEEPromSettingsPCSClick();
     m_clock->advance(5000);
     QVERIFY(!task.isReady());
