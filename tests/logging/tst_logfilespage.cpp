@@ -8,6 +8,7 @@
 #include "link/SerialComTread.h"
 #include "logging/LogfilesPage.h"
 #include "logging/TProgressForm.h"
+#include "support/TestFiles.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
@@ -22,21 +23,10 @@
 #include <QTimer>
 
 using namespace vc;
+using test::readAll;
+using test::writeAll;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
 
 QByteArray infFrame(int index, const QByteArray &value)
 {

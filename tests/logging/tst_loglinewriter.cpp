@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "logging/LiveLogger.h"
 #include "logging/LogLineWriter.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #endif
 
 using namespace vc;
+using test::readAll;
 
 namespace {
 
@@ -60,12 +62,6 @@ QByteArray expectedLine(const QString &first, const QString &second, const QStri
 QByteArray expectedHeader()
 {
     return "Date\tTime\t" + kHeaders.join(u'\t').toLatin1() + "\t\t\r";
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 } // namespace

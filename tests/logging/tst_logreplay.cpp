@@ -3,6 +3,7 @@
 #include "link/FrameDecoder.h"
 #include "link/SerialComTread.h"
 #include "logging/LogReplay.h"
+#include "support/TestFiles.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <functional>
 
 using namespace vc;
+using test::readAll;
+using test::writeAll;
 
 namespace {
 
@@ -46,19 +49,6 @@ QByteArray infFrame(int address, int index, const QByteArray &value)
 QByteArray listing(const QByteArray &roomTemp)
 {
     return infFrame(1, 3, roomTemp) + "\r\n" + infFrame(1, 5, "2") + "\r\n" + infFrame(1, 99, "0") + "\r\n";
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString &path, const QByteArray &data)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 } // namespace
