@@ -103,7 +103,8 @@ QWidget *AppWindows::make(const QString &className)
         return (*it)(*this);
     if (className == QLatin1String("TRS232")) {
         TForm1 *main = mainWindow();
-        auto *serial = new TRS232(main->link());
+        // A child of the main window, so it opens centred on it.
+        auto *serial = new TRS232(main->link(), main);
         QObject::connect(serial, &TRS232::manualCommandRequested, main, &TForm1::sendManualCommand);
         QObject::connect(serial, &TRS232::openDeviceManagerRequested, main, &TForm1::openDeviceManager);
         QObject::connect(serial, &TRS232::openIniFileRequested, main,
