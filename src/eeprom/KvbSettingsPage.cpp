@@ -21,6 +21,8 @@ namespace {
 constexpr int kFieldX = 250;    // left edge of the first field of a row
 constexpr int kFieldStep = 48;  // distance between the fields of a row
 constexpr int kMarkerOffset = 3; // a marker sits this far left of its field
+// Just past the +/- buttons, so the page fits beside the settings list without scrolling.
+constexpr int kPanelWidth = 752;
 const char *const kMaxLengthProperty = "vcMaxLength";
 
 QColor toColor(FieldColour c)
@@ -68,14 +70,14 @@ KvbSettingsPage::KvbSettingsPage(QWidget *parent) : QWidget(parent)
 
     m_caption = new QLabel(QStringLiteral("KVB eeprom settings : "), this);
     m_caption->setObjectName(QStringLiteral("KVBEEPromSettings"));
-    m_caption->setGeometry(0, 0, 760, 24);
+    m_caption->setGeometry(0, 0, kPanelWidth, 24);
     m_caption->setAutoFillBackground(true);
     paint(m_caption, QPalette::Window, FieldColour::SkyBlue);
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("ParentPanelEEPromSettings"));
     m_panel->setFrameShape(QFrame::StyledPanel);
-    m_panel->setGeometry(0, 28, 760, 520);
+    m_panel->setGeometry(0, 28, kPanelWidth, 520);
 
     // Minimum water temperature: selector row, then the eight fields.
     addCaption(QStringLiteral("Selected min water temperature : "), 8);
@@ -354,6 +356,8 @@ void KvbSettingsPage::useFileList(FileListBox *list)
         layout->addWidget(m_fileButtons);
         delete m_settingsPanel;
         m_settingsPanel = nullptr;
+        // Without its own file panel the page ends at the settings panel's right edge.
+        setMinimumWidth(m_panel->geometry().right() + 1);
     } else if (m_settingsPanel) {
         // The panel is gone once the buttons moved to an earlier list; then there is no own list left either.
         delete m_settingsPanel->findChild<FileListBox *>(QStringLiteral("SettingsFileListBoxKVB"));
