@@ -94,21 +94,28 @@ KvbSettingsPage::KvbSettingsPage(QWidget *parent) : QWidget(parent)
     addUnit(QStringLiteral("unitSPT"), QStringLiteral("ºC"), kFieldX + 7 * kFieldStep, 100);
 
     const int unitX = kFieldX + kFieldStep;
-    addCaption(QStringLiteral("Deadband water  : "), 140);
-    addEdit("eepTDeadBandWater", kFieldX, 140);
-    addUnit(QStringLiteral("unitTDeadBandWater"), QStringLiteral("ºC"), unitX, 140);
-    addCaption(QStringLiteral("Deadband TR : "), 168);
-    addEdit("eepDeadBandTR", kFieldX, 168);
-    addUnit(QStringLiteral("unitDeadBandTR"), QStringLiteral("ºC"), unitX, 168);
-    addCaption(QStringLiteral("Modulation delta TSet TR : "), 196);
-    addEdit("eepTModTSETTR", kFieldX, 196);
-    addUnit(QStringLiteral("unitTModTSETTR"), QStringLiteral("ºC"), unitX, 196);
-    addCaption(QStringLiteral("Boost Time (min) : "), 224);
-    addEdit("eepBoostTime", kFieldX, 224);
-    addUnit(QStringLiteral("unitBoostTime"), QStringLiteral("min"), unitX, 224);
-    addCaption(QStringLiteral("Min fanspeed (%) : "), 252);
-    addEdit("eepMinFanspeedKVBFan", kFieldX, 252);
-    addUnit(QStringLiteral("unitMinFanspeedKVBFan"), QStringLiteral("%"), unitX, 252);
+    // Single-value rows, 28 pixels apart: caption, field, unit box.
+    struct SingleRow
+    {
+        const char *caption;
+        const char *field;
+        const char *unitName;
+        const char *unit;
+    };
+    static const SingleRow singleRows[] = {
+        {"Deadband water  : ", "eepTDeadBandWater", "unitTDeadBandWater", "ºC"},
+        {"Deadband TR : ", "eepDeadBandTR", "unitDeadBandTR", "ºC"},
+        {"Modulation delta TSet TR : ", "eepTModTSETTR", "unitTModTSETTR", "ºC"},
+        {"Boost Time (min) : ", "eepBoostTime", "unitBoostTime", "min"},
+        {"Min fanspeed (%) : ", "eepMinFanspeedKVBFan", "unitMinFanspeedKVBFan", "%"},
+    };
+    int rowY = 140;
+    for (const SingleRow &r : singleRows) {
+        addCaption(QString::fromUtf8(r.caption), rowY);
+        addEdit(r.field, kFieldX, rowY);
+        addUnit(QLatin1String(r.unitName), QString::fromUtf8(r.unit), unitX, rowY);
+        rowY += 28;
+    }
 
     // Column headings as wide as the fields under them, in a smaller type so "Comfort" fits.
     QFont headingFont = font();
