@@ -1,6 +1,6 @@
 #include "link/LinkCommands.h"
 
-#include "link/SerialComTread.h"
+#include "link/LineTransport.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,7 +20,7 @@ struct YieldToEventLoop
 };
 } // namespace
 
-LinkCommands::LinkCommands(DeviceState &state, SerialComTread &serial, const Notifier *answers, QObject *parent)
+LinkCommands::LinkCommands(DeviceState &state, LineTransport &serial, const Notifier *answers, QObject *parent)
     : QObject(parent), m_state(state), m_serial(serial)
 {
     if (answers)

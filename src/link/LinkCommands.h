@@ -19,7 +19,7 @@
 
 namespace vc {
 
-class SerialComTread;
+class LineTransport;
 
 class LinkCommands : public QObject
 {
@@ -30,7 +30,7 @@ public:
     static constexpr int kRoundMs = 100;
 
     // answers: raised after every decoded frame (FrameDecoder::notifier()). None owned.
-    LinkCommands(DeviceState &state, SerialComTread &serial, const Notifier *answers, QObject *parent = nullptr);
+    LinkCommands(DeviceState &state, LineTransport &serial, const Notifier *answers, QObject *parent = nullptr);
 
     // The production window's abort request: checked at every round of the repeating writes (and at once
     // whenever changed is raised, when given). Pass an empty function to remove it.
@@ -56,7 +56,7 @@ private:
     bool aborted() const { return m_aborted && m_aborted(); }
 
     DeviceState &m_state;
-    SerialComTread &m_serial;
+    LineTransport &m_serial;
     std::function<bool()> m_aborted;
     QMetaObject::Connection m_abortConnection;
     // Raised by an answer and by the abort request.

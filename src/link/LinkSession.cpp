@@ -8,20 +8,25 @@
 namespace vc {
 
 LinkSession::LinkSession(QObject *parent)
-    : QObject(parent), m_decoder(m_state), m_serial(new SerialComTread(m_decoder, this)),
+    : LinkSession([](FrameDecoder &decoder, QObject *owner) { return new SerialComTread(decoder, owner); }, parent)
+{
+}
+
+LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
+    : QObject(parent), m_decoder(m_state), m_serial(makeLine(m_decoder, this)),
       m_commands(new LinkCommands(m_state, *m_serial, m_decoder.notifier(), this))
 {
     connect(&m_decoder, &FrameDecoder::comMemoLine, this, &LinkSession::comMemoLine);
     connect(&m_decoder, &FrameDecoder::comInfoLine, this, &LinkSession::comInfoLine);
-    connect(m_serial, &SerialComTread::comMemoLine, this, &LinkSession::comMemoLine);
-    connect(m_serial, &SerialComTread::connectionStatusChanged, this, &LinkSession::connectionStatusChanged);
-    connect(m_serial, &SerialComTread::indicatorColorChanged, this, &LinkSession::indicatorColorChanged);
-    connect(m_serial, &SerialComTread::portFailed, this, &LinkSession::onPortFailed);
+    connect(m_serial, &LineTransport::comMemoLine, this, &LinkSession::comMemoLine);
+    connect(m_serial, &LineTransport::connectionStatusChanged, this, &LinkSession::connectionStatusChanged);
+    connect(m_serial, &LineTransport::indicatorColorChanged, this, &LinkSession::indicatorColorChanged);
+    connect(m_serial, &LineTransport::portFailed, this, &LinkSession::onPortFailed);
 }
 
 LinkSession::~LinkSession()
 {
-    // The port thread goes before the decoder it hands frames to.
+    // The line (and the port thread) goes before the decoder it hands frames to.
     delete m_commands;
     delete m_serial;
 }

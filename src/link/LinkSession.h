@@ -1,6 +1,6 @@
 #pragma once
-// Everything of the device link the main window owns: the link state, the frame decoder, the port with its
-// receiver, the waiting command operations, the port choice of the serial window, the communication switch
+// Everything of the device link the main window owns: the link state, the frame decoder, the line (the
+// serial port with its receiver, or an in-process loopback in tests), the waiting command operations, the port choice of the serial window, the communication switch
 // and the opening and closing of the port. The windows show what it says and call its operations; it knows
 // none of them.
 
@@ -15,6 +15,8 @@
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 
 namespace vc {
 
@@ -49,12 +51,18 @@ public:
         bool operator==(const PortControls &) const = default;
     };
 
+    // Makes the line end the session talks through; the line decodes into decoder and is a child of parent.
+    using LineFactory = std::function<LineTransport *(FrameDecoder &decoder, QObject *parent)>;
+
+    // On the serial port.
     explicit LinkSession(QObject *parent = nullptr);
+    // On the line makeLine gives, e.g. a LoopbackLine whose far end a simulated unit serves.
+    explicit LinkSession(const LineFactory &makeLine, QObject *parent = nullptr);
     ~LinkSession() override;
 
     DeviceState &state() { return m_state; }
     FrameDecoder &decoder() { return m_decoder; }
-    SerialComTread &serial() { return *m_serial; }
+    LineTransport &serial() { return *m_serial; }
     LinkCommands &commands() { return *m_commands; }
 
     // The command-line operating mode (decoder routing, receive round).
@@ -136,7 +144,7 @@ private:
 
     DeviceState m_state;
     FrameDecoder m_decoder;
-    SerialComTread *m_serial;
+    LineTransport *m_serial;
     LinkCommands *m_commands;
     int m_mode = 0;
     QString m_settingsFile;

@@ -194,7 +194,7 @@ private:
 };
 
 SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
-    : QObject(parent), m_decoder(decoder), m_thread(new QThread(this))
+    : LineTransport(parent), m_decoder(decoder), m_thread(new QThread(this))
 {
     m_thread->setObjectName(QStringLiteral("SerialComTread"));
     m_worker = new SerialPortWorker(this);

@@ -8,6 +8,7 @@
 
 #include "common/Clock.h"
 #include "link/FrameAssembler.h"
+#include "link/LineTransport.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -48,7 +49,7 @@ struct LineSettings
                         const QString &stopBits);
 };
 
-class SerialComTread : public QObject
+class SerialComTread : public LineTransport
 {
     Q_OBJECT
 public:
@@ -64,51 +65,40 @@ public:
     static QString devicePath(const QString &portName);
 
     // The receive round: 100 ms in the station modes 13..15, 150 ms otherwise.
-    void setOperatingMode(int mode);
+    void setOperatingMode(int mode) override;
     int roundMs() const { return m_roundMs; }
 
     // Opens the device (exclusive), discards what is queued on it and applies the line settings; a setting
     // the device refuses is ignored, as long as the device itself opened. Starts the receiver (and with it
     // the status indicator) whether or not the opening succeeded.
-    bool OpenPort(const QString &portName, const QString &lineSettings);
+    bool OpenPort(const QString &portName, const QString &lineSettings) override;
     // Stops the receiver and closes the port.
-    void ClosePort();
+    void ClosePort() override;
     // From a successful opening until closing or a port error.
-    bool isConnected() const { return m_connected; }
+    bool isConnected() const override { return m_connected; }
     // The receiver runs from an opening attempt until ClosePort (a failed opening or a port error leaves
     // it running without a connection, and the indicator keeps blinking "Not connected").
-    bool isReceiverRunning() const { return m_receiverRunning; }
+    bool isReceiverRunning() const override { return m_receiverRunning; }
 
     // "<" + "00999" + body + checksum + ">" of the caller's "<body>".
-    void SendFrame(const QString &text);
+    void SendFrame(const QString &text) override;
     // "<" + body + checksum + ">", 2 ms after every byte.
-    void SendFrameDirect(const QString &text);
+    void SendFrameDirect(const QString &text) override;
     // The text exactly as given.
-    void SendRaw(const QString &text);
+    void SendRaw(const QString &text) override;
     // Puts text into the assembly buffer as if it had been received, asks for a live-data log record at
     // the end of the listing, and decodes it now.
-    void InjectFrame(const QString &text);
+    void InjectFrame(const QString &text) override;
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
-    QString connectionText() const { return m_statusText; }
-    QColor connectionColor() const { return m_statusColor; }
-    QColor indicatorColor() const { return m_indicator; }
+    QString connectionText() const override { return m_statusText; }
+    QColor connectionColor() const override { return m_statusColor; }
+    QColor indicatorColor() const override { return m_indicator; }
 
     // Each character travels as the low byte of its code.
     static QByteArray toWire(const QString &text);
 
-Q_SIGNALS:
-    // A line for the serial window's ComMemo: every text written (as written) and every port error.
-    void comMemoLine(const QString &line);
-    // Every complete frame received, before it is decoded.
-    void frameReceived(const QByteArray &text);
-    void connectionStatusChanged(const QString &text, const QColor &background);
-    void indicatorColorChanged(const QColor &color);
-    // The port failed while open (unplugged adapter, closed peer, refused read or write). The port is
-    // closed already; errorText went to ComMemo.
-    void portFailed(const QString &errorText);
-    // isConnected() changed.
-    void connectedChanged(bool connected);
+    // The signals are LineTransport's.
 
 private:
     struct Outgoing

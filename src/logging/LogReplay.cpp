@@ -2,7 +2,7 @@
 
 #include "common/NumberFormat.h"
 #include "link/DeviceState.h"
-#include "link/SerialComTread.h"
+#include "link/LineTransport.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -26,7 +26,7 @@ class Task;
 namespace vc {
 
 struct DeviceState;
-class SerialComTread;
+class LineTransport;
 
 // Takes a frame body out of a capture file and decodes it at once, exactly as a received frame, with a
 // log line requested at the end of the listing.
@@ -43,12 +43,12 @@ public:
 class SerialFrameInjector final : public FrameInjector
 {
 public:
-    SerialFrameInjector(SerialComTread &serial, DeviceState &state) : m_serial(serial), m_state(state) {}
+    SerialFrameInjector(LineTransport &serial, DeviceState &state) : m_serial(serial), m_state(state) {}
     void InjectFrame(const QByteArray &text) override;
     void replayEnded() override;
 
 private:
-    SerialComTread &m_serial;
+    LineTransport &m_serial;
     DeviceState &m_state;
 };
 

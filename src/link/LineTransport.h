@@ -1,0 +1,63 @@
+#pragma once
+// The tool's end of the line to the units: what LinkSession, the command operations and the windows use to
+// open it, send on it and learn about it. Two ends exist: the serial port with its receive thread
+// (SerialComTread), and an in-process loopback whose far end a simulated unit serves on the program clock
+// (LoopbackLine), so the long operations above the line can be played out on a ManualClock.
+//
+// Either end decodes every complete frame it receives into the FrameDecoder it was made with, on the
+// window thread, in arrival order.
+
+#include <QByteArray>
+#include <QColor>
+#include <QObject>
+#include <QString>
+
+namespace vc {
+
+class LineTransport : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // The receive round of the operating mode (the station modes poll faster); ends without rounds ignore it.
+    virtual void setOperatingMode(int mode) { Q_UNUSED(mode); }
+
+    // Opens the line on portName with lineSettings ("38400,N,8,1"); true when it opened.
+    virtual bool OpenPort(const QString &portName, const QString &lineSettings) = 0;
+    virtual void ClosePort() = 0;
+    // From a successful opening until closing or a failure of the line.
+    virtual bool isConnected() const = 0;
+    // From an opening attempt until ClosePort.
+    virtual bool isReceiverRunning() const = 0;
+
+    // "<" + "00999" + body + checksum + ">" of the caller's "<body>".
+    virtual void SendFrame(const QString &text) = 0;
+    // "<" + body + checksum + ">", 2 ms after every byte.
+    virtual void SendFrameDirect(const QString &text) = 0;
+    // The text exactly as given.
+    virtual void SendRaw(const QString &text) = 0;
+    // Decodes text now as if it had been received, with a live-data log record asked for at the end of
+    // the listing.
+    virtual void InjectFrame(const QString &text) = 0;
+
+    // What the serial window's and the main window's comEdit show, and the ComStatus circle.
+    virtual QString connectionText() const = 0;
+    virtual QColor connectionColor() const = 0;
+    virtual QColor indicatorColor() const = 0;
+
+Q_SIGNALS:
+    // A line for the serial window's ComMemo: every text written (as written) and every line error.
+    void comMemoLine(const QString &line);
+    // Every complete frame received, before it is decoded.
+    void frameReceived(const QByteArray &text);
+    void connectionStatusChanged(const QString &text, const QColor &background);
+    void indicatorColorChanged(const QColor &color);
+    // The line failed while open (unplugged adapter, closed peer, refused read or write). It is closed
+    // already; errorText went to ComMemo.
+    void portFailed(const QString &errorText);
+    // isConnected() changed.
+    void connectedChanged(bool connected);
+};
+
+} // namespace vc

@@ -1,0 +1,179 @@
+#include "link/LoopbackLine.h"
+
+#include "common/Clock.h"
+#include "common/Waits.h"
+#include "link/FrameCodec.h"
+#include "link/FrameDecoder.h"
+#include "link/SerialComTread.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+
+namespace vc {
+
+namespace {
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+} // namespace
+
+LoopbackLine::LoopbackLine(FrameDecoder &decoder, QObject *parent) : LineTransport(parent), m_decoder(decoder)
+{
+    m_assembler.setFrameHandler([this](const QByteArray &text) {
+        // Decoded from the event loop, as frames from the port's receive thread are: whatever the far end
+        // was doing when it answered has finished first.
+        QMetaObject::invokeMethod(
+            this, [this, text, opening = m_opening] {
+                if (opening == m_opening && m_connected)
+                    onFrame(text);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+LoopbackLine::~LoopbackLine() = default;
+
+double LoopbackLine::lineTimeMs(qsizetype bytes, int baud)
+{
+    return baud > 0 ? double(bytes) * 10.0 * 1000.0 / baud : 0.0;
+}
+
+bool LoopbackLine::OpenPort(const QString &portName, const QString &lineSettings)
+{
+    Q_UNUSED(portName);
+    ++m_opening;
+    m_receiverRunning = true;
+    m_baud = LineSettings::parse(lineSettings).value_or(LineSettings{}).baudRate;
+    m_txFreeAt = 0;
+    m_assembler.clear();
+    setStatus(QStringLiteral("Connected"), kGreen);
+    setConnected(true);
+    return true;
+}
+
+void LoopbackLine::ClosePort()
+{
+    ++m_opening;
+    const bool wasRunning = m_receiverRunning;
+    m_receiverRunning = false;
+    setConnected(false);
+    if (wasRunning)
+        setStatus(QStringLiteral("Not connected"), kRed);
+}
+
+void LoopbackLine::fail(const QString &errorText)
+{
+    if (!m_connected)
+        return;
+    ++m_opening;
+    Q_EMIT comMemoLine(errorText);
+    setConnected(false);
+    setStatus(QStringLiteral("Not connected"), kRed);
+    Q_EMIT portFailed(errorText);
+}
+
+void LoopbackLine::SendFrame(const QString &text)
+{
+    queueWrite(frame::buildSendFrame(SerialComTread::toWire(text)), false);
+}
+
+void LoopbackLine::SendFrameDirect(const QString &text)
+{
+    queueWrite(frame::buildDirectFrame(SerialComTread::toWire(text)), true);
+}
+
+void LoopbackLine::SendRaw(const QString &text)
+{
+    queueWrite(SerialComTread::toWire(text), false);
+}
+
+void LoopbackLine::InjectFrame(const QString &text)
+{
+    m_assembler.inject(SerialComTread::toWire(text));
+    m_decoder.state().logRequested = true;
+    m_decoder.ParseFrame(m_assembler.text());
+}
+
+void LoopbackLine::deliver(const QByteArray &bytes)
+{
+    if (m_connected)
+        m_assembler.feed(bytes);
+}
+
+void LoopbackLine::queueWrite(QByteArray bytes, bool paced)
+{
+    // As on the port: texts go out whole and in call order, a paced one holding back what follows it.
+    m_outgoing.append(Outgoing{std::move(bytes), paced});
+    if (!m_pacing)
+        pumpWrites();
+}
+
+void LoopbackLine::pumpWrites()
+{
+    while (!m_outgoing.isEmpty() && !m_pacing) {
+        Outgoing next = m_outgoing.takeFirst();
+        if (next.paced) {
+            m_pacing = true;
+            writePaced(std::move(next.bytes));
+        } else {
+            transmit(next.bytes);
+            Q_EMIT comMemoLine(QString::fromLatin1(next.bytes));
+        }
+    }
+}
+
+QCoro::Task<void> LoopbackLine::writePaced(QByteArray bytes)
+{
+    QPointer<LoopbackLine> self(this);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        transmit(bytes.mid(i, 1));
+        co_await SleepForXTime(2);
+        if (!self)
+            co_return;
+    }
+    Q_EMIT comMemoLine(QString::fromLatin1(bytes));
+    m_pacing = false;
+    pumpWrites();
+}
+
+void LoopbackLine::transmit(const QByteArray &bytes)
+{
+    // A write to a closed line is lost; the waiting command then times out.
+    if (!m_connected)
+        return;
+    Clock &clock = Clock::instance();
+    const double start = std::max(double(clock.nowMs()), m_txFreeAt);
+    m_txFreeAt = start + lineTimeMs(bytes.size(), m_baud);
+    const auto arrival = qint64(std::ceil(m_txFreeAt));
+    clock.callAt(arrival, this, [this, bytes, opening = m_opening] {
+        if (opening == m_opening && m_connected)
+            Q_EMIT bytesArrived(bytes);
+    });
+}
+
+void LoopbackLine::onFrame(const QByteArray &text)
+{
+    Q_EMIT frameReceived(text);
+    m_decoder.ParseFrame(text);
+}
+
+void LoopbackLine::setStatus(const QString &text, const QColor &color)
+{
+    m_statusText = text;
+    m_statusColor = color;
+    Q_EMIT connectionStatusChanged(text, color);
+    Q_EMIT indicatorColorChanged(color);
+}
+
+void LoopbackLine::setConnected(bool on)
+{
+    if (m_connected == on)
+        return;
+    m_connected = on;
+    Q_EMIT connectedChanged(on);
+}
+
+} // namespace vc

@@ -1,0 +1,100 @@
+#pragma once
+// The line without a port: the tool's end behaves as the serial port does (frames built, paced and logged
+// the same way, received bytes assembled by the firmware's rules and decoded on the window thread), and the
+// far end is served in the same process by whatever plays the devices, e.g. the unit simulator's library.
+//
+// Everything runs on the program clock. Bytes the tool sends reach the far end once their line time at the
+// opened baud rate has passed (10 bits a byte, one after the other); the far end paces its own answers and
+// hands them over with deliver(). On a ManualClock a seven-second time-out or a 600 s production limit
+// therefore takes as long as the test advances the clock, and the same test always sees the same order.
+//
+//     LinkSession link([](FrameDecoder &d, QObject *p) { return new LoopbackLine(d, p); });
+//     auto &line = static_cast<LoopbackLine &>(link.serial());
+//     connect(&line, &LoopbackLine::bytesArrived, device, &Device::take);   // the tool's bytes
+//     line.deliver("<...>");                                              // the device's bytes
+
+#include "link/FrameAssembler.h"
+#include "link/LineTransport.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+
+namespace QCoro {
+template<typename T>
+class Task;
+}
+
+namespace vc {
+
+class FrameDecoder;
+
+class LoopbackLine : public LineTransport
+{
+    Q_OBJECT
+public:
+    // Received and injected frames are decoded by decoder (not owned, must outlive this object).
+    explicit LoopbackLine(FrameDecoder &decoder, QObject *parent = nullptr);
+    ~LoopbackLine() override;
+
+    // Any port name opens; the settings give the line speed (unreadable ones: 38400 baud).
+    bool OpenPort(const QString &portName, const QString &lineSettings) override;
+    void ClosePort() override;
+    bool isConnected() const override { return m_connected; }
+    bool isReceiverRunning() const override { return m_receiverRunning; }
+
+    void SendFrame(const QString &text) override;
+    void SendFrameDirect(const QString &text) override;
+    void SendRaw(const QString &text) override;
+    void InjectFrame(const QString &text) override;
+
+    QString connectionText() const override { return m_statusText; }
+    QColor connectionColor() const override { return m_statusColor; }
+    QColor indicatorColor() const override { return m_statusColor; }
+
+    // The far end's side.
+
+    // Bytes per second are baudRate() / 10; 0 while the line is closed.
+    int baudRate() const { return m_connected ? m_baud : 0; }
+    // The far end puts bytes on the line; they reach the tool now, so the far end paces them itself. Lost
+    // while the line is closed, as on a cable nobody listens to.
+    void deliver(const QByteArray &bytes);
+    // Ends the open line as an adapter pulled from its socket does: closed, ComMemo told, portFailed.
+    void fail(const QString &errorText);
+    // The time the tool's bytes need on the line at baudRate(), in ms.
+    static double lineTimeMs(qsizetype bytes, int baud);
+
+Q_SIGNALS:
+    // The tool's bytes as they reach the far end, once their line time has passed.
+    void bytesArrived(const QByteArray &bytes);
+
+private:
+    struct Outgoing
+    {
+        QByteArray bytes;
+        bool paced = false;
+    };
+    void queueWrite(QByteArray bytes, bool paced);
+    void pumpWrites();
+    QCoro::Task<void> writePaced(QByteArray bytes);
+    void transmit(const QByteArray &bytes);
+    void onFrame(const QByteArray &text);
+    void setStatus(const QString &text, const QColor &color);
+    void setConnected(bool on);
+
+    FrameDecoder &m_decoder;
+    FrameAssembler m_assembler;
+    QList<Outgoing> m_outgoing;
+    bool m_pacing = false;
+    bool m_connected = false;
+    bool m_receiverRunning = false;
+    // Counts the openings: bytes still on their way when the line closed belong to an earlier one.
+    quint64 m_opening = 0;
+    int m_baud = 38400;
+    // When the tool's direction of the line is free again (ms of the program clock, fractional).
+    double m_txFreeAt = 0;
+    QString m_statusText = QStringLiteral("Init");
+    QColor m_statusColor = Qt::white;
+};
+
+} // namespace vc
