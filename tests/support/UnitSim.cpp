@@ -74,8 +74,12 @@ QString UnitSim::command(const QString &line, int timeoutMs)
 
 QMap<QString, int> UnitSim::stats()
 {
+    return parseStats(command(QStringLiteral("stats")));
+}
+
+QMap<QString, int> UnitSim::parseStats(const QString &reply)
+{
     QMap<QString, int> counts;
-    const QString reply = command(QStringLiteral("stats"));
     if (!reply.startsWith(QLatin1String("STATS")))
         return counts;
     const QStringList pairs = reply.mid(5).split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -89,7 +93,11 @@ QMap<QString, int> UnitSim::stats()
 
 QString UnitSim::state(const QString &field)
 {
-    const QString reply = command(QStringLiteral("state"));
+    return stateField(command(QStringLiteral("state")), field);
+}
+
+QString UnitSim::stateField(const QString &reply, const QString &field)
+{
     const QString prefix = field + QLatin1Char('=');
     for (const QString &pair : reply.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         if (pair.startsWith(prefix))

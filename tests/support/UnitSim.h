@@ -58,6 +58,10 @@ public:
     void stop();
 
     static QString executable();
+    // The counts of a "STATS INF=2 WEE=4" reply; the value of field in a "STATE a=1 b=on" reply (empty when
+    // there is no such field).
+    static QMap<QString, int> parseStats(const QString &reply);
+    static QString stateField(const QString &reply, const QString &field);
 
 private:
     QString readLine(int timeoutMs);

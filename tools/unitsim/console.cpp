@@ -3,15 +3,10 @@
 #include "activator.h"
 #include "controller.h"
 #include "line.h"
-#include "pty.h"
+#include "port.h"
 #include "relaybox.h"
 
-#include <QSocketNotifier>
-
-#include <cstdio>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vc::sim {
 
@@ -46,49 +41,12 @@ QString badNumber(const QString &what, int min, int max)
     return err(QStringLiteral("%1 must be a whole number %2..%3").arg(what).arg(min).arg(max));
 }
 
-void writeLine(const QString &text)
-{
-    const QByteArray out = text.toLocal8Bit() + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fflush(stdout);
-}
 } // namespace
 
 Console::Console(Line *line, Controller *unit, RelayBox *relays, Activator *activator, QObject *parent)
     : QObject(parent), m_line(line), m_unit(unit), m_relays(relays), m_activator(activator)
 {
     addCommands();
-}
-
-void Console::start()
-{
-    m_notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &Console::readInput);
-}
-
-void Console::readInput()
-{
-    char buf[1024];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) {
-        m_notifier->setEnabled(false);
-        struct stat st{};
-        // A closed pipe means whoever drove us is gone; a terminal or /dev/null just has nothing to say.
-        if (::fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
-            Q_EMIT quitRequested();
-        return;
-    }
-    m_pending.append(buf, n);
-    qsizetype nl;
-    while ((nl = m_pending.indexOf('\n')) >= 0) {
-        const QString line = QString::fromLocal8Bit(m_pending.left(nl)).trimmed();
-        m_pending.remove(0, nl + 1);
-        if (line.isEmpty())
-            continue;
-        writeLine(execute(line));
-        if (line == QLatin1String("quit"))
-            Q_EMIT quitRequested();
-    }
 }
 
 QString Console::execute(const QString &line)
@@ -171,10 +129,13 @@ void Console::addCommands()
                                                                          m_relays->relay(2) ? "on" : "off");
              if (m_activator)
                  s += QStringLiteral(" activator=%1").arg(m_activator->supply() ? "on" : "off");
-             return s + QStringLiteral(" baud=%1").arg(m_line->pty()->baud());
+             return s + QStringLiteral(" baud=%1").arg(m_line->port()->baud());
          }},
         onOffCommand(QStringLiteral("silent"), QStringLiteral("the unit answers nothing"),
                      [unit](bool on) { unit->setSilent(on); }),
+        onOffCommand(QStringLiteral("pc-link"),
+                     QStringLiteral("the PC link plugged into the unit / unplugged: the unit neither hears nor is heard"),
+                     [unit](bool on) { unit->setPcLink(on); }),
         onOffCommand(QStringLiteral("bad-checksum"), QStringLiteral("the unit's frames carry wrong checksums"),
                      [unit](bool on) { unit->setBadChecksum(on); }),
         intCommand(QStringLiteral("lose"), QStringLiteral("PERCENT"),
@@ -183,7 +144,7 @@ void Console::addCommands()
         intCommand(QStringLiteral("late"), QStringLiteral("MS"), QStringLiteral("delay before every answer"), 0,
                    600000, [unit](int v) { unit->setLateMs(v); }),
         intCommand(QStringLiteral("baud"), QStringLiteral("N"), QStringLiteral("line speed; 0 = unpaced"), 0,
-                   10000000, [line](int v) { line->pty()->setBaud(v); }),
+                   10000000, [line](int v) { line->port()->setBaud(v); }),
         {QStringLiteral("set info"), QStringLiteral("K V"),
          QStringLiteral("value V of the status listing's index K (0..98; 0 firmware, 29 mode switch)"), 2,
          [unit](const QStringList &a, const QString &) {
@@ -292,6 +253,9 @@ void Console::addCommands()
                  return err(QStringLiteral("selftest takes start or stop"));
              return kOk;
          }},
+        intCommand(QStringLiteral("selftest-step"), QStringLiteral("N"),
+                   QStringLiteral("puts the self-test at step N (starting it) and reports that step now"), 0, 99,
+                   [unit](int v) { unit->setSelftestStep(v); }),
         intCommand(QStringLiteral("selftest-steps"), QStringLiteral("N"),
                    QStringLiteral("last step the self-test reports"), 0, 99,
                    [unit](int v) { unit->setSelftestSteps(v); }),

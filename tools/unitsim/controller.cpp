@@ -118,6 +118,16 @@ void Controller::setPowered(bool on)
     }
 }
 
+void Controller::setPcLink(bool plugged)
+{
+    if (plugged == m_o.pcLink)
+        return;
+    m_o.pcLink = plugged;
+    qCDebug(lcSim, "unit %d: PC link %s", m_o.address, plugged ? "plugged in" : "unplugged");
+    if (!plugged)
+        withdrawAll();
+}
+
 void Controller::setStuck(int index, bool stuck)
 {
     if (stuck)
@@ -179,7 +189,7 @@ QString Controller::stateText() const
     std::sort(sorted.begin(), sorted.end());
     for (int i : sorted)
         stuck << QString::number(i);
-    return QStringLiteral("address=%1 device-type=%2 mode-switch=%3 firmware=%4 powered=%5 silent=%6 "
+    return QStringLiteral("address=%1 device-type=%2 mode-switch=%3 firmware=%4 powered=%5 pc-link=%13 silent=%6 "
                           "bad-checksum=%7 lose=%8 late=%9 stuck=%10 selftest-step=%11 rf-coupled=%12")
         .arg(m_o.address)
         .arg(m_o.deviceType)
@@ -192,11 +202,14 @@ QString Controller::stateText() const
         .arg(m_o.lateMs)
         .arg(stuck.isEmpty() ? QStringLiteral("-") : stuck.join(','))
         .arg(m_selftestStep)
-        .arg(QChar::fromLatin1(m_rfCoupled));
+        .arg(QChar::fromLatin1(m_rfCoupled))
+        .arg(m_o.pcLink ? "on" : "off");
 }
 
 void Controller::onFrame(const Frame &f)
 {
+    if (!m_o.pcLink || !m_powered)
+        return; // nothing reaches a unit without its PC link, and an unpowered one hears nothing
     if (f.kind == Frame::UidWrite) {
         uidWrite(f);
         return;
@@ -362,6 +375,22 @@ void Controller::startSelftest()
             m_selftestTimer->start(m_o.selftestIntervalMs);
     }
     // The station polls while the first step runs; the unit answers every poll with where it is.
+    reportSelftest();
+}
+
+void Controller::setSelftestStep(int step)
+{
+    step = qBound(0, step, 99);
+    if (m_selftestStep < 0)
+        m_selftestExitDue = false;
+    m_selftestStep = step;
+    m_selftestTimer->stop();
+    if (m_selftestStep < m_o.selftestSteps) {
+        m_selftestTimer->start(m_o.selftestIntervalMs);
+    } else if (m_o.selftestExit) {
+        m_selftestExitDue = true;
+        m_selftestTimer->start(m_o.selftestIntervalMs);
+    }
     reportSelftest();
 }
 

@@ -33,6 +33,7 @@ struct UnitOptions
     bool selftestExit = false;
     bool leadIn = true;
     bool needsSupply = false; // answers only while the relay box's supply relay is on
+    bool pcLink = true;       // the PC link is plugged into the unit
     bool silent = false;
     bool badChecksum = false;
     int losePercent = 0;
@@ -61,6 +62,10 @@ public:
     bool powered() const { return m_powered; }
     void setPowered(bool on);
 
+    // The PC link's plug in the unit: unplugged, the unit neither hears the line nor is heard on it (unlike
+    // silent, which still takes every command); what it had not sent yet is lost.
+    bool pcLinkPlugged() const { return m_o.pcLink; }
+    void setPcLink(bool plugged);
     void setSilent(bool on) { m_o.silent = on; }
     void setBadChecksum(bool on) { m_o.badChecksum = on; }
     void setLosePercent(int percent) { m_o.losePercent = qBound(0, percent, 100); }
@@ -88,6 +93,12 @@ public:
     // Starts the self-test as a station's wake-up frame does, or stops it.
     void startSelftest();
     void stopSelftest();
+    // Puts the self-test at step (starting it when it does not run) and reports that step now; the next
+    // steps follow at the usual interval. Lets a test hold the unit at a step with a long interval.
+    void setSelftestStep(int step);
+    int selftestStep() const { return m_selftestStep; }
+    int modeSwitch() const { return m_o.modeSwitch; }
+    double firmware() const { return m_o.firmware; }
 
     // "address=1 device-type=1 ..." for the console's state line.
     QString stateText() const;
@@ -96,7 +107,7 @@ private:
     void onFrame(const Frame &f);
     // Whether to answer a command now; counts a lost answer.
     bool willAnswer();
-    bool canTalk() const { return m_powered && !m_o.silent; }
+    bool canTalk() const { return m_powered && m_o.pcLink && !m_o.silent; }
     void reply(const QByteArray &wire, int tag = kTag);
     // Drops every frame of this unit that has not started to go out.
     void withdrawAll();

@@ -1,6 +1,6 @@
 #include "line.h"
 
-#include "pty.h"
+#include "port.h"
 #include "simlog.h"
 
 #include "common/Clock.h"
@@ -86,9 +86,9 @@ Frame Frame::parse(const QByteArray &text)
     return f;
 }
 
-Line::Line(Pty *pty, QObject *parent) : QObject(parent), m_pty(pty)
+Line::Line(Port *port, QObject *parent) : QObject(parent), m_port(port)
 {
-    connect(m_pty, &Pty::received, this, &Line::take);
+    connect(m_port, &Port::received, this, &Line::take);
 }
 
 QByteArray Line::encode(const QByteArray &leadIn, const QByteArray &body, bool corruptChecksum)
@@ -106,17 +106,17 @@ void Line::send(const QByteArray &wire, qint64 delayMs, int tag)
         qCDebug(lcSim, "TX (in %lld ms) %s", qlonglong(delayMs), wire.constData());
     else
         qCDebug(lcSim, "TX %s", wire.constData());
-    m_pty->send(wire, Clock::instance().nowMs() + qMax<qint64>(0, delayMs), tag);
+    m_port->send(wire, Clock::instance().nowMs() + qMax<qint64>(0, delayMs), tag);
 }
 
 int Line::withdraw(int tag)
 {
-    return m_pty->withdraw(tag);
+    return m_port->withdraw(tag);
 }
 
 int Line::pending(int tag) const
 {
-    return m_pty->pending(tag);
+    return m_port->pending(tag);
 }
 
 QString Line::statsLine() const

@@ -10,7 +10,7 @@
 
 namespace vc::sim {
 
-class Pty;
+class Port;
 
 // One text the tool sent between "<" and ">".
 struct Frame
@@ -44,7 +44,7 @@ class Line : public QObject
 {
     Q_OBJECT
 public:
-    explicit Line(Pty *pty, QObject *parent = nullptr);
+    explicit Line(Port *port, QObject *parent = nullptr);
 
     // "<" + leadIn + body + checksum + ">"; a corrupt checksum is off by one, so it never matches.
     static QByteArray encode(const QByteArray &leadIn, const QByteArray &body, bool corruptChecksum = false);
@@ -63,7 +63,7 @@ public:
     void resetStats() { m_stats.clear(); }
     QString statsLine() const;
 
-    Pty *pty() const { return m_pty; }
+    Port *port() const { return m_port; }
 
 Q_SIGNALS:
     // Every frame with a good checksum (frames without a checksum: always).
@@ -73,7 +73,7 @@ private:
     void take(const QByteArray &bytes);
     void finishFrame();
 
-    Pty *m_pty;
+    Port *m_port;
     QByteArray m_buffer;
     bool m_inFrame = false;
     QMap<QString, int> m_stats;

@@ -1,12 +1,10 @@
 // unitsim: plays the devices on the tool's serial line (a controller board or booster, the relay box and an
 // activator unit) on a pseudo-terminal, for demonstrations, training and the tests above the port.
 
-#include "activator.h"
 #include "console.h"
-#include "controller.h"
-#include "line.h"
+#include "consoleinput.h"
 #include "pty.h"
-#include "relaybox.h"
+#include "simulator.h"
 #include "simlog.h"
 
 #include <QCommandLineParser>
@@ -20,10 +18,6 @@
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
-
-namespace vc::sim {
-Q_LOGGING_CATEGORY(lcSim, "unitsim")
-}
 
 using namespace vc::sim;
 
@@ -41,17 +35,6 @@ void onSignal(int)
 {
     std::fprintf(stderr, "unitsim: %s\n", qPrintable(message));
     std::exit(2);
-}
-
-int intOption(const QCommandLineParser &p, const QString &name, int min, int max, int fallback)
-{
-    if (!p.isSet(name))
-        return fallback;
-    bool ok = false;
-    const int v = p.value(name).toInt(&ok);
-    if (!ok || v < min || v > max)
-        fail(QStringLiteral("--%1 takes a whole number %2..%3").arg(name).arg(min).arg(max));
-    return v;
 }
 
 const char *kDescription = R"(Plays the devices on the tool's serial line on a pseudo-terminal: a controller board or
@@ -80,112 +63,40 @@ int main(int argc, char **argv)
                                                  "on stdout):\n")
                                 + commands);
     p.addHelpOption();
-    const QList<QCommandLineOption> options = {
-        {QStringLiteral("address"), QStringLiteral("Bus address of the unit, 0..998 (default 1)."), QStringLiteral("N")},
-        {QStringLiteral("device-type"), QStringLiteral("Device type in the identity answer, 0..99; 9 is a booster (default 1)."), QStringLiteral("N")},
-        {QStringLiteral("mode-switch"), QStringLiteral("Rotary mode switch position 0..15 (default 0; 8 for a booster)."), QStringLiteral("N")},
-        {QStringLiteral("firmware"), QStringLiteral("Firmware version X.Y (default 1.2)."), QStringLiteral("X.Y")},
-        {QStringLiteral("uid"), QStringLiteral("Unit identifier, 16 characters (default 0A1B2C3D4E5F + address)."), QStringLiteral("TEXT")},
-        {QStringLiteral("eeprom"), QStringLiteral("Start values of the EEPROM: a settings table (.dbi) or lines 'index = value' (default: all 255)."), QStringLiteral("FILE")},
-        {QStringLiteral("uid-broadcast"), QStringLiteral("Identity broadcast every SECONDS; 0 = never (default 5)."), QStringLiteral("SECONDS")},
-        {QStringLiteral("selftest-steps"), QStringLiteral("Last step of the self-test a station's wake-up frame starts (default 7)."), QStringLiteral("N")},
-        {QStringLiteral("selftest-interval"), QStringLiteral("Time between self-test steps (default 1000)."), QStringLiteral("MS")},
-        {QStringLiteral("selftest-exit"), QStringLiteral("After the last self-test step the unit leaves service mode (IISMEXIT).")},
-        {QStringLiteral("no-lead-in"), QStringLiteral("The unit's frames carry no lead-in.")},
-        {QStringLiteral("model-supply"), QStringLiteral("The unit is powered only while relay 1 of the relay box is on.")},
-        {QStringLiteral("activator"), QStringLiteral("An activator unit is on the line too (POW1/POW0).")},
-        {QStringLiteral("silent"), QStringLiteral("The unit answers nothing.")},
-        {QStringLiteral("bad-checksum"), QStringLiteral("The unit's frames carry wrong checksums.")},
-        {QStringLiteral("lose-answers"), QStringLiteral("Share of commands left unanswered, 0..100 (default 0)."), QStringLiteral("PERCENT")},
-        {QStringLiteral("seed"), QStringLiteral("Seed of the random losses (default: a new one each run)."), QStringLiteral("N")},
-        {QStringLiteral("stuck-address"), QStringLiteral("EEPROM indexes that answer OK to writes but keep their value."), QStringLiteral("N[,N...]")},
-        {QStringLiteral("late"), QStringLiteral("The unit answers MS after each command (default 0)."), QStringLiteral("MS")},
-        {QStringLiteral("baud"), QStringLiteral("Line speed, 10 bits per byte; 0 = as fast as possible (default 38400)."), QStringLiteral("N")},
-        {QStringLiteral("link"), QStringLiteral("Also make a symbolic link PATH to the device (removed at the end)."), QStringLiteral("PATH")},
-        {QStringLiteral("verbose"), QStringLiteral("Log every frame received and sent, relay and supply changes on stderr.")},
-    };
-    p.addOptions(options);
+    SimOptions::declare(p);
     p.process(app);
 
-    UnitOptions o;
-    o.address = intOption(p, QStringLiteral("address"), 0, 998, 1);
-    o.deviceType = intOption(p, QStringLiteral("device-type"), 0, 99, 1);
-    o.modeSwitch = intOption(p, QStringLiteral("mode-switch"), 0, 15, o.deviceType == 9 ? 8 : 0);
-    if (p.isSet(QStringLiteral("firmware"))) {
-        bool ok = false;
-        o.firmware = p.value(QStringLiteral("firmware")).toDouble(&ok);
-        if (!ok || o.firmware < 0 || o.firmware >= 10)
-            fail(QStringLiteral("--firmware takes a version 0.0..9.9"));
-    }
-    if (p.isSet(QStringLiteral("uid"))) {
-        o.uid = p.value(QStringLiteral("uid")).toLatin1();
-        if (o.uid.size() != 16)
-            fail(QStringLiteral("--uid takes exactly 16 characters"));
-    }
-    o.uidBroadcastSeconds = intOption(p, QStringLiteral("uid-broadcast"), 0, 86400, 5);
-    o.selftestSteps = intOption(p, QStringLiteral("selftest-steps"), 0, 99, 7);
-    o.selftestIntervalMs = intOption(p, QStringLiteral("selftest-interval"), 1, 3600000, 1000);
-    o.selftestExit = p.isSet(QStringLiteral("selftest-exit"));
-    o.leadIn = !p.isSet(QStringLiteral("no-lead-in"));
-    o.needsSupply = p.isSet(QStringLiteral("model-supply"));
-    o.silent = p.isSet(QStringLiteral("silent"));
-    o.badChecksum = p.isSet(QStringLiteral("bad-checksum"));
-    o.losePercent = intOption(p, QStringLiteral("lose-answers"), 0, 100, 0);
-    o.lateMs = intOption(p, QStringLiteral("late"), 0, 600000, 0);
-    if (p.isSet(QStringLiteral("seed"))) {
-        bool ok = false;
-        o.seed = p.value(QStringLiteral("seed")).toUInt(&ok);
-        if (!ok)
-            fail(QStringLiteral("--seed takes a whole number"));
-    } else {
-        o.seed = QRandomGenerator::global()->generate();
-    }
-    if (p.isSet(QStringLiteral("stuck-address"))) {
-        for (const QString &s : p.value(QStringLiteral("stuck-address")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int i = s.trimmed().toInt(&ok);
-            if (!ok || i < 0 || i >= Controller::kEepromSize)
-                fail(QStringLiteral("--stuck-address takes EEPROM indexes 0..999, separated by commas"));
-            o.stuck.insert(i);
-        }
-    }
-    const int baud = intOption(p, QStringLiteral("baud"), 0, 10000000, 38400);
-    const bool verbose = p.isSet(QStringLiteral("verbose"));
+    SimOptions o;
+    QString error;
+    if (!o.read(p, &error))
+        fail(error);
+    if (!o.seedGiven)
+        o.unit.seed = QRandomGenerator::global()->generate();
 
     qSetMessagePattern(QStringLiteral("[%{time process}] %{message}"));
-    QLoggingCategory::setFilterRules(verbose ? QStringLiteral("unitsim.debug=true")
-                                             : QStringLiteral("unitsim.debug=false"));
+    QLoggingCategory::setFilterRules(o.verbose ? QStringLiteral("unitsim.debug=true")
+                                               : QStringLiteral("unitsim.debug=false"));
 
-    Pty pty;
-    pty.setBaud(baud);
-    QString error;
-    if (!pty.open(&error))
+    auto *pty = new Pty;
+    pty->setBaud(o.baud); // before opening: the terminal's own speed setting shows it
+    if (!pty->open(&error))
         fail(QStringLiteral("cannot create the pseudo-terminal: ") + error);
+    const QString ptyPath = pty->path();
 
-    Line line(&pty);
-    Controller unit(&line, o);
-    if (p.isSet(QStringLiteral("eeprom")) && !unit.loadEeprom(p.value(QStringLiteral("eeprom")), &error))
-        fail(error);
-    RelayBox relays(&line);
-    if (o.needsSupply)
-        QObject::connect(&relays, &RelayBox::relayChanged, &unit, [&unit](int n, bool on) {
-            if (n == 1)
-                unit.setPowered(on);
-        });
-    std::unique_ptr<Activator> activator;
-    if (p.isSet(QStringLiteral("activator")))
-        activator = std::make_unique<Activator>(&line);
-    Console console(&line, &unit, &relays, activator.get());
-    QObject::connect(&console, &Console::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    Simulator sim(pty, o);
+    if (!sim.isValid())
+        fail(sim.errorString());
+    ConsoleInput input(&sim.console());
+    QObject::connect(&input, &ConsoleInput::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
-    const QString linkPath = p.value(QStringLiteral("link"));
+    const QString linkPath = o.linkPath;
     if (!linkPath.isEmpty()) {
         const QFileInfo existing(linkPath);
         if (existing.isSymLink())
             QFile::remove(linkPath); // left over from an earlier run
         else if (existing.exists())
             fail(QStringLiteral("--link: %1 exists and is not a symbolic link").arg(linkPath));
-        if (!QFile::link(pty.path(), linkPath))
+        if (!QFile::link(ptyPath, linkPath))
             fail(QStringLiteral("--link: cannot create %1").arg(linkPath));
     }
 
@@ -197,14 +108,14 @@ int main(int argc, char **argv)
         std::signal(SIGTERM, onSignal);
     }
 
-    qCDebug(lcSim, "unit at address %d, device type %d, mode switch %d, seed %u", o.address, o.deviceType,
-            o.modeSwitch, o.seed);
-    std::printf("PORT %s\n", qPrintable(pty.path()));
+    qCDebug(lcSim, "unit at address %d, device type %d, mode switch %d, seed %u", o.unit.address, o.unit.deviceType,
+            o.unit.modeSwitch, o.unit.seed);
+    std::printf("PORT %s\n", qPrintable(ptyPath));
     std::fflush(stdout);
-    console.start();
+    input.start();
 
     const int rc = app.exec();
-    if (!linkPath.isEmpty() && QFileInfo(linkPath).symLinkTarget() == pty.path())
+    if (!linkPath.isEmpty() && QFileInfo(linkPath).symLinkTarget() == ptyPath)
         QFile::remove(linkPath);
     return rc;
 }

@@ -18,8 +18,6 @@
 namespace vc::sim {
 
 namespace {
-// A paced line wakes up this often to hand over the bytes that are due; at 38400 baud that is about eight.
-constexpr qint64 kPaceStepMs = 2;
 // Input that nobody reads for this many checks (one a second) is dropped, as on a cable whose far end is not
 // listening; otherwise a tool that opens the port later would first read stale answers and broadcasts.
 constexpr int kStaleChecks = 3;
@@ -44,7 +42,7 @@ speed_t speedConstant(int baud)
 }
 } // namespace
 
-Pty::Pty(QObject *parent) : QObject(parent), m_staleTimer(new Timer(this))
+Pty::Pty(QObject *parent) : Port(parent), m_staleTimer(new Timer(this))
 {
     m_staleTimer->setInterval(1000);
     connect(m_staleTimer, &Timer::timeout, this, &Pty::checkStaleInput);
@@ -52,8 +50,6 @@ Pty::Pty(QObject *parent) : QObject(parent), m_staleTimer(new Timer(this))
 
 Pty::~Pty()
 {
-    if (m_pumpId)
-        Clock::instance().cancel(m_pumpId);
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)
@@ -91,8 +87,8 @@ bool Pty::open(QString *error)
     ::cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
-    ::cfsetispeed(&t, speedConstant(m_baud));
-    ::cfsetospeed(&t, speedConstant(m_baud));
+    ::cfsetispeed(&t, speedConstant(baud()));
+    ::cfsetospeed(&t, speedConstant(baud()));
     if (::tcsetattr(m_slave, TCSANOW, &t) != 0) {
         *error = errnoText("tcsetattr");
         return false;
@@ -107,44 +103,10 @@ bool Pty::open(QString *error)
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] {
         m_writeNotifier->setEnabled(false);
-        pump();
+        resume();
     });
     m_staleTimer->start();
     return true;
-}
-
-void Pty::setBaud(int baud)
-{
-    m_baud = qMax(0, baud);
-    m_lineBusy = false; // the new pace counts from the next byte
-    pump();
-}
-
-void Pty::send(const QByteArray &bytes, qint64 dueMs, int tag)
-{
-    if (bytes.isEmpty())
-        return;
-    m_queue.push_back(Chunk{bytes, dueMs, tag, 0});
-    pump();
-}
-
-int Pty::withdraw(int tag)
-{
-    int dropped = 0;
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (it->tag == tag && it->sent == 0) {
-            it = m_queue.erase(it);
-            ++dropped;
-        } else {
-            ++it;
-        }
-    }
-    return dropped;
-}
-
-int Pty::pending(int tag) const
-{
-    return int(std::count_if(m_queue.cbegin(), m_queue.cend(), [tag](const Chunk &c) { return c.tag == tag; }));
 }
 
 void Pty::readMaster()
@@ -162,62 +124,6 @@ void Pty::readMaster()
     }
 }
 
-void Pty::pump()
-{
-    if (m_writeNotifier && m_writeNotifier->isEnabled())
-        return; // waiting for room in the terminal's buffer
-    const qint64 now = Clock::instance().nowMs();
-    while (!m_queue.empty()) {
-        Chunk &c = m_queue.front();
-        if (c.dueMs > now) {
-            m_lineBusy = false;
-            schedulePump(c.dueMs);
-            return;
-        }
-        qsizetype n = c.bytes.size() - c.sent;
-        if (m_baud > 0) {
-            if (!m_lineBusy) {
-                m_lineBusy = true;
-                m_busySinceMs = now;
-                m_bytesSinceBusy = 0;
-            }
-            // The byte that starts now plus every byte whose 10 bit times have passed since the line got busy.
-            const qint64 allowed = (now - m_busySinceMs) * m_baud / 10000 + 1 - m_bytesSinceBusy;
-            if (allowed <= 0) {
-                schedulePump(now + kPaceStepMs);
-                return;
-            }
-            n = qMin<qsizetype>(n, allowed);
-        }
-        const qsizetype written = writeOut(c.bytes.constData() + c.sent, n);
-        c.sent += written;
-        m_bytesSinceBusy += written;
-        if (c.sent >= c.bytes.size())
-            m_queue.pop_front();
-        if (written < n) {
-            // The terminal's buffer is full: go on once the reader has made room, paced from then on.
-            m_lineBusy = false;
-            m_writeNotifier->setEnabled(true);
-            return;
-        }
-    }
-    m_lineBusy = false;
-}
-
-void Pty::schedulePump(qint64 atMs)
-{
-    if (m_pumpId && m_pumpAtMs <= atMs)
-        return;
-    if (m_pumpId)
-        Clock::instance().cancel(m_pumpId);
-    m_pumpAtMs = atMs;
-    m_pumpId = Clock::instance().callAt(atMs, this, [this] {
-        m_pumpId = 0;
-        m_pumpAtMs = -1;
-        pump();
-    });
-}
-
 qsizetype Pty::writeOut(const char *data, qsizetype size)
 {
     qsizetype done = 0;
@@ -231,6 +137,16 @@ qsizetype Pty::writeOut(const char *data, qsizetype size)
             break; // EAGAIN
     }
     return done;
+}
+
+bool Pty::waitingForRoom() const
+{
+    return m_writeNotifier && m_writeNotifier->isEnabled();
+}
+
+void Pty::waitForRoom()
+{
+    m_writeNotifier->setEnabled(true);
 }
 
 void Pty::checkStaleInput()

@@ -1,0 +1,19 @@
+#include "loopbackport.h"
+
+#include "link/LoopbackLine.h"
+
+namespace vc::sim {
+
+LoopbackPort::LoopbackPort(LoopbackLine *line, QObject *parent) : Port(parent), m_line(line)
+{
+    connect(m_line, &LoopbackLine::bytesArrived, this, &Port::received);
+}
+
+qsizetype LoopbackPort::writeOut(const char *data, qsizetype size)
+{
+    // A closed line swallows the bytes like a cable nobody listens to; the pace goes on all the same.
+    m_line->deliver(QByteArray(data, size));
+    return size;
+}
+
+} // namespace vc::sim
