@@ -4,7 +4,7 @@
 //
 // The simulator comes from VELOCON_UNITSIM, else from ../bin/unitsim next to the benchmark.
 
-#include "link/SerialComTread.h"
+#include "link/LineTransport.h"
 #include "support/UnitSim.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +25,7 @@ constexpr double lineMs(double bytes)
 
 // Starts the simulator at kSimBaud without identity broadcasts (plus extraArgs) and opens its port on serial.
 // Null, with the benchmark skipped and the reason given, when either fails.
-inline std::unique_ptr<test::UnitSim> startSimulator(benchmark::State &bs, SerialComTread &serial,
+inline std::unique_ptr<test::UnitSim> startSimulator(benchmark::State &bs, LineTransport &serial,
                                                      const QStringList &extraArgs = {})
 {
     auto sim = std::make_unique<test::UnitSim>(QStringList{QStringLiteral("--baud"), QString::number(kSimBaud),

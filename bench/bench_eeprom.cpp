@@ -7,6 +7,10 @@
 // the read starts 1 s after the write and waits 100 ms after the unit's first answer, and it looks for the
 // end of the listing once a second. prescribed_ms counts the first three; ratio_without_prescribed leaves
 // them out.
+//
+// The same operation on the in-process line (the simulator's devices in this process, the test clock moved
+// by hand) shows what the tests gain: the program time it plays out (which must match the cable's) against
+// the real time it takes.
 
 #include "BenchMain.h"
 #include "SimulatorLine.h"
@@ -14,6 +18,7 @@
 #include "eeprom/support/BoosterLink.h"
 #include "eeprom/support/RecordingMessages.h"
 #include "link/LinkSession.h"
+#include "support/UnitLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,8 +41,8 @@ void BM_WriteAndCompare(benchmark::State &bs)
     if (!sim)
         return;
     qint64 bytes = 0;
-    QObject::connect(&link.serial(), &vc::SerialComTread::comMemoLine, [&](const QString &l) { bytes += l.size(); });
-    QObject::connect(&link.serial(), &vc::SerialComTread::frameReceived,
+    QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [&](const QString &l) { bytes += l.size(); });
+    QObject::connect(&link.serial(), &vc::LineTransport::frameReceived,
                      [&](const QByteArray &text) { bytes += text.size() + 2; });
 
     vc::DeviceState &s = link.state();
@@ -82,6 +87,64 @@ void BM_WriteAndCompare(benchmark::State &bs)
     bs.counters["ratio_without_prescribed"] = (perRunMs - kPrescribedMs) / lineMs;
 }
 BENCHMARK(BM_WriteAndCompare)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WriteAndCompareInProcess(benchmark::State &bs)
+{
+    vc::test::InProcessUnitLine line({QStringLiteral("--device-type"), QStringLiteral("9"), QStringLiteral("--mode-switch"),
+                                      QStringLiteral("8"), QStringLiteral("--uid-broadcast"), QStringLiteral("0"),
+                                      QStringLiteral("--baud"), QString::number(vc::bench::kSimBaud)});
+    if (!line.isRunning()) {
+        bs.SkipWithError(qPrintable(line.errorString()));
+        return;
+    }
+    vc::LinkSession &link = line.session();
+    link.setOperatingMode(20);
+    qint64 bytes = 0;
+    QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [&](const QString &l) { bytes += l.size(); });
+    QObject::connect(&link.serial(), &vc::LineTransport::frameReceived,
+                     [&](const QByteArray &text) { bytes += text.size() + 2; });
+    vc::DeviceState &s = link.state();
+    vc::test::prepareBoosterLink(s);
+    vc::test::RecordingMessages messages;
+    vc::EepromEditor editor(link);
+    editor.setMessages(&messages);
+
+    int failures = 0;
+    double realMs = 0;
+    double programMs = 0;
+    qint64 totalBytes = 0;
+    for (auto _ : bs) {
+        s.aliveCount = 10;
+        const int round = int(bs.iterations());
+        for (int i = 0; i < vc::kEepromSize; ++i)
+            s.units[1].eeprom[size_t(i)] = float((i + round) % 40 + 10);
+        editor.EepromDataToProgramFieldsClick();
+        bytes = 0;
+        const qint64 from = line.clock().nowMs();
+        QElapsedTimer timer;
+        timer.start();
+        auto task = editor.WriteAndCompareKVBRRPromClick();
+        line.runUntil([&] { return task.isReady(); }, 120000);
+        realMs += double(timer.nsecsElapsed()) / 1e6;
+        programMs += double(line.clock().nowMs() - from);
+        totalBytes += bytes;
+        if (messages.lines.value(3) != QLatin1String("EEPROM WRITE OK"))
+            ++failures;
+    }
+    if (failures) {
+        bs.SkipWithError("write and compare did not report EEPROM WRITE OK");
+        return;
+    }
+    const double n = double(qMax<benchmark::IterationCount>(1, bs.iterations()));
+    const double lineMs = vc::bench::lineMs(double(totalBytes) / n);
+    bs.counters["bytes"] = double(totalBytes) / n;
+    bs.counters["line_ms"] = lineMs;
+    bs.counters["program_ms"] = programMs / n;
+    bs.counters["real_ms"] = realMs / n;
+    bs.counters["program_ratio_to_line"] = (programMs / n) / lineMs;
+    bs.counters["program_per_real"] = programMs / realMs;
+}
+BENCHMARK(BM_WriteAndCompareInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

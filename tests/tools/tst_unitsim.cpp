@@ -251,6 +251,24 @@ private Q_SLOTS:
         QVERIFY(c.readUntil([&] { return c.state.infDone; }, 5000));
     }
 
+    // Unlike a silent unit, an unplugged one does not even take the write; the line still counts it.
+    void unpluggedUnitHearsNothing()
+    {
+        START_SIM(sim, {"--baud", "0", "--unplugged"});
+        Client c(sim.portPath());
+        QCOMPARE(sim.state("pc-link"), QStringLiteral("off"));
+        c.send("<PCU999MXC001ZWEE010005>");
+        c.readFor(300);
+        QVERIFY(c.frames.isEmpty());
+        QCOMPARE(sim.received("WEE"), 1);
+        QCOMPARE(sim.command("get eeprom 10"), QStringLiteral("EEPROM 10 255"));
+
+        QCOMPARE(sim.command("pc-link on"), QStringLiteral("OK"));
+        c.send("<PCU999MXC001ZWEE010005>");
+        QVERIFY(c.readUntil([&] { return c.state.answerReceived; }, 3000));
+        QCOMPARE(sim.command("get eeprom 10"), QStringLiteral("EEPROM 10 5"));
+    }
+
     void powerOnValue_data()
     {
         QTest::addColumn<int>("position");
