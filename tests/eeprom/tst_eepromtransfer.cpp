@@ -1,14 +1,17 @@
-// Reading, writing and verifying the booster's parameters, against an in-process unit on the program
-// clock: frames and their order, the message window, the caption, the field colours, the polling switch,
-// time-outs and the user's Exit.
+// Reading, writing and verifying the booster's parameters, against the simulated booster in-process on the
+// program clock: frames and their order, the message window, the caption, the field colours, the polling
+// switch, time-outs and the user's Exit.
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "eeprom/EepromEditor.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "link/LinkSession.h"
 #include "support/BoosterLink.h"
-#include "support/FakeUnit.h"
 #include "support/RecordingMessages.h"
+#include "support/UnitFrames.h"
+#include "support/UnitLine.h"
+#include "unitsim/controller.h"
+#include "unitsim/simulator.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -55,29 +58,42 @@ private Q_SLOTS:
     void secondRequestWhileBusyIsIgnored();
 
 private:
+    // The tool's image of the unit, and the simulated unit itself.
     UnitRecord &unit() { return m_link->state().units[1]; }
+    sim::Controller &device() { return m_line->devices().unit(); }
+    // The EEPROM writes among the bodies sent.
+    QStringList writes() const { return m_bodies.filter(QRegularExpression("^.{13}WEE")); }
     void startListingWithoutEnd();
 
+    std::unique_ptr<test::InProcessUnitLine> m_line;
     ManualClock *m_clock = nullptr;
-    ScopedClock *m_scoped = nullptr;
     ScriptedDialogs *m_dialogs = nullptr;
     LinkSession *m_link = nullptr;
     KvbSettingsPage *m_page = nullptr;
     FanSettingsPage *m_fan = nullptr;
     EepromEditor *m_editor = nullptr;
     test::RecordingMessages *m_messages = nullptr;
-    test::FakeUnit *m_unit = nullptr;
+    // Every frame body sent, in order.
+    QStringList m_bodies;
     QList<bool> m_pageControl;
     QSignalSpy *m_switch = nullptr;
 };
 
 void TestEepromTransfer::init()
 {
-    m_clock = new ManualClock;
-    m_scoped = new ScopedClock(m_clock);
+    // Unpaced, so the unit's answers are there as soon as the tool's frame has crossed the line.
+    m_line = std::make_unique<test::InProcessUnitLine>(
+        QStringList{"--baud", "0", "--uid-broadcast", "0", "--device-type", "9", "--mode-switch", "8"});
+    QVERIFY2(m_line->isRunning(), qPrintable(m_line->errorString()));
+    m_clock = &m_line->clock();
     m_dialogs = new ScriptedDialogs;
     Dialogs::install(m_dialogs);
-    m_link = new LinkSession;
+    m_link = &m_line->session();
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [this](const QString &line) {
+        // "<" + "00999" + body + checksum + ">"
+        if (line.startsWith(QLatin1String("<00999")) && line.endsWith(QLatin1Char('>')))
+            m_bodies << line.mid(6, line.size() - 10);
+    });
     DeviceState &s = m_link->state();
     test::prepareBoosterLink(s);
     // In-range values everywhere the page shows something.
@@ -107,37 +123,28 @@ void TestEepromTransfer::init()
     hooks.setPageControlEnabled = [this](bool on) { m_pageControl << on; };
     m_editor->setHooks(hooks);
     m_editor->EepromDataToProgramFieldsClick();
-    m_unit = new test::FakeUnit(*m_link);
     m_switch = new QSignalSpy(m_link, &LinkSession::communicationSwitchChanged);
 }
 
 void TestEepromTransfer::cleanup()
 {
     delete m_switch;
-    delete m_unit;
     delete m_editor;
     delete m_page;
     delete m_fan;
     delete m_messages;
-    delete m_link;
+    m_line.reset();
     Dialogs::install(nullptr);
     delete m_dialogs;
-    delete m_scoped;
-    delete m_clock;
     m_pageControl.clear();
+    m_bodies.clear();
 }
 
-// A read request gets one listing entry back (index 5 = 42), and then nothing: no end marker ever comes.
+// A read request gets the listing up to index 5 (= 42), and then nothing: no end marker ever comes.
 void TestEepromTransfer::startListingWithoutEnd()
 {
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [this](const QString &line) {
-        if (line.contains("PEE"))
-            m_clock->callAt(m_clock->nowMs() + 20, this, [this] {
-                const QByteArray content = "MXC001PCU999ZPEE005042";
-                m_link->serial().InjectFrame(QString::fromLatin1(test::receivedText(content)));
-            });
-    });
-    m_unit->answerReads = false;
+    device().setEeprom(5, 42);
+    device().setListingCut(5);
 }
 
 void TestEepromTransfer::writeAndCompareSendsTheWriteSetInOrder()
@@ -151,9 +158,9 @@ void TestEepromTransfer::writeAndCompareSendsTheWriteSetInOrder()
         expected << QString("PCU999MXC001ZWEE%1%2")
                         .arg(i, 3, 10, QChar('0'))
                         .arg(int(unit().eeprom[size_t(i)]), 3, 10, QChar('0'));
-    QCOMPARE(m_unit->writes(), expected);
-    QCOMPARE(m_unit->bodies.last(), QString("PCU999MXC001ZPEE"));
-    QCOMPARE(m_unit->bodies.size(), 37);
+    QCOMPARE(writes(), expected);
+    QCOMPARE(m_bodies.last(), QString("PCU999MXC001ZPEE"));
+    QCOMPARE(m_bodies.size(), 37);
 
     QCOMPARE(m_messages->lines.mid(0, 6),
              (QStringList{" ", " ", " ", "EEPROM WRITE OK", " ", "Waiting for command completion ..."}));
@@ -181,7 +188,7 @@ void TestEepromTransfer::writtenFieldsTurnLime()
     // When the write of 102 goes out, 101 has been acknowledged: the class-101 fields (the setpoints and
     // two dead bands) are lime, class 102 not yet.
     QMap<int, FieldColour> seen;
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [&](const QString &line) {
         if (line.contains("WEE102"))
             seen.insert(101, m_editor->page().edits.value("eepSPT1").colour);
         if (line.contains("WEE102"))
@@ -206,8 +213,8 @@ void TestEepromTransfer::stuckAddressIsReportedNok()
 {
     unit().eeprom[8] = 30;
     m_editor->EepromDataToProgramFieldsClick();
-    m_unit->eeprom[8] = 24;
-    m_unit->stuck = {8};
+    device().setEeprom(8, 24);
+    device().setStuck(8, true);
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(runToEnd(*m_clock, task));
     QCOMPARE(m_messages->lines.mid(0, 6),
@@ -223,7 +230,7 @@ void TestEepromTransfer::halfValueIsSentRoundedButRememberedCut()
     unit().eeprom[5] = 12.5f;
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(runToEnd(*m_clock, task));
-    QVERIFY(m_unit->writes().contains("PCU999MXC001ZWEE005013"));
+    QVERIFY(writes().contains("PCU999MXC001ZWEE005013"));
     QCOMPARE(m_editor->writtenValues()[5], 12);
     QVERIFY(m_messages->lines.contains("NOK KVB data 005 : 013 PC DATA : 012"));
     QVERIFY(m_messages->lines.contains("EEPROM WRITE NOT OK"));
@@ -231,7 +238,7 @@ void TestEepromTransfer::halfValueIsSentRoundedButRememberedCut()
 
 void TestEepromTransfer::unansweredWriteStopsTheWrite()
 {
-    m_unit->unanswered = {74};
+    device().setUnanswered(74, true);
     m_editor->SetKVBFieldsToColor(FieldColour::LightGreen);
     auto task = m_editor->WriteEEPromToKVBClick();
     const qint64 start = m_clock->nowMs();
@@ -247,10 +254,10 @@ void TestEepromTransfer::unansweredWriteStopsTheWrite()
     QVERIFY(runToEnd(*m_clock, task, 1000));
     QCOMPARE(m_page->captionText(), EepromEditor::restingCaption());
 
-    const QStringList writes = m_unit->writes();
-    const int sent74 = writes.filter("WEE074").size();
+    const QStringList sent = writes();
+    const int sent74 = sent.filter("WEE074").size();
     QVERIFY2(sent74 >= 22 && sent74 <= 25, qPrintable(QString::number(sent74))); // every 300 ms for 7 s
-    QVERIFY(writes.filter("WEE078").isEmpty());
+    QVERIFY(sent.filter("WEE078").isEmpty());
     QCOMPARE(m_link->state().writeAckPending, 0);
     // The fields keep the colours they had (a finished write would have made them white).
     QCOMPARE(m_editor->page().edits.value("eepHotWaterT1").colour, FieldColour::LightGreen);
@@ -260,21 +267,21 @@ void TestEepromTransfer::unansweredWriteStillReadsAndCompares()
 {
     unit().eeprom[74] = 20;
     m_editor->EepromDataToProgramFieldsClick();
-    m_unit->eeprom[74] = 15;
-    m_unit->unanswered = {74};
+    device().setEeprom(74, 15);
+    device().setUnanswered(74, true);
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(runToEnd(*m_clock, task));
-    QCOMPARE(m_unit->bodies.last(), QString("PCU999MXC001ZPEE"));
+    QCOMPARE(m_bodies.last(), QString("PCU999MXC001ZPEE"));
     QVERIFY(m_messages->lines.contains("EEPROM WRITE NOT OK"));
     QVERIFY(m_messages->lines.contains("NOK KVB data 074 : 015 PC DATA : 020"));
 }
 
 void TestEepromTransfer::failedReadBackIsNotVerified()
 {
-    m_unit->answerReads = false;
+    device().setIgnored("PEE", true);
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(runToEnd(*m_clock, task));
-    QCOMPARE(m_unit->writes().size(), 36);
+    QCOMPARE(writes().size(), 36);
     QCOMPARE(m_messages->lines, QStringList{"Send reading EEProm command FAILED ..."});
     QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
     QVERIFY(m_editor->page().edits.value("eepSPT1").colour != FieldColour::LightGreen);
@@ -282,14 +289,14 @@ void TestEepromTransfer::failedReadBackIsNotVerified()
 
 void TestEepromTransfer::exitDuringWriteStopsAndPaintsRed()
 {
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [&](const QString &line) {
         if (line.contains("WEE010"))
             m_messages->pressExit();
     });
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(runToEnd(*m_clock, task));
-    QCOMPARE(m_unit->writes().size(), 11); // 0..10, then Exit
-    QVERIFY(m_unit->bodies.filter("PEE").isEmpty());
+    QCOMPARE(writes().size(), 11); // 0..10, then Exit
+    QVERIFY(m_bodies.filter("PEE").isEmpty());
     QCOMPARE(m_messages->lines, QStringList{"User pressed EXIT ..."});
     QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
     QCOMPARE(m_editor->page().edits.value("eepSPT1").colour, FieldColour::Red);
@@ -302,10 +309,10 @@ void TestEepromTransfer::bulkReadAddressesTheLastUnit()
 {
     DeviceState &s = m_link->state();
     s.lastSourceAddress = 12;
-    m_unit->address = 12;
-    m_unit->eeprom[132] = 33;
+    device().setAddress(12);
+    device().setEeprom(132, 33);
     QStringList firstRound;
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &) {
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [&](const QString &) {
         if (firstRound.isEmpty())
             m_clock->callAt(m_clock->nowMs() + 150, this, [&] { firstRound = m_messages->lines; });
     });
@@ -313,7 +320,7 @@ void TestEepromTransfer::bulkReadAddressesTheLastUnit()
     QCOMPARE(m_link->state().eepromDumpActive, 1);
     QVERIFY(!m_link->communicationSwitch());
     QVERIFY(runToEnd(*m_clock, task));
-    QCOMPARE(m_unit->bodies, QStringList{"PCU999MXC012ZPEE"});
+    QCOMPARE(m_bodies, QStringList{"PCU999MXC012ZPEE"});
     QCOMPARE(firstRound.mid(0, 2), (QStringList{"Reading EEProm data started ...", "Timeout 50 seconds..."}));
     QCOMPARE(s.units[12].eeprom[132], 33.0f);
     QCOMPARE(s.currentAddress, 12);
@@ -347,11 +354,11 @@ void TestEepromTransfer::bulkReadWithoutEndMarkerGivesUpAfter51Rounds()
 
 void TestEepromTransfer::bulkReadUnanswered()
 {
-    m_unit->answerReads = false;
+    device().setIgnored("PEE", true);
     auto task = m_editor->btnReadEEPromSettingsPCSClick();
     QVERIFY(runToEnd(*m_clock, task));
     QCOMPARE(m_messages->lines, QStringList{"Send reading EEProm command FAILED ..."});
-    QVERIFY(m_unit->bodies.size() >= 8); // every 800 ms for 7 s
+    QVERIFY(m_bodies.size() >= 8); // every 800 ms for 7 s
     QVERIFY(m_pageControl.isEmpty());
     QCOMPARE(m_link->state().eepromDumpActive, 0);
     QVERIFY(m_link->communicationSwitch());
@@ -377,7 +384,7 @@ void TestEepromTransfer::stepWrittenAtOnce()
     m_page->button("BitBtn9")->click();
     QVERIFY(m_editor->isBusy());
     QVERIFY(m_clock->advanceUntil([&] { return m_page->captionText() == "Command OK"; }, 10000, 10));
-    QCOMPARE(m_unit->writes(), QStringList{"PCU999MXC001ZWEE098004"});
+    QCOMPARE(writes(), QStringList{"PCU999MXC001ZWEE098004"});
     QCOMPARE(m_page->captionColour(), FieldColour::Lime);
     QVERIFY(!m_messages->shown);
     QVERIFY(m_clock->advanceUntil([&] { return !m_editor->isBusy(); }, 2000, 10));
@@ -391,14 +398,14 @@ void TestEepromTransfer::stepUnanswered()
 {
     unit().eeprom[6] = 2;
     m_editor->EepromDataToProgramFieldsClick();
-    m_unit->ackWrites = false;
+    device().setIgnored("WEE", true);
     auto task = m_editor->SendCommandClick(1006);
     QVERIFY(m_clock->advanceUntil([&] { return m_messages->lines.contains("Command FAILED ..."); }, 10000, 10));
     QCOMPARE(m_page->captionText(), QString("Command not completed"));
     QVERIFY(runToEnd(*m_clock, task, 3000));
     QCOMPARE(unit().eeprom[6], 1.0f); // the image keeps the step
-    QCOMPARE(m_unit->writes().first(), QString("PCU999MXC001ZWEE006001"));
-    const int repeats = m_unit->writes().size();
+    QCOMPARE(writes().first(), QString("PCU999MXC001ZWEE006001"));
+    const int repeats = writes().size();
     QVERIFY2(repeats >= 8 && repeats <= 10, qPrintable(QString::number(repeats))); // every 800 ms
     // Fields not refilled: the marker stayed at position 2.
     QCOMPARE(m_page->marker("eepKVBMinWaterTemperature")->x(), m_page->edit("eepHotWaterT2")->x() - 3);
@@ -407,15 +414,15 @@ void TestEepromTransfer::stepUnanswered()
 void TestEepromTransfer::broadcastRead()
 {
     qint64 sentAt = -1;
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &) {
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [&](const QString &) {
         sentAt = m_clock->nowMs();
         QVERIFY(!m_link->communicationSwitch());
     });
-    m_unit->answerReads = false;
+    device().setIgnored("PEE", true);
     const qint64 start = m_clock->nowMs();
     m_fan->findChild<QAbstractButton *>("btnReadEEPromSettings")->click();
     QVERIFY(m_clock->advanceUntil([&] { return !m_editor->isBusy(); }, 2000, 10));
-    QCOMPARE(m_unit->bodies, QStringList{"PCU999MXC999ZPEE"});
+    QCOMPARE(m_bodies, QStringList{"PCU999MXC999ZPEE"});
     QCOMPARE(sentAt - start, 500);
     QVERIFY(m_link->communicationSwitch());
 }
@@ -426,7 +433,7 @@ void TestEepromTransfer::emptyWriteSetSendsNothing()
     auto task = m_editor->WriteEEPromToKVBClick();
     QVERIFY(m_clock->advanceUntil([&] { return m_page->captionText() == "Command OK"; }, 10000, 10));
     QVERIFY(runToEnd(*m_clock, task));
-    QVERIFY(m_unit->bodies.isEmpty());
+    QVERIFY(m_bodies.isEmpty());
     m_editor->CompareReadEEPRomDataWithWrittenDataClick();
     QCOMPARE(m_messages->lines,
              (QStringList{" ", " ", " ", "EEPROM WRITE OK", " ", "Waiting for command completion ..."}));
@@ -436,7 +443,7 @@ void TestEepromTransfer::waitsForTheRunningListingFirst()
 {
     m_link->state().infDone = false;
     qint64 firstWrite = -1;
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &) {
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [&](const QString &) {
         if (firstWrite < 0)
             firstWrite = m_clock->nowMs();
     });
@@ -457,8 +464,8 @@ void TestEepromTransfer::secondRequestWhileBusyIsIgnored()
     m_page->button("BitBtn9")->click();
     QVERIFY(runToEnd(*m_clock, task));
     m_clock->advance(5000);
-    QCOMPARE(m_unit->bodies.size(), 36);
-    QVERIFY(m_unit->bodies.filter("PEE").isEmpty());
+    QCOMPARE(m_bodies.size(), 36);
+    QVERIFY(m_bodies.filter("PEE").isEmpty());
 }
 
 QTEST_MAIN(TestEepromTransfer)

@@ -487,7 +487,9 @@ private Q_SLOTS:
         QVERIFY(!c.crcErrors());
 
         for (const char *bad : {"set info 99 1", "set info 3 warm", "set info 29 16", "set info 0 1e12",
-                                "mode-switch 16", "lose 101", "relay 3 on", "activator on", "frobnicate"})
+                                "mode-switch 16", "lose 101", "relay 3 on", "activator on", "frobnicate",
+                                "ignore PE on", "ignore PEE maybe", "listing-cut 1000", "unanswered 1000",
+                                "pc-link sometimes", "selftest-step 100"})
             QVERIFY2(sim.command(bad).startsWith("ERR "), bad);
     }
 

@@ -197,6 +197,34 @@ void Console::addCommands()
                    Controller::kEepromSize - 1, [unit](int v) { unit->setStuck(v, true); }),
         intCommand(QStringLiteral("unstuck"), QStringLiteral("I"), QStringLiteral("EEPROM index I works again"),
                    0, Controller::kEepromSize - 1, [unit](int v) { unit->setStuck(v, false); }),
+        intCommand(QStringLiteral("unanswered"), QStringLiteral("I"),
+                   QStringLiteral("writes to EEPROM index I are neither stored nor answered"), 0,
+                   Controller::kEepromSize - 1, [unit](int v) { unit->setUnanswered(v, true); }),
+        intCommand(QStringLiteral("answered"), QStringLiteral("I"),
+                   QStringLiteral("writes to EEPROM index I are answered again"), 0, Controller::kEepromSize - 1,
+                   [unit](int v) { unit->setUnanswered(v, false); }),
+        {QStringLiteral("ignore"), QStringLiteral("CMD on|off"),
+         QStringLiteral("the unit leaves the command CMD (PEE, WEE, INF, PON, UID, XXX) alone / takes it again"), 2,
+         [unit](const QStringList &a, const QString &) {
+             const auto v = onOff(a.at(1));
+             if (a.at(0).size() != 3 || !v)
+                 return err(QStringLiteral("ignore takes a three-letter command and on or off"));
+             unit->setIgnored(a.at(0).toLatin1(), *v);
+             return kOk;
+         }},
+        {QStringLiteral("listing-cut"), QStringLiteral("N|off"),
+         QStringLiteral("the EEPROM listing breaks off after index N, without its end; off: whole listings"), 1,
+         [unit](const QStringList &a, const QString &) {
+             if (a.at(0) == QLatin1String("off")) {
+                 unit->setListingCut(-1);
+                 return kOk;
+             }
+             const auto n = integer(a.at(0), 0, Controller::kEepromSize - 1);
+             if (!n)
+                 return err(QStringLiteral("listing-cut takes an index 0..999 or off"));
+             unit->setListingCut(*n);
+             return kOk;
+         }},
         {QStringLiteral("relay"), QStringLiteral("N on|off"),
          QStringLiteral("switches relay N (1 = supply, 2) of the relay box by hand"), 2,
          [this](const QStringList &a, const QString &) {

@@ -136,6 +136,22 @@ void Controller::setStuck(int index, bool stuck)
         m_o.stuck.remove(index);
 }
 
+void Controller::setUnanswered(int index, bool unanswered)
+{
+    if (unanswered)
+        m_o.unanswered.insert(index);
+    else
+        m_o.unanswered.remove(index);
+}
+
+void Controller::setIgnored(const QByteArray &command, bool ignored)
+{
+    if (ignored)
+        m_o.ignored.insert(command.toUpper());
+    else
+        m_o.ignored.remove(command.toUpper());
+}
+
 void Controller::setUidBroadcast(int seconds)
 {
     m_o.uidBroadcastSeconds = qMax(0, seconds);
@@ -182,15 +198,27 @@ bool Controller::setEeprom(int index, int value)
     return true;
 }
 
+namespace {
+QString indexList(const QSet<int> &set)
+{
+    QList<int> sorted(set.cbegin(), set.cend());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList texts;
+    for (int i : sorted)
+        texts << QString::number(i);
+    return texts.isEmpty() ? QStringLiteral("-") : texts.join(QLatin1Char(','));
+}
+} // namespace
+
 QString Controller::stateText() const
 {
-    QStringList stuck;
-    QList<int> sorted(m_o.stuck.cbegin(), m_o.stuck.cend());
-    std::sort(sorted.begin(), sorted.end());
-    for (int i : sorted)
-        stuck << QString::number(i);
+    QStringList ignored;
+    for (const QByteArray &c : m_o.ignored)
+        ignored << QString::fromLatin1(c);
+    ignored.sort();
     return QStringLiteral("address=%1 device-type=%2 mode-switch=%3 firmware=%4 powered=%5 pc-link=%13 silent=%6 "
-                          "bad-checksum=%7 lose=%8 late=%9 stuck=%10 selftest-step=%11 rf-coupled=%12")
+                          "bad-checksum=%7 lose=%8 late=%9 stuck=%10 unanswered=%14 ignore=%15 listing-cut=%16 "
+                          "selftest-step=%11 rf-coupled=%12")
         .arg(m_o.address)
         .arg(m_o.deviceType)
         .arg(m_o.modeSwitch)
@@ -200,10 +228,13 @@ QString Controller::stateText() const
         .arg(m_o.badChecksum ? "on" : "off")
         .arg(m_o.losePercent)
         .arg(m_o.lateMs)
-        .arg(stuck.isEmpty() ? QStringLiteral("-") : stuck.join(','))
+        .arg(indexList(m_o.stuck))
         .arg(m_selftestStep)
         .arg(QChar::fromLatin1(m_rfCoupled))
-        .arg(m_o.pcLink ? "on" : "off");
+        .arg(m_o.pcLink ? "on" : "off")
+        .arg(indexList(m_o.unanswered))
+        .arg(ignored.isEmpty() ? QStringLiteral("-") : ignored.join(QLatin1Char(',')))
+        .arg(m_o.listingCut < 0 ? QStringLiteral("-") : QString::number(m_o.listingCut));
 }
 
 void Controller::onFrame(const Frame &f)
@@ -227,6 +258,10 @@ void Controller::onFrame(const Frame &f)
     }
     if (cmd != "INF" && cmd != "PEE" && cmd != "WEE" && cmd != "PON" && cmd != "UID" && cmd != "XXX")
         return; // not a command this unit knows
+    if (m_o.ignored.contains(cmd)) {
+        qCDebug(lcSim, "unit %d: %s ignored (fault)", m_o.address, cmd.constData());
+        return;
+    }
     // A unit busy sending a listing does not start the same listing again (the tool repeats its request
     // when the answer is slow to come).
     if ((cmd == "INF" && m_line->pending(kInfoTag) > 0) || (cmd == "PEE" && m_line->pending(kEepromTag) > 0)) {
@@ -328,8 +363,9 @@ void Controller::sendInfoListing()
 
 void Controller::sendEepromDump()
 {
-    // Index 999 comes last and ends the listing for the tool.
-    for (int i = 0; i < kEepromSize; ++i)
+    // Index 999 comes last and ends the listing for the tool; a listing that breaks off never gets there.
+    const int last = m_o.listingCut >= 0 ? m_o.listingCut : kEepromSize - 1;
+    for (int i = 0; i <= last; ++i)
         reply(dataFrame("PCU999", "PEE", threeDigits(i) + QByteArray::number(m_eeprom[size_t(i)])), kEepromTag);
 }
 
@@ -341,6 +377,10 @@ void Controller::writeEeprom(const Frame &f)
     const double value = f.data2().toDouble(&okValue);
     if (!okIndex || !okValue || index < 0 || index >= kEepromSize) {
         qCDebug(lcSim, "unit %d: WEE ignored, index or value not acceptable", m_o.address);
+        return;
+    }
+    if (m_o.unanswered.contains(index)) {
+        qCDebug(lcSim, "unit %d: write of EEPROM %d lost (fault)", m_o.address, index);
         return;
     }
     const int kept = UnitRecord::truncToInt(value);

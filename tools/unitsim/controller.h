@@ -40,6 +40,9 @@ struct UnitOptions
     quint32 seed = 1;
     int lateMs = 0;
     QSet<int> stuck;
+    QSet<int> unanswered;     // EEPROM writes to these indexes are neither stored nor answered
+    QSet<QByteArray> ignored; // commands ("PEE", "WEE", ...) the unit leaves alone, as if never sent
+    int listingCut = -1;      // the EEPROM listing breaks off after this index (no end marker); -1: whole
 };
 
 class Controller : public QObject
@@ -59,6 +62,8 @@ public:
     bool loadEeprom(const QString &path, QString *error);
 
     int address() const { return m_o.address; }
+    // Moves the unit to another bus address (its identity keeps the uid it has).
+    void setAddress(int address) { m_o.address = qBound(0, address, 998); }
     bool powered() const { return m_powered; }
     void setPowered(bool on);
 
@@ -71,6 +76,9 @@ public:
     void setLosePercent(int percent) { m_o.losePercent = qBound(0, percent, 100); }
     void setLateMs(int ms) { m_o.lateMs = qMax(0, ms); }
     void setStuck(int index, bool stuck);
+    void setUnanswered(int index, bool unanswered);
+    void setIgnored(const QByteArray &command, bool ignored);
+    void setListingCut(int lastIndex) { m_o.listingCut = lastIndex < 0 ? -1 : qMin(lastIndex, kEepromSize - 1); }
     void setModeSwitch(int position) { m_o.modeSwitch = position; }
     void setDeviceType(int type) { m_o.deviceType = type; }
     void setFirmware(double version) { m_o.firmware = version; }

@@ -55,6 +55,9 @@ void SimOptions::declare(QCommandLineParser &p)
         {QStringLiteral("lose-answers"), QStringLiteral("Share of commands left unanswered, 0..100 (default 0)."), QStringLiteral("PERCENT")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the random losses (default: a new one each run)."), QStringLiteral("N")},
         {QStringLiteral("stuck-address"), QStringLiteral("EEPROM indexes that answer OK to writes but keep their value."), QStringLiteral("N[,N...]")},
+        {QStringLiteral("unanswered-address"), QStringLiteral("EEPROM indexes whose writes are neither stored nor answered."), QStringLiteral("N[,N...]")},
+        {QStringLiteral("ignore"), QStringLiteral("Commands the unit leaves alone, e.g. PEE."), QStringLiteral("CMD[,CMD...]")},
+        {QStringLiteral("listing-cut"), QStringLiteral("The EEPROM listing breaks off after index N, without its end."), QStringLiteral("N")},
         {QStringLiteral("late"), QStringLiteral("The unit answers MS after each command (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("baud"), QStringLiteral("Line speed, 10 bits per byte; 0 = as fast as possible (default 38400)."), QStringLiteral("N")},
         {QStringLiteral("link"), QStringLiteral("Also make a symbolic link PATH to the device (removed at the end)."), QStringLiteral("PATH")},
@@ -109,17 +112,27 @@ bool SimOptions::read(const QCommandLineParser &p, QString *error)
             return false;
         }
     }
-    if (p.isSet(QStringLiteral("stuck-address"))) {
-        for (const QString &s : p.value(QStringLiteral("stuck-address")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (auto [name, set] : {std::pair{QStringLiteral("stuck-address"), &o.stuck},
+                             std::pair{QStringLiteral("unanswered-address"), &o.unanswered}}) {
+        for (const QString &s : p.value(name).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             bool ok = false;
             const int i = s.trimmed().toInt(&ok);
             if (!ok || i < 0 || i >= Controller::kEepromSize) {
-                *error = QStringLiteral("--stuck-address takes EEPROM indexes 0..999, separated by commas");
+                *error = QStringLiteral("--%1 takes EEPROM indexes 0..999, separated by commas").arg(name);
                 return false;
             }
-            o.stuck.insert(i);
+            set->insert(i);
         }
     }
+    for (const QString &c : p.value(QStringLiteral("ignore")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (c.trimmed().size() != 3) {
+            *error = QStringLiteral("--ignore takes three-letter commands, separated by commas");
+            return false;
+        }
+        o.ignored.insert(c.trimmed().toUpper().toLatin1());
+    }
+    if (!intOption(p, QStringLiteral("listing-cut"), 0, Controller::kEepromSize - 1, o.listingCut, error))
+        return false;
     activator = p.isSet(QStringLiteral("activator"));
     eepromFile = p.value(QStringLiteral("eeprom"));
     linkPath = p.value(QStringLiteral("link"));
