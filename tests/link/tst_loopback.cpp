@@ -197,6 +197,29 @@ private Q_SLOTS:
         QCOMPARE(station.testStep, lastStep);
     }
 
+    // A direct frame goes out a byte every 2 ms and holds back a frame sent after it, as on the port: the
+    // unit hears the direct one complete after its pacing, then the other.
+    void directFrameIsPacedAndGoesFirst()
+    {
+        QVERIFY(start({"--baud", "0"}));
+        QStringList memo;
+        connect(&session().serial(), &LineTransport::comMemoLine, this, [&](const QString &l) { memo << l; });
+        session().state().powerOnCode = -1;
+        session().serial().SendFrameDirect(kPon);
+        session().serial().SendFrame(QStringLiteral("<PCU999MXC001ZWEE010005>"));
+        QVERIFY(memo.isEmpty());
+        const qint64 directBytes = 1 + 16 + 3 + 1; // "<" body checksum ">"
+        clock().advance(2 * (directBytes - 1));
+        QCOMPARE(session().state().powerOnCode, -1);
+        QCOMPARE(m_line->received("PON"), 0);
+        clock().advance(20);
+        QCOMPARE(memo.size(), 2);
+        QVERIFY(memo.at(0).startsWith(QStringLiteral("<PCU999MXC001ZPON")));
+        QVERIFY(memo.at(1).startsWith(QStringLiteral("<00999PCU999MXC001ZWEE010005")));
+        QCOMPARE(session().state().powerOnCode, 0);
+        QCOMPARE(m_line->command("get eeprom 10"), QStringLiteral("EEPROM 10 5"));
+    }
+
     // The line fails as an adapter pulled out does: the session loses its port and polling stops.
     void lineFailureLosesThePort()
     {
