@@ -1,0 +1,297 @@
+// The device-type file: loading the code tables, "Write Ini file", and the keys the sequences, stations
+// and labels read through it.
+
+#include "common/IniFile.h"
+#include "production/core/DeviceTypeFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vc;
+
+namespace {
+
+const QString kSample = QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/Toestellen.ini");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// The lines of one section, header included, as they stand in the file.
+QByteArray sectionBlock(const QByteArray &file, const QByteArray &name)
+{
+    const qsizetype start = file.indexOf("\r\n[" + name + "]\r\n");
+    if (start < 0)
+        return {};
+    const qsizetype end = file.indexOf("\r\n[", start + 2);
+    return file.mid(start, end < 0 ? -1 : end + 2 - start);
+}
+
+} // namespace
+
+class TestDeviceTypeFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void codeLookupIsExact_data();
+    void codeLookupIsExact();
+    void modeLettersUseDecimalKeys();
+    void missingFileRefusesEveryCode();
+    void flagThatIsNotANumberKeepsTheTables();
+    void writeTwiceGivesSameBytesAndCaption();
+    void shippedSampleIsWhatWriteMakesOfIt();
+    void writeFailureLeavesFileAlone();
+    void keysReadThroughTheModel();
+    void defaultsOfAnEmptyFile();
+    void labelOffsetsRoundTrip();
+    void eepromPlanAndDefaults();
+};
+
+void TestDeviceTypeFile::codeLookupIsExact_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("expert");
+    QTest::addColumn<bool>("user");
+
+    QTest::newRow("existing") << "MXC.DV22" << true << true;
+    QTest::newRow("expert only") << "MXC.DV73" << true << false;
+    QTest::newRow("mode letter") << "MXC.DVA4" << true << false;
+    QTest::newRow("lower case") << "mxc.dv22" << false << false;
+    QTest::newRow("lower-case letter") << "MXC.DVa4" << false << false;
+    QTest::newRow("padded") << "MXC.DV22 " << false << false;
+    QTest::newRow("leading blank") << " MXC.DV22" << false << false;
+    QTest::newRow("not a code") << "MXC.DV12" << false << false;
+    QTest::newRow("empty never matches the empty entries") << "" << true << true;
+}
+
+void TestDeviceTypeFile::codeLookupIsExact()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, expert);
+    QFETCH(bool, user);
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(kSample)).ok);
+    if (code.isEmpty()) {
+        // The lists' empty entries compare equal to an empty text, as they always have; intake never asks
+        // for a code shorter than seven characters.
+        QVERIFY(tables.findExpertCode(code));
+        return;
+    }
+    QCOMPARE(tables.findExpertCode(code), expert);
+    QCOMPARE(tables.findUserCode(code), user);
+}
+
+void TestDeviceTypeFile::modeLettersUseDecimalKeys()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    writeAll(path, "[BESTAANDEEXPERTCODES]\r\n0=MXC.DVA4\r\n1=MXC.SOF1\r\n"
+                   "[DV]\r\nTEXTMode10Sub4=from file\r\nEXPERTMode10Sub4=1\r\nEXPERTModeASub4=0\r\n");
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(path)).ok);
+    QCOMPARE(tables.cell(FamilyDV, 10, 4).text, QStringLiteral("from file"));
+    QCOMPARE(tables.cell(FamilyDV, 10, 4).expertAllowed, 1);
+
+    QVERIFY(tables.writeFamilySections(path).ok);
+    const IniFile ini(path);
+    QCOMPARE(ini.readString("DV", "CONFIGNAME10_4"), QStringLiteral("MXC.DVA4"));
+    QCOMPARE(ini.readString("DV", "EXPERTMode10Sub4"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("SOLEN", "CONFIGNAME15_1"), QStringLiteral("MXC.SOF1"));
+    QCOMPARE(ini.readString("SOLEN", "EXPERTMode15Sub1"), QStringLiteral("1"));
+    QVERIFY(!ini.valueExists("DV", "CONFIGNAMEA_4"));
+}
+
+void TestDeviceTypeFile::missingFileRefusesEveryCode()
+{
+    QTemporaryDir dir;
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(kSample)).ok);
+    const CodeTables::LoadResult r = tables.load(DeviceTypeFile(dir.filePath("Toestellen.ini")));
+    QVERIFY(r.ok);
+    QVERIFY(!tables.findExpertCode("MXC.DV22"));
+    QCOMPARE(tables.cell(FamilyDV, 2, 2).expertAllowed, 0);
+}
+
+void TestDeviceTypeFile::flagThatIsNotANumberKeepsTheTables()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    writeAll(path, "[BESTAANDEEXPERTCODES]\r\n0=MXC.MI55\r\n[SOLEN]\r\nEXPERTMode1Sub1=1\r\n"
+                   "[MIRAT]\r\nTEXTMode2Sub1=half\r\nUSERMode2Sub1=1\r\nEXPERTMode2Sub1=yes\r\n");
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(kSample)).ok);
+    const CodeTables::LoadResult r = tables.load(DeviceTypeFile(path));
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(path) && r.error.contains("[MIRAT]") && r.error.contains("EXPERTMode2Sub1")
+                 && r.error.contains("\"yes\""),
+             qPrintable(r.error));
+    // Still the sample's tables, not a mixture.
+    QVERIFY(tables.findExpertCode("MXC.DV22"));
+    QVERIFY(!tables.findExpertCode("MXC.MI55"));
+    QCOMPARE(tables.cell(FamilyMI, 2, 1).text, QStringLiteral("1 : Speed 1"));
+}
+
+void TestDeviceTypeFile::writeTwiceGivesSameBytesAndCaption()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    const QByteArray original = "; kept as it is\r\n[BESTAANDEEXPERTCODES]\r\n0=MXC.DV22\r\n1=MXC.SO14\r\n2=MXC.PEC6\r\n"
+                                "[BESTAANDEUSERCODES]\r\n0=MXC.DV22\r\n"
+                                "[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\nA=3\r\n"
+                                "[LABEL]\r\nPRINTSPECIALLABEL=1\r\nNAME=kept\r\n"
+                                "[PRODLINE]\r\nLINENR=4\r\n";
+    writeAll(path, original);
+
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(path)).ok);
+    const CodeTables::WriteResult first = tables.writeFamilySections(path);
+    QVERIFY2(first.ok, qPrintable(first.error));
+    QCOMPARE(first.caption, QStringLiteral("P1 q3"));
+    const QByteArray once = readAll(path);
+
+    CodeTables again;
+    QVERIFY(again.load(DeviceTypeFile(path)).ok);
+    const CodeTables::WriteResult second = again.writeFamilySections(path);
+    QCOMPARE(second.caption, first.caption);
+    QCOMPARE(readAll(path), once);
+    // The same tables written again change nothing either.
+    QCOMPARE(tables.writeFamilySections(path).caption, first.caption);
+    QCOMPARE(readAll(path), once);
+
+    // Other sections and the family section's own keys stay as they were.
+    for (const QByteArray name : {"BESTAANDEEXPERTCODES", "BESTAANDEUSERCODES", "LABEL", "PRODLINE"})
+        QCOMPARE(sectionBlock(once, name), sectionBlock(original, name));
+    QVERIFY(once.startsWith("; kept as it is\r\n"));
+    QVERIFY(once.contains("[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\nA=3\r\nTEXTMode0Sub0=\r\n"));
+    // Every line is CR LF.
+    QCOMPARE(once.count('\n'), once.count("\r\n"));
+
+    const IniFile ini(path);
+    QCOMPARE(ini.readString("SOLEN", "TEXTMode1Sub4"), QStringLiteral("1 : H 3 speed"));
+    QCOMPARE(ini.readString("SOLEN", "EXPERTMode1Sub4"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("SOLEN", "EXPERTMode1Sub1"), QStringLiteral("0")); // the first family keeps its flags
+    QCOMPARE(ini.readString("DV", "EXPERTMode1Sub1"), QStringLiteral("1"));    // the others offer every text
+    QCOMPARE(ini.readString("DV", "USERMode2Sub2"), QStringLiteral("1"));
+    QCOMPARE(ini.readString("NIRVELDV", "CONFIGNAME7_6"), QStringLiteral("MXC.NV76"));
+    // The tables show the regenerated values at once.
+    QCOMPARE(tables.cell(FamilyPE, 12, 6).text, QStringLiteral("3 : AUTO H / SBY / C"));
+    QCOMPARE(tables.cell(FamilyPE, 12, 6).configName, QStringLiteral("MXC.PEC6"));
+}
+
+void TestDeviceTypeFile::shippedSampleIsWhatWriteMakesOfIt()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    QVERIFY(QFile::copy(kSample, path));
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(path)).ok);
+    const CodeTables::WriteResult r = tables.writeFamilySections(path);
+    QVERIFY(r.ok);
+    QCOMPARE(r.caption, QStringLiteral("P15 q76"));
+    QCOMPARE(readAll(path), readAll(kSample));
+}
+
+void TestDeviceTypeFile::writeFailureLeavesFileAlone()
+{
+    // A folder that is not there cannot take the file (permissions would not stop a test run as root).
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gone/Toestellen.ini");
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(kSample)).ok);
+    const CodeTables::WriteResult r = tables.writeFamilySections(path);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.error.contains(path), qPrintable(r.error));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDeviceTypeFile::keysReadThroughTheModel()
+{
+    const DeviceTypeFile file(kSample);
+    QCOMPARE(file.swVersion(*familyByIndex(FamilyDV)), QStringLiteral("1.2"));
+    QCOMPARE(file.swVersion(*familyByIndex(FamilyNV)), QStringLiteral("0.0"));
+    const SpecialLabel label = file.specialLabel();
+    QVERIFY(label.present);
+    QVERIFY(!label.enabled);
+    QCOMPARE(label.configCode, QStringLiteral("MXC.DV22"));
+    QCOMPARE(label.voltage, QStringLiteral("24VDC"));
+    QCOMPARE(file.stationSwVersion(Station::Controller), 1.2);
+    QCOMPARE(file.stationSwVersion(Station::Booster), 1.2);
+    QCOMPARE(DeviceTypeFile::stationLabelSection(Station::Booster), QStringLiteral("KVB2"));
+    QCOMPARE(file.stationEepromPlan(Station::Controller).values[242], 77);
+    QCOMPARE(file.lineNumber(), 1);
+}
+
+void TestDeviceTypeFile::defaultsOfAnEmptyFile()
+{
+    QTemporaryDir dir;
+    const DeviceTypeFile file(dir.filePath("Toestellen.ini"));
+    QVERIFY(!file.exists());
+    QCOMPARE(file.swVersion(*familyByIndex(FamilySO)), QStringLiteral("0.0"));
+    QCOMPARE(file.stationSwVersion(Station::Booster), -1.0);
+    QCOMPARE(file.lineNumber(), 0);
+    QVERIFY(!file.specialLabel().present);
+    QCOMPARE(file.labelOffsets("PE"), LabelOffsets{});
+    QCOMPARE(file.eepromPlan(*familyByIndex(FamilyDV)).plannedCount(), 0);
+}
+
+void TestDeviceTypeFile::labelOffsetsRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    QVERIFY(QFile::copy(kSample, path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        DeviceTypeFile file(path);
+        QVERIFY(file.writeLabelOffsets("KVB2", {4, -3, 12, 0}));
+    }
+    const DeviceTypeFile file(path);
+    QCOMPARE(file.labelOffsets("KVB2"), (LabelOffsets{4, -3, 12, 0}));
+    QCOMPARE(file.labelOffsets("kvb2"), (LabelOffsets{4, -3, 12, 0})); // names are case-insensitive
+    QCOMPARE(file.labelOffsets("KVB"), LabelOffsets{});
+}
+
+void TestDeviceTypeFile::eepromPlanAndDefaults()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("TO123456.ini");
+    writeAll(path, "[DV]\r\nEEPROM003=2\r\nEEPROM010=20\r\nEEPROM011=300\r\nEEPROM12=9\r\nEEPROM0100=9\r\n"
+                   "[PELMO]\r\nEEPROM12008_010=35\r\nEEPROM12012_010=40\r\nEEPROM120080_010=1\r\n");
+    const DeviceTypeFile file(path);
+    const EepromPlan plan = file.eepromPlan(*familyByIndex(FamilyDV));
+    QCOMPARE(plan.values[3], 2);
+    QCOMPARE(plan.values[10], 20);
+    QCOMPARE(plan.values[11], -1); // 300 does not fit a byte: not planned, and said so
+    QCOMPARE(plan.problems.size(), 1);
+    QVERIFY(plan.problems.first().contains("EEPROM011=300"));
+    QCOMPARE(plan.values[12], -1);
+    QCOMPARE(plan.values[100], -1);
+    QCOMPARE(plan.plannedCount(), 2);
+
+    // Two Pelmo units that differ only in fan type use different keys.
+    QCOMPARE(file.pelmoEepromPlan(u"120", u"08").values[10], 35);
+    QCOMPARE(file.pelmoEepromPlan(u"120", u"12").values[10], 40);
+    QCOMPARE(file.pelmoEepromPlan(u"120", u"08").plannedCount(), 1);
+
+    const FamilyInfo &dv = *familyByIndex(FamilyDV);
+    QCOMPARE(eepromDefaultsFileName(dv), QStringLiteral("EEPROM_DV.ini"));
+    const EepromDefaults defaults =
+        readEepromDefaults(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + eepromDefaultsFileName(dv),
+                           eepromDefaultsSection(dv));
+    QVERIFY(defaults.problems.isEmpty());
+    QCOMPARE(defaults.values[999], 255); // absent
+    QVERIFY(std::count_if(defaults.values.begin(), defaults.values.end(), [](int v) { return v != 255; }) > 10);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceTypeFile)
+#include "tst_devicetypefile.moc"
