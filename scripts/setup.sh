@@ -9,6 +9,9 @@ packages=(
   build-essential cmake ninja-build pkg-config           # compiler and build
   qt6-base-dev libgl-dev qt6-serialport-dev              # Qt Widgets/Sql/PrintSupport/Test, serial ports
   libqt6sql6-sqlite                                      # embedded database driver
+  libqt6sql6-odbc unixodbc tdsodbc odbc-postgresql       # production database over ODBC (SQL Server, PostgreSQL)
+  libqt6sql6-psql                                        # production database on PostgreSQL without ODBC
+  postgresql                                             # throw-away server for the production database tests
   qcoro-qt6-dev                                          # coroutines on the Qt event loop
   libbenchmark-dev                                       # benchmarks
   clang libclang-rt-14-dev                               # libFuzzer and sanitizers for the frame fuzzer

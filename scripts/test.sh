@@ -15,5 +15,11 @@ if [ -f fuzz/run.sh ]; then
   grep -E '^(Done|stat::number_of_executed_units)' build-fuzz/fuzz.log || true
 fi
 
+# The production database tests also run against a throw-away PostgreSQL server, stopped again however the
+# tests end.
+pg_env=$(bash scripts/pg-test-server.sh start)
+eval "$pg_env"
+trap 'bash scripts/pg-test-server.sh stop "$VELOCON_TEST_PG_DIR"' EXIT
+
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2

@@ -2,12 +2,18 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#if defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
+#endif
+
 #if defined(Q_OS_UNIX)
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -72,6 +78,42 @@ Desktop &Desktop::instance()
 void Desktop::install(Desktop *desktop)
 {
     g_installed = desktop;
+}
+
+bool isPrivateToOwner(const QString &path, QString *why)
+{
+    auto refuse = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+#if defined(Q_OS_UNIX)
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return refuse(QStringLiteral("%1 cannot be read").arg(path));
+    if (st.st_uid != ::geteuid())
+        return refuse(QStringLiteral("%1 belongs to another user").arg(path));
+    if (st.st_mode & (S_IRWXG | S_IRWXO))
+        return refuse(QStringLiteral("%1 can be read or changed by others than its owner").arg(path));
+    return true;
+#else
+    // Without the lookup Qt reports every NTFS file as readable by all.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    QNtfsPermissionCheckGuard permissionCheck;
+#else
+    struct Lookup
+    {
+        Lookup() { ++qt_ntfs_permission_lookup; }
+        ~Lookup() { --qt_ntfs_permission_lookup; }
+    } permissionCheck;
+#endif
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("%1 cannot be read").arg(path));
+    if (info.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther))
+        return refuse(QStringLiteral("%1 can be read or changed by others than its owner").arg(path));
+    return true;
+#endif
 }
 
 bool SystemDesktop::openWithDefaultProgram(const QString &path)

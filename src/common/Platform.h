@@ -25,6 +25,12 @@ QString updaterLibraryFileName(const QString &baseName);
 // temporary folder on Windows and macOS.
 QString singleInstanceLockPath(const QString &baseName);
 
+// Whether a file that holds a secret (a database password) is private to the user running the program:
+// owned by that user and neither readable nor writable by anybody else. False with *why otherwise, and for
+// a file that is not there. On Windows, whose files carry access lists instead, a file that the NTFS
+// permission check shows readable by others counts as not private.
+bool isPrivateToOwner(const QString &path, QString *why);
+
 // Hands things to the desktop. Each call returns whether it could be started; none waits for the program
 // it started. Tests install a RecordingDesktop so nothing is really opened.
 class Desktop

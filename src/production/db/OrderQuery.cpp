@@ -1,0 +1,135 @@
+#include "production/db/OrderQuery.h"
+
+#include <algorithm>
+
+namespace vc {
+
+RetryRule retryRule(LookupKind kind)
+{
+    switch (kind) {
+    case LookupKind::ConfigCode:
+        return {3, 3, false};
+    case LookupKind::Supply:
+        return {3, 2, true};
+    case LookupKind::Type:
+    case LookupKind::ActivatorType:
+        return {5, 1, false};
+    }
+    return {1, 1, true};
+}
+
+QString nextToNumber(const QString &current, const QString &orderReference, bool toAuto)
+{
+    if (orderReference.size() >= 7) {
+        const QString part = orderReference.mid(6, 6);
+        const bool plain = std::all_of(part.begin(), part.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        });
+        if (plain)
+            return QStringLiteral("TO") + part;
+    }
+    return toAuto ? QString() : current;
+}
+
+OrderQuery::OrderQuery(OrderSource &db, QObject *parent) : QObject(parent), m_db(db) {}
+
+void OrderQuery::show()
+{
+    m_shown = true;
+    Q_EMIT changed();
+}
+
+void OrderQuery::close()
+{
+    m_shown = false;
+    m_buttonEnabled = true;
+    Q_EMIT changed();
+}
+
+void OrderQuery::setLookup(const QString &orderNumber, const QString &characteristic)
+{
+    m_order = orderNumber;
+    m_characteristic = characteristic;
+    Q_EMIT changed();
+}
+
+QString OrderQuery::queryText() const
+{
+    return QStringLiteral("Waarde, OrderNr uit Kenmerken waar ProduktieNr = %1 en Kenmerk = %2")
+        .arg(m_order, m_characteristic);
+}
+
+void OrderQuery::setResult(const QString &text)
+{
+    m_result = text;
+    Q_EMIT changed();
+}
+
+void OrderQuery::setToNumber(const QString &text)
+{
+    m_toNumber = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> OrderQuery::getWaarde()
+{
+    m_lastFailed = false;
+    if (!m_db.isEnabled())
+        co_return;
+    m_buttonEnabled = false;
+    ++m_lookupsRun;
+    Q_EMIT changed();
+    const QString order = m_order;
+    const QString characteristic = m_characteristic;
+    auto task = m_db.lookup(order, characteristic);
+    const LookupResult r = co_await task;
+    if (r.failed()) {
+        m_lastFailed = true;
+        m_rows.clear();
+        Q_EMIT changed();
+        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), r.detail);
+        co_return;
+    }
+    m_rows = r.rows;
+    m_result = r.value();
+    m_toNumber = nextToNumber(m_toNumber, r.orderReference(), m_toAuto);
+    m_buttonEnabled = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind)
+{
+    const RetryRule rule = retryRule(kind);
+    show();
+    setResult(QString());
+    QString taken;
+    for (int attempt = 1; attempt <= rule.attempts && m_shown; ++attempt) {
+        setLookup(orderNumber, characteristic);
+        auto task = getWaarde();
+        co_await task;
+        if (m_lastFailed || !m_db.isEnabled())
+            break;
+        if (m_result.size() >= rule.minimumLength) {
+            if (attempt < rule.attempts || rule.lastAnswerUsed)
+                taken = m_result;
+            break;
+        }
+    }
+    close();
+    co_return taken;
+}
+
+QCoro::Task<void> OrderQuery::startUp()
+{
+    auto opening = m_db.open();
+    const LookupResult opened = co_await opening;
+    if (opened.failed()) {
+        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), opened.detail);
+        co_return;
+    }
+    setLookup(QLatin1StringView(kDesignOrder), QLatin1StringView(kDesignCharacteristic));
+    auto task = getWaarde();
+    co_await task;
+}
+
+} // namespace vc

@@ -1,0 +1,621 @@
+// The order database against the sample SQLite database and a real PostgreSQL server reached through
+// ODBC; the query window's retry rules and TO numbers; a server that never answers.
+//
+// The PostgreSQL cases need the throw-away server that scripts/test.sh starts (scripts/pg-test-server.sh):
+// without it they are skipped and say so.
+
+#include "common/IniFile.h"
+#include "production/db/DatabaseSettings.h"
+#include "production/db/OrderDatabase.h"
+#include "production/db/OrderQuery.h"
+
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+
+using namespace vc;
+
+namespace {
+
+const QString kScript = QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/production.sql");
+
+// Values an order system could well hold, and text that would change the statement if it were spliced in.
+const QString kHostileOrder = QStringLiteral("0'; DROP TABLE \"Kenmerken\"; --");
+const QString kHostileCharacteristic = QStringLiteral("MXC_BESTELREF' OR '1'='1");
+const QString kHostileValue = QStringLiteral("O'Brien \"quoted\"; SELECT 1 --");
+
+void writeFile(const QString &path, const QByteArray &data, QFile::Permissions perms)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    f.close();
+    QVERIFY(f.setPermissions(perms));
+}
+
+bool insertRow(const QString &connection, const QStringList &row, QString *error)
+{
+    QSqlQuery q(QSqlDatabase::database(connection, false));
+    q.prepare(QStringLiteral("INSERT INTO \"Kenmerken\" (\"ProduktieNr\", \"Kenmerk\", \"Waarde\", \"OrderNr\") "
+                             "VALUES (?, ?, ?, ?)"));
+    for (const QString &v : row)
+        q.addBindValue(v);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
+    return false;
+}
+
+// Answers the query window from a script, one answer per lookup.
+class ScriptedSource final : public OrderSource
+{
+public:
+    std::deque<LookupResult> answers;
+    bool enabled = true;
+    int asked = 0;
+
+    static LookupResult value(const QString &v, const QString &orderRef = QString())
+    {
+        LookupResult r;
+        r.status = v.isEmpty() && orderRef.isEmpty() ? LookupResult::Status::NotFound : LookupResult::Status::Found;
+        if (r.status == LookupResult::Status::Found)
+            r.rows.append({v, orderRef});
+        return r;
+    }
+    static LookupResult failure()
+    {
+        LookupResult r;
+        r.status = LookupResult::Status::Failed;
+        r.detail = QStringLiteral("scripted failure");
+        return r;
+    }
+
+    bool isEnabled() const override { return enabled; }
+    QCoro::Task<LookupResult> open() override { co_return LookupResult{}; }
+    QCoro::Task<LookupResult> lookup(QString, QString) override
+    {
+        ++asked;
+        LookupResult r = answers.empty() ? LookupResult{} : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        co_return r;
+    }
+};
+
+} // namespace
+
+class TestOrderDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void lookupReturnsPlainValues_data();
+    void lookupReturnsPlainValues();
+    void retriesAgainstTheDatabase_data();
+    void retriesAgainstTheDatabase();
+    void toNumberFromTheOrderReference_data();
+    void toNumberFromTheOrderReference();
+
+    void retryRules_data();
+    void retryRules();
+    void toNumberRule_data();
+    void toNumberRule();
+    void disabledLookupChangesNothing();
+
+    void muteServerFailsWithinTheLimit();
+    void unreachableDatabaseReportsError_data();
+    void unreachableDatabaseReportsError();
+    void settings_data();
+    void settings();
+
+private:
+    void addBackendColumn();
+    // Set up for the row's backend, or skip.
+    std::unique_ptr<OrderDatabase> database(const QString &backend);
+
+    QTemporaryDir m_dir;
+    QString m_sqliteFile;
+    bool m_pg = false;
+    QString m_pgWhyNot;
+    QString m_pgSettings; // a setings.ini that reaches the PostgreSQL test server through ODBC
+};
+
+void TestOrderDatabase::initTestCase()
+{
+    // The sample database as the program makes it on first use, plus the hostile rows.
+    m_sqliteFile = m_dir.filePath("production.db");
+    QString error;
+    QVERIFY2(ensureSqliteDatabase(m_sqliteFile, kScript, &error), qPrintable(error));
+    QVERIFY(ensureSqliteDatabase(m_sqliteFile, kScript, &error)); // there already: left alone
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "fixture-sqlite");
+        db.setDatabaseName(m_sqliteFile);
+        QVERIFY(db.open());
+        QVERIFY2(insertRow("fixture-sqlite", {kHostileOrder, kHostileCharacteristic, kHostileValue, "VO2026'7;--"},
+                           &error),
+                 qPrintable(error));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fixture-sqlite");
+
+    const QString port = qEnvironmentVariable("VELOCON_TEST_PG_PORT");
+    const QString pwFile = qEnvironmentVariable("VELOCON_TEST_PG_PASSWORD_FILE");
+    if (port.isEmpty() || pwFile.isEmpty()) {
+        m_pgWhyNot = "no PostgreSQL test server: start one with `eval \"$(bash scripts/pg-test-server.sh start)\"` "
+                     "(scripts/test.sh does)";
+        return;
+    }
+    if (!QSqlDatabase::isDriverAvailable("QODBC")) {
+        m_pgWhyNot = "Qt's ODBC driver (libqt6sql6-odbc) is not installed";
+        return;
+    }
+    const QString connection = QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3")
+                                   .arg(port, qEnvironmentVariable("VELOCON_TEST_PG_DB"),
+                                        qEnvironmentVariable("VELOCON_TEST_PG_USER"));
+    m_pgSettings = m_dir.filePath("pg-setings.ini");
+    {
+        IniFile ini(m_pgSettings);
+        ini.beginBatch();
+        ini.writeString("Database", "Driver", "ODBC");
+        ini.writeString("Database", "ConnectionString", connection);
+        ini.writeString("Database", "PasswordFile", pwFile);
+        ini.writeInteger("Database", "TimeoutMs", 5000);
+        QVERIFY(ini.commit());
+    }
+    // The fixture: the sample script and the hostile rows, on a connection of this thread.
+    QFile pw(pwFile);
+    QVERIFY(pw.open(QIODevice::ReadOnly));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "fixture-pg");
+        db.setDatabaseName(connection + ";PWD=" + QString::fromUtf8(pw.readLine()).trimmed());
+        if (!db.open()) {
+            m_pgWhyNot = "PostgreSQL test server not reachable through ODBC: " + db.lastError().text();
+        } else {
+            QSqlQuery(db).exec("DROP TABLE IF EXISTS \"Kenmerken\"");
+            QVERIFY2(runSqlScript("fixture-pg", kScript, &error), qPrintable(error));
+            QVERIFY2(insertRow("fixture-pg", {kHostileOrder, kHostileCharacteristic, kHostileValue, "VO2026'7;--"},
+                               &error),
+                     qPrintable(error));
+            m_pg = true;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("fixture-pg");
+}
+
+void TestOrderDatabase::cleanupTestCase()
+{
+    if (m_pg) {
+        // Neither table went anywhere.
+        auto db = database("postgres");
+        QCOMPARE(QCoro::waitFor(db->query("SELECT COUNT(*) FROM \"Kenmerken\"", {})).value(), QStringLiteral("31"));
+    }
+    auto db = database("sqlite");
+    QCOMPARE(QCoro::waitFor(db->query("SELECT COUNT(*) FROM \"Kenmerken\"", {})).value(), QStringLiteral("31"));
+}
+
+void TestOrderDatabase::addBackendColumn()
+{
+    QTest::addColumn<QString>("backend");
+}
+
+std::unique_ptr<OrderDatabase> TestOrderDatabase::database(const QString &backend)
+{
+    auto db = std::make_unique<OrderDatabase>();
+    QString error;
+    std::optional<DatabaseSettings> settings;
+    if (backend == u"postgres") {
+        if (!m_pg)
+            return nullptr;
+        settings = DatabaseSettings::read(m_pgSettings, m_dir.path(), &error);
+    } else {
+        settings = DatabaseSettings::read(m_dir.filePath("none.ini"), m_dir.path(), &error);
+    }
+    if (!settings)
+        qFatal("%s", qPrintable(error));
+    const std::optional<ConnectionParams> params = connectionParams(*settings, &error);
+    if (!params)
+        qFatal("%s", qPrintable(error));
+    db->setConnection(*params);
+    return db;
+}
+
+#define BACKEND_OR_SKIP(db)                                                                                       \
+    QFETCH(QString, backend);                                                                                     \
+    auto db = database(backend);                                                                                  \
+    if (!db)                                                                                                      \
+        QSKIP(qPrintable(m_pgWhyNot));
+
+void TestOrderDatabase::lookupReturnsPlainValues_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("characteristic");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("orderRef");
+
+    for (const char *backend : {"sqlite", "postgres"}) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QString("%1: %2").arg(backend, name))); };
+        const int found = int(LookupResult::Status::Found);
+        const int notFound = int(LookupResult::Status::NotFound);
+        *row("code") << backend << "0010230394400201" << "MXC_BESTELREF" << found << "MXC.DV22" << "VO2026100201";
+        *row("Pelmo unit reference") << backend << "0010230394400501" << "PURCHASE_REF" << found
+                                     << "HVEP-PEL-12008-000002" << "VO2026100501";
+        *row("unknown order") << backend << "0010230394409999" << "MXC_BESTELREF" << notFound << "" << "";
+        *row("characteristic the order lacks") << backend << "0010230394400201" << "MXC_VOEDING" << notFound << ""
+                                               << "";
+        *row("quotes and SQL text") << backend << kHostileOrder << kHostileCharacteristic << found << kHostileValue
+                                    << "VO2026'7;--";
+        *row("injection attempt finds nothing") << backend << "' OR '1'='1" << "MXC_BESTELREF" << notFound << ""
+                                                << "";
+        *row("comparison is exact") << backend << "0010230394400201 " << "MXC_BESTELREF" << notFound << "" << "";
+    }
+}
+
+void TestOrderDatabase::lookupReturnsPlainValues()
+{
+    BACKEND_OR_SKIP(db);
+    QFETCH(QString, order);
+    QFETCH(QString, characteristic);
+    QFETCH(int, status);
+    QFETCH(QString, value);
+    QFETCH(QString, orderRef);
+    const LookupResult r = QCoro::waitFor(db->lookup(order, characteristic));
+    QVERIFY2(!r.failed(), qPrintable(r.detail));
+    QCOMPARE(int(r.status), status);
+    QCOMPARE(r.value(), value);
+    QCOMPARE(r.orderReference(), orderRef);
+    QCOMPARE(r.rows.size(), status == int(LookupResult::Status::Found) ? 1 : 0);
+}
+
+void TestOrderDatabase::retriesAgainstTheDatabase_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("characteristic");
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<int>("lookups");
+
+    for (const char *backend : {"sqlite", "postgres"}) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QString("%1: %2").arg(backend, name))); };
+        *row("code at once") << backend << "0010230394400101" << int(LookupKind::ConfigCode) << "MXC_BESTELREF"
+                             << "MXC.SO14" << 1;
+        *row("code not found: three tries") << backend << "0010230394409999" << int(LookupKind::ConfigCode)
+                                            << "MXC_BESTELREF" << "" << 3;
+        *row("supply") << backend << "0010230394400102" << int(LookupKind::Supply) << "MXC_VOEDING" << "ja" << 1;
+        *row("empty type: five tries") << backend << "0010230394400203" << int(LookupKind::Type) << "DVN_TYPE" << ""
+                                       << 5;
+    }
+}
+
+void TestOrderDatabase::retriesAgainstTheDatabase()
+{
+    BACKEND_OR_SKIP(db);
+    QFETCH(QString, order);
+    QFETCH(int, kind);
+    QFETCH(QString, characteristic);
+    QFETCH(QString, taken);
+    QFETCH(int, lookups);
+    OrderQuery query(*db);
+    QSignalSpy errors(&query, &OrderQuery::connectionError);
+    QCOMPARE(QCoro::waitFor(query.lookupWithRetries(order, characteristic, LookupKind(kind))), taken);
+    QCOMPARE(query.lookupsRun(), lookups);
+    QVERIFY(!query.isShown());
+    QCOMPARE(errors.count(), 0);
+}
+
+void TestOrderDatabase::toNumberFromTheOrderReference_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("toAuto");
+    QTest::addColumn<QString>("toNumber");
+
+    for (const char *backend : {"sqlite", "postgres"}) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QString("%1: %2").arg(backend, name))); };
+        *row("12 characters") << backend << "0010230394400201" << true << "TO100201";
+        *row("12 characters, TOAuto off") << backend << "0010230394400201" << false << "TO100201";
+        *row("7 characters") << backend << "0010230394400202" << false << "TO1";
+        *row("6 characters, TOAuto on") << backend << "0010230394400103" << true << "";
+        *row("6 characters, TOAuto off") << backend << "0010230394400103" << false << "TO999999";
+        *row("not found, TOAuto on") << backend << "0010230394409999" << true << "";
+        *row("not found, TOAuto off") << backend << "0010230394409999" << false << "TO999999";
+        *row("reference that cannot name a file") << backend << kHostileOrder << false << "TO999999";
+    }
+}
+
+void TestOrderDatabase::toNumberFromTheOrderReference()
+{
+    BACKEND_OR_SKIP(db);
+    QFETCH(QString, order);
+    QFETCH(bool, toAuto);
+    QFETCH(QString, toNumber);
+    OrderQuery query(*db);
+    query.setToNumber("TO999999");
+    query.setToAuto(toAuto);
+    query.setLookup(order, order == kHostileOrder ? kHostileCharacteristic : QStringLiteral("MXC_BESTELREF"));
+    QCoro::waitFor(query.getWaarde());
+    QCOMPARE(query.toNumber(), toNumber);
+    QVERIFY(query.lookupButtonEnabled());
+}
+
+void TestOrderDatabase::retryRules_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("answers"); // "!" is a failure
+    QTest::addColumn<QString>("taken");
+    QTest::addColumn<int>("lookups");
+
+    const int code = int(LookupKind::ConfigCode);
+    const int supply = int(LookupKind::Supply);
+    const int type = int(LookupKind::Type);
+    QTest::newRow("code: second try") << code << QStringList{"ab", "MXC.DV22"} << "MXC.DV22" << 2;
+    QTest::newRow("code: third answer not used") << code << QStringList{"", "ab", "MXC.DV22"} << "" << 3;
+    QTest::newRow("code: three characters suffice") << code << QStringList{"abc"} << "abc" << 1;
+    QTest::newRow("supply: third answer used") << supply << QStringList{"", "j", "ja"} << "ja" << 3;
+    QTest::newRow("supply: none") << supply << QStringList{"", "", "", "ja"} << "" << 3;
+    QTest::newRow("type: fourth try") << type << QStringList{"", "", "", "T01"} << "T01" << 4;
+    QTest::newRow("type: fifth answer not used") << type << QStringList{"", "", "", "", "T01"} << "" << 5;
+    QTest::newRow("activator type as type") << int(LookupKind::ActivatorType)
+                                            << QStringList{"", "", "", "", "ACT-24"} << "" << 5;
+    QTest::newRow("failure ends the tries") << type << QStringList{"!", "T01"} << "" << 1;
+}
+
+void TestOrderDatabase::retryRules()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, taken);
+    QFETCH(int, lookups);
+    ScriptedSource source;
+    for (const QString &a : answers)
+        source.answers.push_back(a == u"!" ? ScriptedSource::failure() : ScriptedSource::value(a));
+    OrderQuery query(source);
+    QSignalSpy errors(&query, &OrderQuery::connectionError);
+    QCOMPARE(QCoro::waitFor(query.lookupWithRetries("0010230394400101", "X", LookupKind(kind))), taken);
+    QCOMPARE(source.asked, lookups);
+    QCOMPARE(errors.count(), answers.contains("!") ? 1 : 0);
+    if (!errors.isEmpty())
+        QCOMPARE(errors.first().first().toString(), QStringLiteral("Error while connecting"));
+    QVERIFY(!query.isShown());
+}
+
+void TestOrderDatabase::toNumberRule_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("toAuto");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("12: last six") << "TO1" << "VO2026123456" << false << "TO123456";
+    QTest::newRow("longer: characters 7..12") << "" << "VO2026123456XYZ" << true << "TO123456";
+    QTest::newRow("7: one character") << "" << "VO20267" << true << "TO7";
+    QTest::newRow("6, auto: emptied") << "TO1" << "VO2026" << true << "";
+    QTest::newRow("6, no auto: kept") << "TO1" << "VO2026" << false << "TO1";
+    QTest::newRow("path in it, auto") << "TO1" << "VO2026../x" << true << "";
+    QTest::newRow("path in it, no auto") << "TO1" << "VO2026..\\x" << false << "TO1";
+}
+
+void TestOrderDatabase::toNumberRule()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, reference);
+    QFETCH(bool, toAuto);
+    QFETCH(QString, expected);
+    QCOMPARE(nextToNumber(current, reference, toAuto), expected);
+}
+
+void TestOrderDatabase::disabledLookupChangesNothing()
+{
+    // Operating modes without the database: nothing is asked, nothing changes, nobody is told.
+    OrderDatabase db;
+    db.setEnabled(false);
+    db.setConnection(ConnectionParams::of("QSQLITE", m_dir.filePath("absent.db")));
+    OrderQuery query(db);
+    QSignalSpy errors(&query, &OrderQuery::connectionError);
+    query.setResult("kept");
+    query.setToNumber("TO123456");
+    QCoro::waitFor(query.getWaarde());
+    QCOMPARE(query.result(), QStringLiteral("kept"));
+    QCOMPARE(query.toNumber(), QStringLiteral("TO123456"));
+    QCOMPARE(query.lookupsRun(), 0);
+    QCOMPARE(QCoro::waitFor(query.lookupWithRetries("0010230394400101", "MXC_BESTELREF", LookupKind::ConfigCode)),
+             QString());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(QCoro::waitFor(db.lookup("0010230394400101", "MXC_BESTELREF")).status, LookupResult::Status::Disabled);
+}
+
+void TestOrderDatabase::muteServerFailsWithinTheLimit()
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
+    // Takes the connection and never says a word.
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> accepted;
+    connect(&mute, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket *s = mute.nextPendingConnection())
+            accepted.append(s);
+    });
+
+    const QString settingsPath = m_dir.filePath("mute-setings.ini");
+    {
+        IniFile ini(settingsPath);
+        ini.beginBatch();
+        ini.writeString("Database", "Driver", "ODBC");
+        ini.writeString("Database", "ConnectionString",
+                        QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=mto;UID=velocon")
+                            .arg(mute.serverPort()));
+        ini.writeInteger("Database", "TimeoutMs", 1500);
+        QVERIFY(ini.commit());
+    }
+    QString error;
+    const auto settings = DatabaseSettings::read(settingsPath, m_dir.path(), &error);
+    QVERIFY2(settings, qPrintable(error));
+    const auto params = connectionParams(*settings, &error);
+    QVERIFY2(params, qPrintable(error));
+    OrderDatabase db;
+    db.setConnection(*params);
+    OrderQuery query(db);
+    QSignalSpy errors(&query, &OrderQuery::connectionError);
+
+    // The window's 10 ms timer keeps its beat while the lookup waits.
+    QTimer beat;
+    beat.setInterval(10);
+    QElapsedTimer sinceBeat;
+    qint64 longestGap = 0;
+    int beats = 0;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        if (sinceBeat.isValid())
+            longestGap = std::max(longestGap, sinceBeat.restart());
+        else
+            sinceBeat.start();
+        ++beats;
+    });
+    beat.start();
+
+    QElapsedTimer took;
+    took.start();
+    query.setLookup("0010230394400201", "MXC_BESTELREF");
+    QCoro::waitFor(query.getWaarde());
+    const qint64 elapsed = took.elapsed();
+    beat.stop();
+    qInfo("mute server: \"Error while connecting\" after %lld ms (limit 1500 ms); 10 ms timer fired %d times, "
+          "longest gap %lld ms",
+          elapsed, beats, longestGap);
+
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("Error while connecting"));
+    QVERIFY2(elapsed >= 1400 && elapsed < 2500, qPrintable(QString::number(elapsed)));
+    QVERIFY2(!accepted.isEmpty(), "the driver never reached the listener");
+    QVERIFY(longestGap < 250);
+    QVERIFY(beats > 50);
+    QCOMPARE(query.result(), QString());
+    QVERIFY(!query.lookupButtonEnabled()); // until the window is closed
+    query.close();
+    QVERIFY(query.lookupButtonEnabled());
+
+    // The stuck worker ends once its server goes away, and the next lookup gets a fresh one.
+    QCOMPARE(db.abandonedWorkers(), 1);
+    qDeleteAll(accepted);
+    mute.close();
+    QTRY_COMPARE_WITH_TIMEOUT(db.abandonedWorkers(), 0, 30000);
+    db.setConnection(ConnectionParams::of("QSQLITE", m_sqliteFile));
+    QCOMPARE(QCoro::waitFor(db.lookup("0010230394400201", "MXC_BESTELREF")).value(), QStringLiteral("MXC.DV22"));
+}
+
+void TestOrderDatabase::unreachableDatabaseReportsError_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SQLite file missing") << "QSQLITE" << "absent.db";
+    QTest::newRow("no server on the port") << "QODBC"
+                                           << "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=y";
+    QTest::newRow("driver not installed") << "QNOSUCHDRIVER" << "x";
+}
+
+void TestOrderDatabase::unreachableDatabaseReportsError()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, name);
+    if (!QSqlDatabase::isDriverAvailable(driver) && driver == u"QODBC")
+        QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
+    OrderDatabase db;
+    ConnectionParams p = ConnectionParams::of(driver, driver == u"QSQLITE" ? m_dir.filePath(name) : name);
+    p.timeoutMs = 3000;
+    db.setConnection(p);
+    OrderQuery query(db);
+    QSignalSpy errors(&query, &OrderQuery::connectionError);
+    query.setResult(QString());
+    query.setToNumber("TO123456");
+    QCoro::waitFor(query.getWaarde());
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("Error while connecting"));
+    QVERIFY(!errors.first().at(1).toString().isEmpty());
+    QCOMPARE(query.result(), QString());
+    QCOMPARE(query.toNumber(), QStringLiteral("TO123456"));
+    QVERIFY(!QFile::exists(m_dir.filePath("absent.db")));
+}
+
+void TestOrderDatabase::settings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("passwordFile"); // written as pw.txt when not empty
+    QTest::addColumn<int>("passwordPerms");       // QFile::Permissions of that file
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("databaseName");    // with the password filled in; "" = refused
+    QTest::addColumn<QString>("message");         // part of the refusal
+
+    QTest::newRow("default: the sample SQLite file")
+        << QByteArray() << QByteArray() << 0 << true << "production.db" << "";
+    QTest::newRow("ODBC with a private password file")
+        << QByteArray("[Database]\r\nDriver=ODBC\r\nConnectionString=DRIVER={FreeTDS};SERVER=sql01;UID=velocon\r\n"
+                      "PasswordFile=pw.txt\r\n")
+        << QByteArray("se;cr}et\n") << int(QFile::ReadOwner | QFile::WriteOwner) << true << "DRIVER={FreeTDS};SERVER=sql01;UID=velocon;PWD={se;cr}}et}"
+        << "";
+    QTest::newRow("password file others can read")
+        << QByteArray("[Database]\r\nDriver=ODBC\r\nConnectionString=DSN=mto\r\nPasswordFile=pw.txt\r\n")
+        << QByteArray("secret\n") << int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) << false << "" << "others than its owner";
+    QTest::newRow("password in the connection string")
+        << QByteArray("[Database]\r\nDriver=ODBC\r\nConnectionString=DSN=mto;UID=sa;PWD=secret\r\n") << QByteArray()
+        << 0 << false << "" << "not accepted";
+    QTest::newRow("password key") << QByteArray("[Database]\r\nDriver=PSQL\r\nPassword=secret\r\n") << QByteArray()
+                                  << 0 << false << "" << "not accepted";
+    QTest::newRow("password variable not set")
+        << QByteArray("[Database]\r\nDriver=PSQL\r\nDatabase=mto\r\nPasswordEnv=VELOCON_TEST_NO_SUCH_VARIABLE\r\n")
+        << QByteArray() << 0 << false << "" << "VELOCON_TEST_NO_SUCH_VARIABLE";
+    QTest::newRow("integrated login: no password at all")
+        << QByteArray("[Database]\r\nDriver=ODBC\r\nConnectionString=DSN=mto;Trusted_Connection=yes\r\n")
+        << QByteArray() << 0 << true << "DSN=mto;Trusted_Connection=yes" << "";
+    QTest::newRow("unknown driver") << QByteArray("[Database]\r\nDriver=ORACLE\r\n") << QByteArray() << 0 << false
+                                    << "" << "ORACLE";
+}
+
+void TestOrderDatabase::settings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, passwordFile);
+    QFETCH(int, passwordPerms);
+    QFETCH(bool, accepted);
+    QFETCH(QString, databaseName);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    writeFile(dir.filePath("setings.ini"), ini, QFile::ReadOwner | QFile::WriteOwner);
+    if (!passwordFile.isEmpty()) {
+        writeFile(dir.filePath("pw.txt"), passwordFile, QFile::Permissions(passwordPerms));
+    }
+    QString error;
+    std::optional<ConnectionParams> params;
+    if (const auto s = DatabaseSettings::read(dir.filePath("setings.ini"), dir.path(), &error))
+        params = connectionParams(*s, &error);
+    QCOMPARE(params.has_value(), accepted);
+    if (!accepted) {
+        QVERIFY2(error.contains(message), qPrintable(error));
+        QVERIFY(!error.contains("secret"));
+        return;
+    }
+    if (params->driver == u"QSQLITE")
+        QCOMPARE(params->databaseName, dir.filePath(databaseName));
+    else
+        QCOMPARE(params->databaseName, databaseName);
+    QCOMPARE(params->timeoutMs, 5000);
+}
+
+QTEST_GUILESS_MAIN(TestOrderDatabase)
+#include "tst_orderdatabase.moc"
