@@ -56,6 +56,8 @@ private slots:
     void defaultsOfAnEmptyFile();
     void labelOffsetsRoundTrip();
     void eepromPlanAndDefaults();
+    void toNumberFile_data();
+    void toNumberFile();
 };
 
 void TestDeviceTypeFile::codeLookupIsExact_data()
@@ -291,6 +293,33 @@ void TestDeviceTypeFile::eepromPlanAndDefaults()
     QVERIFY(defaults.problems.isEmpty());
     QCOMPARE(defaults.values[999], 255); // absent
     QVERIFY(std::count_if(defaults.values.begin(), defaults.values.end(), [](int v) { return v != 255; }) > 10);
+
+    // The order's own file wins when it is there.
+    QCOMPARE(productSettingsFilePath(path, kSample), path);
+    QCOMPARE(productSettingsFilePath(dir.filePath("TO654321.ini"), kSample), kSample);
+    QCOMPARE(productSettingsFilePath(QString(), kSample), kSample);
+}
+
+void TestDeviceTypeFile::toNumberFile_data()
+{
+    QTest::addColumn<QString>("toNumber");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("network folder") << "TO123456" << "/srv/tonummers/" << "/srv/tonummers/TO123456.ini";
+    QTest::newRow("Windows folder") << "TO123456" << "c:\\" << "c:\\TO123456.ini";
+    QTest::newRow("folder without separator") << "TO1" << "000_TONUMMERS" << "000_TONUMMERS/TO1.ini";
+    QTest::newRow("no TO number") << "" << "/srv/tonummers/" << "";
+    QTest::newRow("typed path") << "../../etc/x" << "/srv/tonummers/" << "";
+    QTest::newRow("blank") << "TO 12" << "/srv/tonummers/" << "";
+}
+
+void TestDeviceTypeFile::toNumberFile()
+{
+    QFETCH(QString, toNumber);
+    QFETCH(QString, folder);
+    QFETCH(QString, path);
+    QCOMPARE(toNumberFilePath(toNumber, folder), path);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTypeFile)

@@ -121,6 +121,7 @@ private slots:
     void unreachableDatabaseReportsError();
     void settings_data();
     void settings();
+    void startUpConfiguration();
 
 private:
     void addBackendColumn();
@@ -131,7 +132,8 @@ private:
     QString m_sqliteFile;
     bool m_pg = false;
     QString m_pgWhyNot;
-    QString m_pgSettings; // a setings.ini that reaches the PostgreSQL test server through ODBC
+    QString m_pgSettings;       // a setings.ini that reaches the PostgreSQL test server through ODBC
+    QString m_pgNativeSettings; // ... and one through Qt's own PostgreSQL driver
 };
 
 void TestOrderDatabase::initTestCase()
@@ -176,6 +178,18 @@ void TestOrderDatabase::initTestCase()
         ini.writeInteger("Database", "TimeoutMs", 5000);
         QVERIFY(ini.commit());
     }
+    m_pgNativeSettings = m_dir.filePath("psql-setings.ini");
+    {
+        IniFile ini(m_pgNativeSettings);
+        ini.beginBatch();
+        ini.writeString("Database", "Driver", "PSQL");
+        ini.writeString("Database", "Host", "127.0.0.1");
+        ini.writeString("Database", "Port", port);
+        ini.writeString("Database", "Database", qEnvironmentVariable("VELOCON_TEST_PG_DB"));
+        ini.writeString("Database", "User", qEnvironmentVariable("VELOCON_TEST_PG_USER"));
+        ini.writeString("Database", "PasswordFile", pwFile);
+        QVERIFY(ini.commit());
+    }
     // The fixture: the sample script and the hostile rows, on a connection of this thread.
     QFile pw(pwFile);
     QVERIFY(pw.open(QIODevice::ReadOnly));
@@ -218,10 +232,11 @@ std::unique_ptr<OrderDatabase> TestOrderDatabase::database(const QString &backen
     auto db = std::make_unique<OrderDatabase>();
     QString error;
     std::optional<DatabaseSettings> settings;
-    if (backend == u"postgres") {
-        if (!m_pg)
+    if (backend.startsWith(u"postgres")) {
+        if (!m_pg || (backend == u"postgres-native" && !QSqlDatabase::isDriverAvailable("QPSQL")))
             return nullptr;
-        settings = DatabaseSettings::read(m_pgSettings, m_dir.path(), &error);
+        settings = DatabaseSettings::read(backend == u"postgres" ? m_pgSettings : m_pgNativeSettings, m_dir.path(),
+                                          &error);
     } else {
         settings = DatabaseSettings::read(m_dir.filePath("none.ini"), m_dir.path(), &error);
     }
@@ -238,7 +253,8 @@ std::unique_ptr<OrderDatabase> TestOrderDatabase::database(const QString &backen
     QFETCH(QString, backend);                                                                                     \
     auto db = database(backend);                                                                                  \
     if (!db)                                                                                                      \
-        QSKIP(qPrintable(m_pgWhyNot));
+        QSKIP(qPrintable(m_pg ? QStringLiteral("Qt's PostgreSQL driver (libqt6sql6-psql) is not installed")   \
+                              : m_pgWhyNot));
 
 void TestOrderDatabase::lookupReturnsPlainValues_data()
 {
@@ -249,7 +265,7 @@ void TestOrderDatabase::lookupReturnsPlainValues_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("orderRef");
 
-    for (const char *backend : {"sqlite", "postgres"}) {
+    for (const char *backend : {"sqlite", "postgres", "postgres-native"}) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QString("%1: %2").arg(backend, name))); };
         const int found = int(LookupResult::Status::Found);
         const int notFound = int(LookupResult::Status::NotFound);
@@ -292,7 +308,7 @@ void TestOrderDatabase::retriesAgainstTheDatabase_data()
     QTest::addColumn<QString>("taken");
     QTest::addColumn<int>("lookups");
 
-    for (const char *backend : {"sqlite", "postgres"}) {
+    for (const char *backend : {"sqlite", "postgres", "postgres-native"}) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QString("%1: %2").arg(backend, name))); };
         *row("code at once") << backend << "0010230394400101" << int(LookupKind::ConfigCode) << "MXC_BESTELREF"
                              << "MXC.SO14" << 1;
@@ -327,7 +343,7 @@ void TestOrderDatabase::toNumberFromTheOrderReference_data()
     QTest::addColumn<bool>("toAuto");
     QTest::addColumn<QString>("toNumber");
 
-    for (const char *backend : {"sqlite", "postgres"}) {
+    for (const char *backend : {"sqlite", "postgres", "postgres-native"}) {
         auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QString("%1: %2").arg(backend, name))); };
         *row("12 characters") << backend << "0010230394400201" << true << "TO100201";
         *row("12 characters, TOAuto off") << backend << "0010230394400201" << false << "TO100201";
@@ -615,6 +631,38 @@ void TestOrderDatabase::settings()
     else
         QCOMPARE(params->databaseName, databaseName);
     QCOMPARE(params->timeoutMs, 5000);
+}
+
+void TestOrderDatabase::startUpConfiguration()
+{
+    // A fresh ini folder with the shipped script: the sample database is made on first use.
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(kScript, dir.filePath("production.sql")));
+    {
+        OrderDatabase db;
+        QCOMPARE(configureOrderDatabase(db, dir.path(), 9), QString());
+        QVERIFY(db.isEnabled());
+        QCOMPARE(QCoro::waitFor(db.lookup("0010230394400601", "INT_KVB_TYPE")).value(), QStringLiteral("KVB-2"));
+        QVERIFY(QFile::exists(dir.filePath("production.db")));
+    }
+    for (int mode : {1, 11, 12, 13, 14, 20}) {
+        OrderDatabase db;
+        configureOrderDatabase(db, dir.path(), mode);
+        QVERIFY2(!db.isEnabled(), qPrintable(QString::number(mode)));
+    }
+    OrderDatabase station;
+    configureOrderDatabase(station, dir.path(), 15);
+    QVERIFY(station.isEnabled());
+
+    // Settings that must not be used: every lookup says so, nothing connects.
+    writeFile(dir.filePath("setings.ini"), "[Database]\r\nDriver=ODBC\r\nConnectionString=DSN=mto;PWD=x\r\n",
+              QFile::ReadOwner | QFile::WriteOwner);
+    OrderDatabase refused;
+    const QString error = configureOrderDatabase(refused, dir.path(), 10);
+    QVERIFY(error.contains("not accepted"));
+    const LookupResult r = QCoro::waitFor(refused.lookup("0010230394400601", "INT_KVB_TYPE"));
+    QVERIFY(r.failed());
+    QCOMPARE(r.detail, error);
 }
 
 QTEST_GUILESS_MAIN(TestOrderDatabase)

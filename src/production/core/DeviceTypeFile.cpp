@@ -230,6 +230,23 @@ EepromDefaults readEepromDefaults(const QString &path, const QString &section)
     return out;
 }
 
+QString toNumberFilePath(const QString &toNumber, const QString &folder)
+{
+    const bool plain = !toNumber.isEmpty() && std::all_of(toNumber.begin(), toNumber.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    });
+    if (!plain)
+        return {};
+    // The setting is meant to end in a separator; one that does not still names the folder.
+    const bool separated = folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\');
+    return folder + (separated ? QString() : QStringLiteral("/")) + toNumber + QStringLiteral(".ini");
+}
+
+QString productSettingsFilePath(const QString &toNumberFile, const QString &deviceTypeFile)
+{
+    return !toNumberFile.isEmpty() && QFileInfo::exists(toNumberFile) ? toNumberFile : deviceTypeFile;
+}
+
 // ---- code tables ----------------------------------------------------------------------------------------
 
 namespace {

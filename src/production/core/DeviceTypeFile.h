@@ -144,6 +144,14 @@ QString eepromDefaultsFileName(const FamilyInfo &family); // "EEPROM_" + family 
 QString eepromDefaultsSection(const FamilyInfo &family);  // "EEPROM" + family code
 EepromDefaults readEepromDefaults(const QString &path, const QString &section);
 
+// The TO-number file of an order: folder + TO number + ".ini", the folder being the network TO folder
+// (sServerTONrDir) when the database is in use, else "000_TONUMMERS" under the start folder. Empty for an
+// empty TO number or one that is not plain letters and digits (it is typed by hand and names a file).
+QString toNumberFilePath(const QString &toNumber, const QString &folder);
+// The file a product's EEPROM plan, SWVERSION and LABEL come from: its TO-number file when there is one,
+// else the device-type file.
+QString productSettingsFilePath(const QString &toNumberFile, const QString &deviceTypeFile);
+
 // The in-memory tables of the device-type file that intake and the code generator work with.
 constexpr int kCodeListSize = 250;    // entries 200..249 stay empty
 constexpr int kFamilySlots = kLastCodeFamily + 1; // slot = FamilyIndex 1..5; slot 0 unused

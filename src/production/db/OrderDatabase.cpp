@@ -1,5 +1,6 @@
 #include "production/db/OrderDatabase.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -285,6 +286,29 @@ QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString cha
     const QVariantList values{orderNumber, characteristic};
     auto task = query(sql, values);
     co_return co_await task;
+}
+
+bool lookupsEnabledInMode(int operatingMode)
+{
+    return operatingMode == 9 || operatingMode == 10 || operatingMode == 15;
+}
+
+QString configureOrderDatabase(OrderDatabase &db, const QString &iniFolder, int operatingMode)
+{
+    db.setEnabled(lookupsEnabledInMode(operatingMode));
+    QString error;
+    std::optional<ConnectionParams> params;
+    const std::optional<DatabaseSettings> settings =
+        DatabaseSettings::read(QDir(iniFolder).absoluteFilePath(QStringLiteral("setings.ini")), iniFolder, &error);
+    if (settings && (settings->kind != DatabaseSettings::Kind::Sqlite || !db.isEnabled()
+                     || ensureSqliteDatabase(settings->sqliteFile, settings->sqliteScript, &error)))
+        params = connectionParams(*settings, &error);
+    if (!params) {
+        db.setSettingsError(error);
+        return error;
+    }
+    db.setConnection(*params);
+    return {};
 }
 
 // ---- scripts -------------------------------------------------------------------------------------------

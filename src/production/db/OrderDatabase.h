@@ -124,6 +124,15 @@ private:
     int m_generation = 0;
 };
 
+// The operating modes whose windows look orders up: the production line with a database (9, 10) and the
+// activator-unit station (15).
+bool lookupsEnabledInMode(int operatingMode);
+
+// Start-up: reads section [Database] of iniFolder/setings.ini into db and enables its lookups for the mode.
+// The SQLite sample database is made from its script on first use. Returns the settings problem (also
+// given to db, so every lookup reports it), or an empty text.
+QString configureOrderDatabase(OrderDatabase &db, const QString &iniFolder, int operatingMode);
+
 // Runs the statements of an SQL script (separated by ';' at the end of a line; "--" comments) on an open
 // connection of the calling thread, each as a plain statement. For the sample database and test fixtures.
 bool runSqlScript(const QString &connectionName, const QString &scriptPath, QString *error);
