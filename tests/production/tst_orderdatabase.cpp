@@ -64,6 +64,8 @@ public:
     std::deque<LookupResult> answers;
     bool enabled = true;
     int asked = 0;
+    bool hold = false; // answers only once released
+    Notifier released;
 
     static LookupResult value(const QString &v, const QString &orderRef = QString())
     {
@@ -86,6 +88,8 @@ public:
     QCoro::Task<LookupResult> lookup(QString, QString) override
     {
         ++asked;
+        if (hold)
+            co_await waitFor([this] { return !hold; }, 60000, &released);
         LookupResult r = answers.empty() ? LookupResult{} : answers.front();
         if (!answers.empty())
             answers.pop_front();
@@ -115,6 +119,7 @@ private slots:
     void toNumberRule_data();
     void toNumberRule();
     void disabledLookupChangesNothing();
+    void secondClickWhileLookingUpDoesNothing();
 
     void muteServerFailsWithinTheLimit();
     void unreachableDatabaseReportsError_data();
@@ -455,6 +460,26 @@ void TestOrderDatabase::disabledLookupChangesNothing()
              QString());
     QCOMPARE(errors.count(), 0);
     QCOMPARE(QCoro::waitFor(db.lookup("0010230394400101", "MXC_BESTELREF")).status, LookupResult::Status::Disabled);
+}
+
+void TestOrderDatabase::secondClickWhileLookingUpDoesNothing()
+{
+    ScriptedSource source;
+    source.hold = true;
+    source.answers.push_back(ScriptedSource::value("MXC.DV22", "VO2026100201"));
+    OrderQuery query(source);
+    auto first = query.getWaarde();
+    QVERIFY(!first.isReady());
+    QVERIFY(!query.lookupButtonEnabled());
+    auto second = query.getWaarde();
+    QVERIFY(second.isReady());
+    QCOMPARE(source.asked, 1);
+    source.hold = false;
+    source.released.notify();
+    QVERIFY(QTest::qWaitFor([&] { return first.isReady(); }, 5000));
+    QCOMPARE(query.result(), QStringLiteral("MXC.DV22"));
+    QCOMPARE(query.toNumber(), QStringLiteral("TO100201"));
+    QVERIFY(query.lookupButtonEnabled());
 }
 
 void TestOrderDatabase::muteServerFailsWithinTheLimit()

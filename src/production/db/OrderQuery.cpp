@@ -74,8 +74,9 @@ void OrderQuery::setToNumber(const QString &text)
 QCoro::Task<void> OrderQuery::getWaarde()
 {
     m_lastFailed = false;
-    if (!m_db.isEnabled())
+    if (!m_db.isEnabled() || m_running)
         co_return;
+    m_running = true;
     m_buttonEnabled = false;
     ++m_lookupsRun;
     Q_EMIT changed();
@@ -83,6 +84,7 @@ QCoro::Task<void> OrderQuery::getWaarde()
     const QString characteristic = m_characteristic;
     auto task = m_db.lookup(order, characteristic);
     const LookupResult r = co_await task;
+    m_running = false;
     if (r.failed()) {
         m_lastFailed = true;
         m_rows.clear();

@@ -61,7 +61,8 @@ public:
     bool toAuto() const { return m_toAuto; }
     void setToAuto(bool on) { m_toAuto = on; }
 
-    // GetWaardeClick: runs the current lookup. Disabled lookups return at once with everything unchanged;
+    // GetWaardeClick: runs the current lookup. Disabled lookups, and a second click while one runs, return at
+    // once with everything unchanged;
     // a database failure reports kConnectError through connectionError() and leaves the result and the
     // TO number as they were (the lookup button then stays disabled until the window closes).
     QCoro::Task<void> getWaarde();
@@ -90,6 +91,7 @@ private:
     QString m_toNumber;
     bool m_toAuto = true;
     bool m_lastFailed = false;
+    bool m_running = false;
     int m_lookupsRun = 0;
 };
 
