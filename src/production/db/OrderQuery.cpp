@@ -121,6 +121,51 @@ QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString 
     co_return taken;
 }
 
+QCoro::Task<bool> OrderQuery::runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out)
+{
+    ++m_lookupsRun;
+    auto task = m_db.lookup(orderNumber, characteristic);
+    *out = co_await task;
+    m_rows = out->rows;
+    Q_EMIT changed();
+    if (out->failed())
+        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), out->detail);
+    co_return !out->failed();
+}
+
+QCoro::Task<void> OrderQuery::testCurrentLookup()
+{
+    if (!m_db.isEnabled()) {
+        setToNumber(QString());
+        co_return;
+    }
+    if (m_running)
+        co_return;
+    m_running = true;
+    m_buttonEnabled = false;
+    Q_EMIT changed();
+    LookupResult r;
+    auto task = runIntoGrid(m_order, m_characteristic, &r);
+    const bool ok = co_await task;
+    m_running = false;
+    if (!ok)
+        co_return; // the button stays disabled until the window closes
+    m_result = r.value();
+    m_buttonEnabled = true;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> OrderQuery::testDesignLookup()
+{
+    if (!m_db.isEnabled()) {
+        setToNumber(QString());
+        co_return;
+    }
+    LookupResult r;
+    auto task = runIntoGrid(QLatin1StringView(kDesignOrder), QLatin1StringView(kDesignCharacteristic), &r);
+    co_await task;
+}
+
 QCoro::Task<void> OrderQuery::startUp()
 {
     auto opening = m_db.open();

@@ -70,6 +70,11 @@ public:
     // stays shown, hides it and returns the value taken (empty when none). A failure ends the tries: the
     // operator has been told once, and the next tries would only wait out the same time limit again.
     QCoro::Task<QString> lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind);
+    // The window's two test buttons; with lookups disabled both only empty the TO number. "BitBtn1" runs the
+    // current lookup into the grid and the result (the TO number stays); "BitBtn4" runs the design-time
+    // lookup into the grid only.
+    QCoro::Task<void> testCurrentLookup();
+    QCoro::Task<void> testDesignLookup();
     // Start-up of the modes with a database: connect and run the design-time lookup.
     QCoro::Task<void> startUp();
 
@@ -81,6 +86,9 @@ Q_SIGNALS:
     void connectionError(const QString &text, const QString &detail);
 
 private:
+    // Runs one lookup into the grid; false (and the error reported) when the database failed.
+    QCoro::Task<bool> runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out);
+
     OrderSource &m_db;
     bool m_shown = false;
     bool m_buttonEnabled = true;
