@@ -1,7 +1,7 @@
 // Order lookups in the production database: the latency of one lookup as the query window runs it (handed to
 // the database thread, awaited on the window thread) and how many lookups a second that gives. Against the
-// sample SQLite database always, and against PostgreSQL through ODBC when the test server's variables are
-// set (eval "$(bash scripts/pg-test-server.sh start)").
+// sample SQLite database always, and against PostgreSQL when the test server's variables are
+// set (eval "$(bash scripts/pg-test-server.sh start)"), through ODBC and through Qt's own driver.
 
 #include "BenchMain.h"
 #include "common/IniFile.h"
@@ -58,25 +58,38 @@ void BM_OrderLookupSqlite(benchmark::State &state)
 }
 BENCHMARK(BM_OrderLookupSqlite)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_OrderLookupPostgresOdbc(benchmark::State &state)
+// state.range(0): 0 through ODBC, 1 through Qt's own PostgreSQL driver.
+void BM_OrderLookupPostgres(benchmark::State &state)
 {
+    const bool odbc = state.range(0) == 0;
     const QString port = qEnvironmentVariable("VELOCON_TEST_PG_PORT");
-    if (port.isEmpty() || !QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
-        state.SkipWithError("no PostgreSQL test server (scripts/pg-test-server.sh) or no ODBC driver");
+    if (port.isEmpty() || !QSqlDatabase::isDriverAvailable(odbc ? QStringLiteral("QODBC") : QStringLiteral("QPSQL"))) {
+        state.SkipWithError("no PostgreSQL test server (scripts/pg-test-server.sh) or no driver");
         return;
     }
+    state.SetLabel(odbc ? "ODBC" : "QPSQL");
+    const QString pwFile = qEnvironmentVariable("VELOCON_TEST_PG_PASSWORD_FILE");
+    const QString dbName = qEnvironmentVariable("VELOCON_TEST_PG_DB");
+    const QString user = qEnvironmentVariable("VELOCON_TEST_PG_USER");
+    const QString connection = QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3")
+                                   .arg(port, dbName, user);
     QTemporaryDir dir;
     const QString settingsPath = dir.filePath("setings.ini");
-    const QString connection =
-        QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3")
-            .arg(port, qEnvironmentVariable("VELOCON_TEST_PG_DB"), qEnvironmentVariable("VELOCON_TEST_PG_USER"));
     {
+        const QString sec = QStringLiteral("Database");
         IniFile ini(settingsPath);
         ini.beginBatch();
-        ini.writeString(QStringLiteral("Database"), QStringLiteral("Driver"), QStringLiteral("ODBC"));
-        ini.writeString(QStringLiteral("Database"), QStringLiteral("ConnectionString"), connection);
-        ini.writeString(QStringLiteral("Database"), QStringLiteral("PasswordFile"),
-                        qEnvironmentVariable("VELOCON_TEST_PG_PASSWORD_FILE"));
+        if (odbc) {
+            ini.writeString(sec, QStringLiteral("Driver"), QStringLiteral("ODBC"));
+            ini.writeString(sec, QStringLiteral("ConnectionString"), connection);
+        } else {
+            ini.writeString(sec, QStringLiteral("Driver"), QStringLiteral("PSQL"));
+            ini.writeString(sec, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+            ini.writeString(sec, QStringLiteral("Port"), port);
+            ini.writeString(sec, QStringLiteral("Database"), dbName);
+            ini.writeString(sec, QStringLiteral("User"), user);
+        }
+        ini.writeString(sec, QStringLiteral("PasswordFile"), pwFile);
         ini.commit();
     }
     QString error;
@@ -89,7 +102,7 @@ void BM_OrderLookupPostgresOdbc(benchmark::State &state)
     // The table as the tests leave it, or the sample's when the server is new.
     {
         QSqlDatabase fixture = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("bench-fixture"));
-        QFile pw(qEnvironmentVariable("VELOCON_TEST_PG_PASSWORD_FILE"));
+        QFile pw(pwFile);
         pw.open(QIODevice::ReadOnly);
         fixture.setDatabaseName(connection + QStringLiteral(";PWD=") + QString::fromUtf8(pw.readLine()).trimmed());
         if (fixture.open() && !fixture.tables().contains(QStringLiteral("Kenmerken")))
@@ -102,7 +115,7 @@ void BM_OrderLookupPostgresOdbc(benchmark::State &state)
     db.setConnection(*params);
     runLookups(state, db);
 }
-BENCHMARK(BM_OrderLookupPostgresOdbc)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_OrderLookupPostgres)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
