@@ -208,13 +208,20 @@ void TestDeviceTypeFile::writeFailureLeavesFileAlone()
 {
     // A folder that is not there cannot take the file (permissions would not stop a test run as root).
     QTemporaryDir dir;
-    const QString path = dir.filePath("gone/Toestellen.ini");
+    const QString source = dir.filePath("Toestellen.ini");
+    writeAll(source, "[BESTAANDEEXPERTCODES]\r\n0=MXC.DV11\r\n");
     CodeTables tables;
-    QVERIFY(tables.load(DeviceTypeFile(kSample)).ok);
+    QVERIFY(tables.load(DeviceTypeFile(source)).ok);
+    const QString path = dir.filePath("gone/Toestellen.ini");
     const CodeTables::WriteResult r = tables.writeFamilySections(path);
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains(path), qPrintable(r.error));
     QVERIFY(!QFile::exists(path));
+    // The tables still say what the file says, so the generator offers nothing the file does not.
+    QCOMPARE(tables.cell(FamilyDV, 1, 1).expertAllowed, 0);
+    QCOMPARE(tables.cell(FamilyDV, 1, 1).text, QString());
+    QVERIFY(tables.writeFamilySections(source).ok);
+    QCOMPARE(tables.cell(FamilyDV, 1, 1).expertAllowed, 1);
 }
 
 void TestDeviceTypeFile::keysReadThroughTheModel()

@@ -370,6 +370,8 @@ const SubmodeCell &CodeTables::cell(int familyIndex, int mode, int submode) cons
 
 CodeTables::WriteResult CodeTables::writeFamilySections(const QString &path)
 {
+    // Put back when the file cannot be written, so the generator never offers what the file does not say.
+    const std::array<FamilyCells, kFamilySlots> before = m_cells;
     // The first family gets the built-in texts (its submode 0 texts and its flags stay as loaded); every
     // other family copies its texts and offers whatever has a text.
     FamilyCells &first = m_cells[kFirstCodeFamily];
@@ -417,6 +419,7 @@ CodeTables::WriteResult CodeTables::writeFamilySections(const QString &path)
     if (!result.ok) {
         result.error = QStringLiteral("%1: %2").arg(path, ini.errorString());
         ini.reload(); // nothing was written: drop the batch instead of trying again on destruction
+        m_cells = before;
     }
     return result;
 }

@@ -195,7 +195,7 @@ public:
     };
     // "Write Ini file": puts the built-in submode texts into the five family sections of the file at path,
     // with each code and its flags, in one write (other sections and keys stay as they are). The tables
-    // keep the regenerated values.
+    // keep the regenerated values; when the file cannot be written, neither changes.
     WriteResult writeFamilySections(const QString &path);
     // The built-in submode text of mode 0..15, submode 1..6 (empty elsewhere).
     static QString builtInSubmodeText(int mode, int submode);
