@@ -125,6 +125,7 @@ private slots:
     void testButtons();
 
     void muteServerFailsWithinTheLimit();
+    void newSettingsEndAWaitingLookup();
     void unreachableDatabaseReportsError_data();
     void unreachableDatabaseReportsError();
     void settings_data();
@@ -598,6 +599,34 @@ void TestOrderDatabase::muteServerFailsWithinTheLimit()
     QTRY_COMPARE_WITH_TIMEOUT(db.abandonedWorkers(), 0, 30000);
     db.setConnection(ConnectionParams::of("QSQLITE", m_sqliteFile));
     QCOMPARE(QCoro::waitFor(db.lookup("0010230394400201", "MXC_BESTELREF")).value(), QStringLiteral("MXC.DV22"));
+}
+
+void TestOrderDatabase::newSettingsEndAWaitingLookup()
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    ConnectionParams p = ConnectionParams::of(
+        "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
+                     .arg(mute.serverPort()));
+    p.timeoutMs = 60000;
+    OrderDatabase db;
+    db.setConnection(p);
+    auto waiting = db.lookup("0010230394400201", "MXC_BESTELREF");
+    QVERIFY(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 10000));
+    QVERIFY(!waiting.isReady());
+
+    QElapsedTimer took;
+    took.start();
+    db.setConnection(ConnectionParams::of("QSQLITE", m_sqliteFile));
+    QVERIFY(QTest::qWaitFor([&] { return waiting.isReady(); }, 5000));
+    QVERIFY(took.elapsed() < 5000);
+    QVERIFY(QCoro::waitFor(waiting).failed());
+    QCOMPARE(QCoro::waitFor(db.lookup("0010230394400201", "MXC_BESTELREF")).value(), QStringLiteral("MXC.DV22"));
+    mute.close();
+    delete mute.nextPendingConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(db.abandonedWorkers(), 0, 30000);
 }
 
 void TestOrderDatabase::unreachableDatabaseReportsError_data()

@@ -181,6 +181,14 @@ void OrderDatabase::abandonWorker()
         return;
     QThread *t = m_thread;
     disconnect(m_worker, nullptr, this, nullptr);
+    // Requests still waiting for this worker would otherwise sit out their whole time limit.
+    for (auto &[id, pending] : m_pending) {
+        if (!pending->done) {
+            pending->reply = DbReply{false, QStringLiteral("the connection was given up"), {}};
+            pending->done = true;
+        }
+    }
+    m_replies.notify();
     m_thread = nullptr;
     m_worker = nullptr;
     t->quit();
