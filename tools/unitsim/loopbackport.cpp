@@ -6,6 +6,9 @@ namespace vc::sim {
 
 LoopbackPort::LoopbackPort(LoopbackLine *line, QObject *parent) : Port(parent), m_line(line)
 {
+    // The tool's end assembles frames and decodes them on the event loop: bytes of a frame handed over
+    // piecemeal would only cost wake-ups of the test clock.
+    setWholeChunks(true);
     connect(m_line, &LoopbackLine::bytesArrived, this, &Port::received);
 }
 

@@ -74,6 +74,12 @@ void Port::pump()
             }
             // The byte that starts now plus every byte whose 10 bit times have passed since the line got busy.
             const qint64 allowed = (now - m_busySinceMs) * m_baud / 10000 + 1 - m_bytesSinceBusy;
+            if (m_wholeChunks && allowed < n) {
+                // Not before the chunk's last byte is due: (now - busy) * baud / 10000 >= sent + n - 1.
+                const qint64 lastByte = m_bytesSinceBusy + n - 1;
+                schedulePump(m_busySinceMs + (lastByte * 10000 + m_baud - 1) / m_baud);
+                return;
+            }
             if (allowed <= 0) {
                 schedulePump(now + kPaceStepMs);
                 return;

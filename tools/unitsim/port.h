@@ -46,6 +46,10 @@ protected:
     virtual void waitForRoom() {}
     // Goes on sending after waitForRoom(), paced from now on.
     void resume() { pump(); }
+    // Hands each chunk over whole, at the moment its last byte is due, instead of a few bytes every 2 ms:
+    // the same times for complete frames with far fewer wake-ups, for an end whose reader only ever looks
+    // at complete frames.
+    void setWholeChunks(bool on) { m_wholeChunks = on; }
 
 private:
     struct Chunk
@@ -60,6 +64,7 @@ private:
     void schedulePump(qint64 atMs);
 
     int m_baud = 38400;
+    bool m_wholeChunks = false;
     std::deque<Chunk> m_queue;
     bool m_lineBusy = false;
     qint64 m_busySinceMs = 0;
