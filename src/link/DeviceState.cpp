@@ -101,6 +101,7 @@ void UnitRecord::storeEeprom(int index, double value)
     if (index < 0 || index >= kEepromSize)
         return;
     eeprom[size_t(index)] = toFloatSaturated(std::trunc(value));
+    eepromRead[size_t(index)] = 1;
 }
 
 } // namespace vc

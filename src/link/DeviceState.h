@@ -49,8 +49,11 @@ struct UnitRecord
     void storeInfo(int index, double value);
     // The value shown for an INF index (34 and 35 read their target cells); 0 for indexes not stored.
     double value(int index) const;
-    // Stores a PEE value, cut toward zero; indexes outside 0..999 are ignored.
+    // Stores a PEE value, cut toward zero, and marks it read; indexes outside 0..999 are ignored.
     void storeEeprom(int index, double value);
+    // Forgets which values arrived. The EEPROM readers do this before a listing, so that an index whose
+    // answer is lost (or garbled) shows as missing instead of as whatever the image held before.
+    void clearEepromRead() { eepromRead.fill(0); }
 
     // Truncation toward zero that saturates at the 32-bit range instead of overflowing (NaN gives 0).
     static qint32 truncToInt(double value);
@@ -58,6 +61,8 @@ struct UnitRecord
     std::array<InfoCell, kInfoCells> info{};
     std::array<float, kEepromSize> eeprom{};
     std::array<quint8, kEepromSize> paramPresent{};
+    // 1 where a PEE answer stored the value since the last clearEepromRead().
+    std::array<quint8, kEepromSize> eepromRead{};
     int rfCoupled = 0;
 };
 

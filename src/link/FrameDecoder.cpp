@@ -170,6 +170,7 @@ void FrameDecoder::dataFrame(const QByteArray &text)
     const QByteArrayView command = field(work, 13, 3);
     const QByteArrayView data1 = field(work, 16, 3);
     QByteArrayView data2;
+    bool checksumBad = false;
     if (work.size() >= 22) {
         data2 = work.sliced(19, work.size() - 22);
         const QByteArrayView received = work.last(3);
@@ -184,6 +185,7 @@ void FrameDecoder::dataFrame(const QByteArray &text)
         }
         if (*receivedValue != computed) {
             // Reported but not rejected: the units have always been answered this way.
+            checksumBad = true;
             Q_EMIT comInfoLine(QStringLiteral("error : CRC bad"));
             Q_EMIT comInfoLine(detail);
         }
@@ -243,7 +245,9 @@ void FrameDecoder::dataFrame(const QByteArray &text)
         s.answerReceived = true;
         s.eepromAnswerSeen = true;
         s.aliveCount = 10;
-        if (unit)
+        // A live value from a garbled frame is gone with the next listing; a parameter would be shown as the
+        // unit's setting and could be written back to it. Left out, it counts as not read.
+        if (unit && !checksumBad)
             unit->storeEeprom(*index, *value);
         s.eepromLastIndex = *index;
         if (*index == 999) {

@@ -42,7 +42,7 @@ class TestFrameDecoder : public QObject
     {
         const UnitRecord blank;
         for (const UnitRecord &u : state->units) {
-            if (u.info != blank.info || u.eeprom != blank.eeprom)
+            if (u.info != blank.info || u.eeprom != blank.eeprom || u.eepromRead != blank.eepromRead)
                 return false;
         }
         return true;
@@ -198,10 +198,12 @@ private Q_SLOTS:
         QCOMPARE(state->eepromDumpActive, end ? 0 : 1);
         QCOMPARE(state->eepromDumpDone, end ? 1 : 0);
         QCOMPARE(state->eepromEndSeen, end);
-        if (stored < 0)
+        if (stored < 0) {
             QVERIFY(unitsUntouched());
-        else
+        } else {
             QCOMPARE(state->units[2].eeprom[size_t(stored)], expected);
+            QCOMPARE(state->units[2].eepromRead[size_t(stored)], quint8(1));
+        }
     }
 
     void powerOn()
@@ -212,18 +214,39 @@ private Q_SLOTS:
         QCOMPARE(state->aliveCount, 10);
     }
 
-    void checksumErrors()
+    // A wrong checksum is reported and the frame decoded all the same, except that a parameter value is not
+    // kept: it would be shown as the unit's setting and could be written back to it.
+    void wrongChecksum_data()
     {
-        // Wrong checksum: reported, decoded all the same.
-        const QByteArray content = "00999PCU001PCU999ZINF00521.5";
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("live value") << QByteArray("00999PCU001PCU999ZINF00521.5");
+        QTest::newRow("parameter") << QByteArray("00999PCU001PCU999ZPEE10060");
+    }
+    void wrongChecksum()
+    {
+        QFETCH(QByteArray, content);
+        state->units[1].eeprom[100] = 50;
         const int right = frame::checksum(content);
         const QByteArray wrong = three((right + 1) % 256);
         decoder->ParseFrame(content + wrong);
+        QCOMPARE(memo->size(), 1);
+        QCOMPARE(memo->at(0).at(0).toString(), QString::fromLatin1(content + wrong));
         QCOMPARE(infoLines(), (QStringList{"error : CRC bad", QString::number(right) + " " + wrong}));
-        QCOMPARE(state->units[1].value(5), 21.0);
+        QCOMPARE(state->aliveCount, 10);
+        QCOMPARE(state->lastSourceAddress, 1);
+        if (content.contains("INF")) {
+            QCOMPARE(state->units[1].value(5), 21.0);
+        } else {
+            // Still an answer: the listing goes on and the reader's count moves.
+            QVERIFY(state->answerReceived);
+            QCOMPARE(state->eepromLastIndex, 100);
+            QCOMPARE(state->units[1].eeprom[100], 50.0f);
+            QCOMPARE(state->units[1].eepromRead[100], quint8(0));
+        }
+    }
 
-        // Checksum that is no number: reported and dropped.
-        info->clear();
+    void checksumThatIsNoNumberDropsTheFrame()
+    {
         decoder->ParseFrame("00999PCU001PCU999ZINF00633.0x7?");
         QCOMPARE(infoLines(), (QStringList{"error : CRC conversion bad",
                                            QString::number(frame::checksum("00999PCU001PCU999ZINF00633.0"))
