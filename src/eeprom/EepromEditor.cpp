@@ -112,6 +112,20 @@ EepromSpan EepromEditor::image()
     return m_scratch;
 }
 
+ReadMarks EepromEditor::readMarks() const
+{
+    static const std::array<quint8, kEepromSize> nothingRead{};
+    if (const UnitRecord *unit = m_state.currentUnit())
+        return unit->eepromRead;
+    return nothingRead;
+}
+
+void EepromEditor::forgetReadValues()
+{
+    for (UnitRecord &unit : m_state.units)
+        unit.clearEepromRead();
+}
+
 void EepromEditor::render()
 {
     if (m_kvb)
@@ -127,14 +141,13 @@ void EepromEditor::loadDefaultTable(const QString &settingsFolder)
     if (!settingsFolder.isEmpty())
         setSettingsFolder(settingsFolder);
     UnitRecord &first = m_state.units[0];
-    QList<int> failed;
     // Without a settings folder there is no default table (rather than one in whatever folder is current).
-    if (m_settingsDir.isEmpty())
+    if (m_settingsDir.isEmpty()) {
         first.eeprom.fill(0.0f);
-    else
-        failed = loadSettingsTable(QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName)), first.eeprom);
-    for (int i = 0; i < failed.size(); ++i)
-        Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Error opening file"));
+    } else {
+        const QString path = QDir(m_settingsDir).filePath(QLatin1String(kDefaultTableName));
+        reportUnreadableValues(path, loadSettingsTable(path, first.eeprom));
+    }
     for (int u = 1; u <= kLastDefaultUnit; ++u)
         m_state.units[size_t(u)].eeprom = first.eeprom;
     EepromDataToProgramFieldsClick();
@@ -212,9 +225,7 @@ void EepromEditor::BitBtn14Click()
     const QString path = fileList() ? fileList()->fileName() : QString();
     if (path.isEmpty())
         return;
-    const QList<int> failed = loadSettingsTable(path, image());
-    for (int i = 0; i < failed.size(); ++i)
-        Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), QStringLiteral("Error opening file"));
+    reportUnreadableValues(path, loadSettingsTable(path, image()));
     m_demoTableLoaded = isDemoTableName(QFileInfo(path).fileName());
     EepromDataToProgramFieldsClick();
     SetKVBFieldsToColor(FieldColour::Salmon);
@@ -266,6 +277,13 @@ void EepromEditor::BitBtn16Click()
             QFile::remove(path);
     }
     refreshFileList();
+}
+
+void EepromEditor::reportUnreadableValues(const QString &path, const QList<int> &indices)
+{
+    // One message for the whole file: a damaged table would otherwise ask for a click per key.
+    if (!indices.isEmpty())
+        Dialogs::instance().message(m_kvb, QStringLiteral("Attention"), unreadableValuesMessage(path, indices));
 }
 
 void EepromEditor::refreshFileList()
@@ -365,6 +383,7 @@ QCoro::Task<bool> EepromEditor::bulkRead()
     m_lastCommand = eepromReadFrame(m_state.lastSourceAddress, kind());
     // Cleared before sending: a listing that ends quickly must not be missed.
     m_state.eepromEndSeen = false;
+    forgetReadValues();
     if (!co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kReadRepeatMs)) {
         message(TransferMessages::Colour::Red, {QStringLiteral("Send reading EEProm command FAILED ...")});
         keepAlive();
@@ -390,9 +409,18 @@ QCoro::Task<bool> EepromEditor::bulkRead()
     }
 
     const bool complete = m_state.eepromEndSeen;
-    if (complete) {
+    // Light green says the fields equal the unit: not while one of them still shows an older value.
+    const QList<int> unread = complete ? unreadPageIndices(readMarks()) : QList<int>();
+    if (complete && unread.isEmpty()) {
         SetKVBFieldsToColor(FieldColour::LightGreen);
         m_messages->hideMessages();
+    } else if (complete) {
+        QStringList numbers;
+        for (int i : unread)
+            numbers << QString::number(i);
+        message(TransferMessages::Colour::Red,
+                {QStringLiteral("Reading EEProm FAILED ..."),
+                 QStringLiteral("No value received for EEPROMDATAFIELD ") + numbers.join(QStringLiteral(", "))});
     } else {
         message(TransferMessages::Colour::Red, {QStringLiteral("Reading EEProm FAILED ...")});
     }
@@ -423,6 +451,8 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings()
         for (int i = 0; i < kWrittenValueCount; ++i)
             m_writtenValues[size_t(i)] = UnitRecord::truncToInt(img[i]);
     }
+    // From here the image holds what the PC sends; only a read-back tells what the unit kept.
+    forgetReadValues();
     m_state.writeAckPending = 1;
 
     for (int j = 0; j < kWrittenValueCount && !m_messages->exitPressed(); ++j) {
@@ -474,7 +504,7 @@ void EepromEditor::verify()
     const UnitRecord *unit = m_state.currentUnit();
     const VerifyReport report = compareWrittenValues(unit ? std::span<const quint8, kEepromSize>(unit->paramPresent)
                                                           : std::span<const quint8, kEepromSize>(nothingPresent),
-                                                     m_writtenValues, image());
+                                                     m_writtenValues, image(), readMarks());
     for (const QString &line : report.lines)
         m_messages->addLine(line);
     m_messages->showMessages();

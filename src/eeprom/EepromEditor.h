@@ -102,6 +102,8 @@ public:
     // The image the editor works on: the unit at currentAddress (a scratch image when that address has no
     // unit record).
     EepromSpan image();
+    // Which values of that image arrived from the unit in the last listing (none since a write).
+    ReadMarks readMarks() const;
     const std::array<int, kWrittenValueCount> &writtenValues() const { return m_writtenValues; }
     QString lastCommand() const { return m_lastCommand; }
     static QString restingCaption() { return QStringLiteral("KVB eeprom settings : "); }
@@ -115,6 +117,7 @@ private:
 
     void render();
     FileListBox *fileList() const;
+    void reportUnreadableValues(const QString &path, const QList<int> &indices);
     void message(TransferMessages::Colour colour, const QStringList &lines);
     bool disconnected() const;
     void pausePolling();
@@ -123,6 +126,7 @@ private:
     QCoro::Task<void> waitForQuietLink();
     QCoro::Task<void> captionFlash(QString text, FieldColour colour, int ms);
     char kind() const;
+    void forgetReadValues();
     bool beginTransfer();
     void endTransfer();
 

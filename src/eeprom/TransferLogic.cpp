@@ -2,6 +2,8 @@
 
 #include "common/NumberFormat.h"
 
+#include <algorithm>
+
 namespace vc {
 
 namespace {
@@ -52,20 +54,35 @@ float SelectorStep::apply(float value) const
 }
 
 VerifyReport compareWrittenValues(std::span<const quint8, kEepromSize> present,
-                                  std::span<const int, kWrittenValueCount> written, EepromView image)
+                                  std::span<const int, kWrittenValueCount> written, EepromView image,
+                                  ReadMarks read)
 {
     VerifyReport report;
     for (int j = 0; j < kWrittenValueCount; ++j) {
         if (!present[j])
             continue;
-        const bool equal = double(written[j]) == double(image[j]);
+        const bool arrived = read[j] != 0;
+        const bool equal = arrived && double(written[j]) == double(image[j]);
         if (!equal)
             ++report.differences;
         report.lines << (equal ? QStringLiteral("OK  KVB data ") : QStringLiteral("NOK KVB data ")) + three(j)
-                            + QStringLiteral(" : ") + three(image[j]) + QStringLiteral(" PC DATA : ")
-                            + three(written[j]);
+                            + QStringLiteral(" : ") + (arrived ? three(image[j]) : QStringLiteral("---"))
+                            + QStringLiteral(" PC DATA : ") + three(written[j]);
     }
     return report;
+}
+
+QList<int> unreadPageIndices(ReadMarks read)
+{
+    QList<int> indices;
+    for (const KvbField &f : kvbFields())
+        indices << f.index;
+    for (const KvbMarker &m : kvbMarkers())
+        indices << m.index;
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    indices.removeIf([&](int i) { return read[i] != 0; });
+    return indices;
 }
 
 } // namespace vc

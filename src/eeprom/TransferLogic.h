@@ -39,14 +39,23 @@ struct SelectorStep
     float apply(float value) const;
 };
 
+// Per index, 1 where the unit's answer arrived in the last listing (UnitRecord::eepromRead).
+using ReadMarks = std::span<const quint8, kEepromSize>;
+
 struct VerifyReport
 {
     QStringList lines; // one per compared index, in index order
     int differences = 0;
 };
 // Compares, for every index 0..998 in the write set, the value remembered at the write with the image
-// value read back (exactly).
+// value read back (exactly). An index whose value did not come back is a difference whatever the image
+// holds, shown as "---": the image may still hold what the PC put there.
 VerifyReport compareWrittenValues(std::span<const quint8, kEepromSize> present,
-                                  std::span<const int, kWrittenValueCount> written, EepromView image);
+                                  std::span<const int, kWrittenValueCount> written, EepromView image,
+                                  ReadMarks read);
+
+// The parameters the booster page shows (fields, check boxes and the two selectors) whose value did not
+// come back, in index order.
+QList<int> unreadPageIndices(ReadMarks read);
 
 } // namespace vc

@@ -45,6 +45,10 @@ private Q_SLOTS:
     void unansweredWriteStopsTheWrite();
     void unansweredWriteStillReadsAndCompares();
     void failedReadBackIsNotVerified();
+    void valueMissingFromTheReadBack_data();
+    void valueMissingFromTheReadBack();
+    void valueMissingFromABulkRead_data();
+    void valueMissingFromABulkRead();
     void exitDuringWriteStopsAndPaintsRed();
     void bulkReadAddressesTheLastUnit();
     void bulkReadWithoutEndMarkerGivesUpAfter51Rounds();
@@ -64,6 +68,9 @@ private:
     // The EEPROM writes among the bodies sent.
     QStringList writes() const { return m_bodies.filter(QRegularExpression("^.{13}WEE")); }
     void startListingWithoutEnd();
+    // How an answer goes wrong in the listing, for which index, and whether that leaves the outcome alone.
+    static void missingValueRows(int pageIndex, int otherIndex);
+    void spoilListing(const QString &how, int index);
 
     std::unique_ptr<test::InProcessUnitLine> m_line;
     ManualClock *m_clock = nullptr;
@@ -285,6 +292,90 @@ void TestEepromTransfer::failedReadBackIsNotVerified()
     QCOMPARE(m_messages->lines, QStringList{"Send reading EEProm command FAILED ..."});
     QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
     QVERIFY(m_editor->page().edits.value("eepSPT1").colour != FieldColour::LightGreen);
+}
+
+void TestEepromTransfer::missingValueRows(int pageIndex, int otherIndex)
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("harmless");
+    QTest::newRow("answer lost") << "lost" << pageIndex << false;
+    QTest::newRow("checksum garbled") << "garbled" << pageIndex << false;
+    // A parameter nobody looks at may go missing without spoiling the outcome.
+    QTest::newRow("unused index lost") << "lost" << otherIndex << true;
+}
+
+void TestEepromTransfer::spoilListing(const QString &how, int index)
+{
+    if (how == "lost")
+        device().setLostInListing(index, true);
+    else
+        device().setGarbledInListing(index, true);
+}
+
+// The unit kept 50 where the PC wrote 60, and its answer for that index does not arrive intact: the image
+// still holds the 60 the PC put there, which must not pass for the unit's value.
+void TestEepromTransfer::valueMissingFromTheReadBack_data()
+{
+    missingValueRows(100, 500);
+}
+void TestEepromTransfer::valueMissingFromTheReadBack()
+{
+    QFETCH(QString, how);
+    QFETCH(int, index);
+    QFETCH(bool, harmless);
+    unit().eeprom[100] = 60;
+    m_editor->EepromDataToProgramFieldsClick();
+    device().setEeprom(100, 50);
+    device().setStuck(100, true);
+    spoilListing(how, index);
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QCOMPARE(m_bodies.last(), QString("PCU999MXC001ZPEE"));
+    if (harmless) {
+        // Index 100 came back as 50.
+        QCOMPARE(m_messages->lines.filter("NOK"), QStringList{"NOK KVB data 100 : 050 PC DATA : 060"});
+        return;
+    }
+    QCOMPARE(m_messages->lines.value(3), QString("EEPROM WRITE NOT OK"));
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QCOMPARE(m_messages->lines.filter("NOK"), QStringList{"NOK KVB data 100 : --- PC DATA : 060"});
+    QCOMPARE(m_messages->lines.filter(QRegularExpression("^OK  KVB data ")).size(), 35);
+    QVERIFY(m_editor->page().edits.value("eepSPT1").colour != FieldColour::LightGreen);
+}
+
+// A read whose listing ended but left a field without its value does not call the fields equal to the unit.
+void TestEepromTransfer::valueMissingFromABulkRead_data()
+{
+    missingValueRows(132, 500);
+}
+void TestEepromTransfer::valueMissingFromABulkRead()
+{
+    QFETCH(QString, how);
+    QFETCH(int, index);
+    QFETCH(bool, harmless);
+    device().setEeprom(132, 22);
+    unit().eepromRead.fill(1); // as after an earlier read in which everything arrived
+    spoilListing(how, index);
+    auto task = m_editor->btnReadEEPromSettingsPCSClick();
+    QVERIFY(runToEnd(*m_clock, task));
+    QVERIFY(m_link->state().eepromEndSeen);
+    QCOMPARE(unit().eepromRead[size_t(index)], quint8(0));
+    const FieldColour colour = m_editor->page().edits.value("eepSPT1").colour;
+    if (harmless) {
+        QCOMPARE(unit().eeprom[132], 22.0f);
+        QCOMPARE(colour, FieldColour::LightGreen);
+        QVERIFY(!m_messages->shown);
+        return;
+    }
+    QCOMPARE(unit().eeprom[132], 12.0f); // as it was before the read
+    QVERIFY(colour != FieldColour::LightGreen);
+    QVERIFY(m_messages->shown);
+    QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
+    QCOMPARE(m_messages->lines,
+             (QStringList{"Reading EEProm FAILED ...", "No value received for EEPROMDATAFIELD 132"}));
+    QVERIFY(m_link->communicationSwitch());
+    QCOMPARE(m_link->state().eepromDumpActive, 0);
 }
 
 void TestEepromTransfer::exitDuringWriteStopsAndPaintsRed()

@@ -144,6 +144,22 @@ void Controller::setUnanswered(int index, bool unanswered)
         m_o.unanswered.remove(index);
 }
 
+void Controller::setLostInListing(int index, bool lost)
+{
+    if (lost)
+        m_o.lostInListing.insert(index);
+    else
+        m_o.lostInListing.remove(index);
+}
+
+void Controller::setGarbledInListing(int index, bool garbled)
+{
+    if (garbled)
+        m_o.garbledInListing.insert(index);
+    else
+        m_o.garbledInListing.remove(index);
+}
+
 void Controller::setIgnored(const QByteArray &command, bool ignored)
 {
     if (ignored)
@@ -324,12 +340,13 @@ QByteArray Controller::leadIn() const
 }
 
 QByteArray Controller::dataFrame(const QByteArray &destination, const QByteArray &command,
-                                 const QByteArray &data) const
+                                 const QByteArray &data, bool garbled) const
 {
     // destination is kind and address ("PCU999"); the source is this unit, except for the identity
     // broadcast, which goes out as "999ALL999".
     const QByteArray source = destination == "ALL999" ? "999" : threeDigits(m_o.address);
-    return wireFrame(sourceKind() + source + destination + 'Z' + command + data);
+    const QByteArray body = sourceKind() + source + destination + 'Z' + command + data;
+    return garbled ? Line::encode(leadIn(), body, true) : wireFrame(body);
 }
 
 QByteArray Controller::wireFrame(const QByteArray &body) const
@@ -365,8 +382,13 @@ void Controller::sendEepromDump()
 {
     // Index 999 comes last and ends the listing for the tool; a listing that breaks off never gets there.
     const int last = m_o.listingCut >= 0 ? m_o.listingCut : kEepromSize - 1;
-    for (int i = 0; i <= last; ++i)
-        reply(dataFrame("PCU999", "PEE", threeDigits(i) + QByteArray::number(m_eeprom[size_t(i)])), kEepromTag);
+    for (int i = 0; i <= last; ++i) {
+        if (m_o.lostInListing.contains(i))
+            continue;
+        reply(dataFrame("PCU999", "PEE", threeDigits(i) + QByteArray::number(m_eeprom[size_t(i)]),
+                        m_o.garbledInListing.contains(i)),
+              kEepromTag);
+    }
 }
 
 void Controller::writeEeprom(const Frame &f)

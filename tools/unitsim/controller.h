@@ -43,6 +43,8 @@ struct UnitOptions
     QSet<int> unanswered;     // EEPROM writes to these indexes are neither stored nor answered
     QSet<QByteArray> ignored; // commands ("PEE", "WEE", ...) the unit leaves alone, as if never sent
     int listingCut = -1;      // the EEPROM listing breaks off after this index (no end marker); -1: whole
+    QSet<int> lostInListing;    // EEPROM indexes the listing leaves out
+    QSet<int> garbledInListing; // EEPROM indexes listed with a wrong checksum
 };
 
 class Controller : public QObject
@@ -78,6 +80,8 @@ public:
     void setStuck(int index, bool stuck);
     void setUnanswered(int index, bool unanswered);
     void setIgnored(const QByteArray &command, bool ignored);
+    void setLostInListing(int index, bool lost);
+    void setGarbledInListing(int index, bool garbled);
     void setListingCut(int lastIndex) { m_o.listingCut = lastIndex < 0 ? -1 : qMin(lastIndex, kEepromSize - 1); }
     void setModeSwitch(int position) { m_o.modeSwitch = position; }
     void setDeviceType(int type) { m_o.deviceType = type; }
@@ -122,7 +126,8 @@ private:
     void broadcast(const QByteArray &wire);
     QByteArray sourceKind() const;
     QByteArray leadIn() const;
-    QByteArray dataFrame(const QByteArray &destination, const QByteArray &command, const QByteArray &data) const;
+    QByteArray dataFrame(const QByteArray &destination, const QByteArray &command, const QByteArray &data,
+                         bool garbled = false) const;
     QByteArray identityFields() const;
 
     void sendInfoListing();
