@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,6 +46,20 @@ QList<int> loadSettingsTable(const QString &path, EepromSpan image)
             failed << i;
     }
     return failed;
+}
+
+QString unreadableValuesMessage(const QString &path, const QList<int> &indices)
+{
+    // Enough to find them in the file; a thousand keys would not fit on the screen.
+    constexpr qsizetype kListed = 20;
+    QStringList keys;
+    for (qsizetype i = 0; i < std::min(indices.size(), kListed); ++i)
+        keys << settingsTableKey(indices.at(i));
+    QString list = keys.join(QStringLiteral(", "));
+    if (indices.size() > kListed)
+        list += QStringLiteral(" and %1 more").arg(indices.size() - kListed);
+    return QStringLiteral("Error opening file\n%1\nValues that are not numbers (kept as they were): %2")
+        .arg(QDir::toNativeSeparators(path), list);
 }
 
 SaveTarget classifySaveTarget(const QString &path, const QString &settingsDir)

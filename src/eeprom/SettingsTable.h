@@ -24,6 +24,10 @@ bool saveSettingsTable(const QString &path, EepromView image, QString *error = n
 // is not a number (or too large for a parameter): they keep their previous value. Key "1000" is not used.
 QList<int> loadSettingsTable(const QString &path, EepromSpan image);
 
+// The one message for a table with values that did not load: "Error opening file", the file, and the keys
+// of those values (the first few of a badly damaged table, with a count of the others).
+QString unreadableValuesMessage(const QString &path, const QList<int> &indices);
+
 enum class SaveTarget {
     New,              // write
     ExistingFile,     // ask before overwriting

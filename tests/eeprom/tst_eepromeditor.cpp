@@ -65,7 +65,8 @@ private Q_SLOTS:
     void openFillsFieldsSalmon();
     void openDemoTableSwitchesClampingOff_data();
     void openDemoTableSwitchesClampingOff();
-    void openReportsEachBadValue();
+    void badValuesAreReportedOnce_data();
+    void badValuesAreReportedOnce();
     void saveNewFile();
     void saveExistingAsksFirst_data();
     void saveExistingAsksFirst();
@@ -282,16 +283,38 @@ void TestEepromEditor::openDemoTableSwitchesClampingOff()
     QCOMPARE(m_page->edit("eepSPT1")->text(), QString("45"));
 }
 
-void TestEepromEditor::openReportsEachBadValue()
+// A table with values that are no numbers: one message that names the file and the keys, however many
+// there are; the other values load, the bad ones keep what the image held.
+void TestEepromEditor::badValuesAreReportedOnce_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("badCount");
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("open, two keys") << "bad.dbi" << 2 << "003, 004";
+    QTest::newRow("default table at start-up, every key")
+        << "StandardTabel.dbi" << 997 << "003, 004, 005, 006, 007, 008, 009, 010, 011, 012, 013, 014, 015, 016, "
+                                         "017, 018, 019, 020, 021, 022 and 977 more";
+}
+void TestEepromEditor::badValuesAreReportedOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(int, badCount);
+    QFETCH(QString, keys);
+    QMap<int, QString> values{{0, "0005.0"}, {1, "0006.0"}, {2, "0007.0"}};
+    for (int i = 3; i < 3 + badCount; ++i)
+        values.insert(i, i % 2 ? "x" : "1,0");
+    QVERIFY(writeTable(m_settings + "/" + file, values));
     m_link->state().units[0].eeprom[3] = 17;
-    QVERIFY(writeTable(m_settings + "/bad.dbi", {{3, "x"}, {4, "1,0"}, {5, "0005.0"}}));
-    openFile("bad.dbi");
-    QCOMPARE(m_dialogs->shown.size(), 2);
+    if (file == QLatin1String(kDefaultTableName))
+        m_editor->loadDefaultTable();
+    else
+        openFile(file);
+    QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown[0].caption, QString("Attention"));
-    QCOMPARE(m_dialogs->shown[0].text, QString("Error opening file"));
+    QCOMPARE(m_dialogs->shown[0].text, "Error opening file\n" + QDir::toNativeSeparators(m_settings + "/" + file)
+                                           + "\nValues that are not numbers (kept as they were): " + keys);
     QCOMPARE(m_link->state().units[0].eeprom[3], 17.0f);
-    QCOMPARE(m_link->state().units[0].eeprom[5], 5.0f);
+    QCOMPARE(m_link->state().units[0].eeprom[2], 7.0f);
 }
 
 void TestEepromEditor::saveNewFile()
