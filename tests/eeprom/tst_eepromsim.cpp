@@ -67,7 +67,7 @@ private Q_SLOTS:
     void bulkReadFillsTheFields();
     void writeAndCompareSendsTheWriteSet_data() { lines(); }
     void writeAndCompareSendsTheWriteSet();
-    void stuckAddressIsNotOk_data() { lines(); }
+    void stuckAddressIsNotOk_data();
     void stuckAddressIsNotOk();
     void answeredWriteReturnsAtOnce_data() { lines(); }
     void answeredWriteReturnsAtOnce();
@@ -195,16 +195,34 @@ void TestEepromSim::writeAndCompareSendsTheWriteSet()
     QVERIFY(m_line->session().communicationSwitch());
 }
 
+// The unit keeps its 255 at 133 where the PC wrote 17. When the read-back brings that value intact it is
+// shown; when its answer is lost or garbled the image still holds the PC's 17, which must not pass for it.
+void TestEepromSim::stuckAddressIsNotOk_data()
+{
+    QTest::addColumn<Kind>("line");
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("nok");
+    for (const Kind kind : {Kind::InProcess, Kind::Pty}) {
+        const QByteArray on = QByteArray(" on ") + test::UnitLine::name(kind);
+        QTest::newRow("read back" + on) << kind << QStringList{} << "NOK KVB data 133 : 255 PC DATA : 017";
+        QTest::newRow("answer lost" + on) << kind << QStringList{"--lose-eeprom", "133"}
+                                          << "NOK KVB data 133 : --- PC DATA : 017";
+        QTest::newRow("checksum garbled" + on) << kind << QStringList{"--garble-eeprom", "133"}
+                                               << "NOK KVB data 133 : --- PC DATA : 017";
+    }
+}
 void TestEepromSim::stuckAddressIsNotOk()
 {
-    QVERIFY(start({"--stuck-address", "133"}));
+    QFETCH(QStringList, fault);
+    QFETCH(QString, nok);
+    QVERIFY(start(QStringList{"--stuck-address", "133"} + fault));
     m_line->session().state().units[1].eeprom = boosterImage();
     m_editor->EepromDataToProgramFieldsClick();
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(finish(task));
     QCOMPARE(m_messages->lines.value(3), QString("EEPROM WRITE NOT OK"));
     QCOMPARE(m_messages->colour, TransferMessages::Colour::Red);
-    QCOMPARE(m_messages->lines.filter("NOK"), QStringList{"NOK KVB data 133 : 255 PC DATA : 017"});
+    QCOMPARE(m_messages->lines.filter("NOK"), QStringList{nok});
 }
 
 void TestEepromSim::answeredWriteReturnsAtOnce()

@@ -58,6 +58,8 @@ void SimOptions::declare(QCommandLineParser &p)
         {QStringLiteral("unanswered-address"), QStringLiteral("EEPROM indexes whose writes are neither stored nor answered."), QStringLiteral("N[,N...]")},
         {QStringLiteral("ignore"), QStringLiteral("Commands the unit leaves alone, e.g. PEE."), QStringLiteral("CMD[,CMD...]")},
         {QStringLiteral("listing-cut"), QStringLiteral("The EEPROM listing breaks off after index N, without its end."), QStringLiteral("N")},
+        {QStringLiteral("lose-eeprom"), QStringLiteral("EEPROM indexes the EEPROM listing leaves out."), QStringLiteral("N[,N...]")},
+        {QStringLiteral("garble-eeprom"), QStringLiteral("EEPROM indexes the EEPROM listing sends with a wrong checksum."), QStringLiteral("N[,N...]")},
         {QStringLiteral("late"), QStringLiteral("The unit answers MS after each command (default 0)."), QStringLiteral("MS")},
         {QStringLiteral("baud"), QStringLiteral("Line speed, 10 bits per byte; 0 = as fast as possible (default 38400)."), QStringLiteral("N")},
         {QStringLiteral("link"), QStringLiteral("Also make a symbolic link PATH to the device (removed at the end)."), QStringLiteral("PATH")},
@@ -113,7 +115,9 @@ bool SimOptions::read(const QCommandLineParser &p, QString *error)
         }
     }
     for (auto [name, set] : {std::pair{QStringLiteral("stuck-address"), &o.stuck},
-                             std::pair{QStringLiteral("unanswered-address"), &o.unanswered}}) {
+                             std::pair{QStringLiteral("unanswered-address"), &o.unanswered},
+                             std::pair{QStringLiteral("lose-eeprom"), &o.lostInListing},
+                             std::pair{QStringLiteral("garble-eeprom"), &o.garbledInListing}}) {
         for (const QString &s : p.value(name).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             bool ok = false;
             const int i = s.trimmed().toInt(&ok);
