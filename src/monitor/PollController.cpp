@@ -93,7 +93,9 @@ void PollController::linkLost(LinkView &view)
         s.uidDeviceType = 9;
         s.uidModeSwitch = 8;
         u.hide(QStringLiteral("dspPanelNotConnected"));
-        u.setText(QStringLiteral("KVBStatusInfo"), QStringLiteral("connect KVB"));
+        // Not the heat-pump blink's last colour: lime would read as a live booster.
+        u.setText(QStringLiteral("KVBStatusInfo"), QStringLiteral("connect KVB"))
+            .setColor(QStringLiteral("KVBStatusInfo"), colour::skyBlue);
         u.hide(QStringLiteral("MessageBoxPanel"));
         u.show(QStringLiteral("PanelTabKVB"));
     } else {

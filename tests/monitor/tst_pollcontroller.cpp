@@ -278,6 +278,35 @@ private Q_SLOTS:
         QCOMPARE(state->uidDeviceType, 9);
     }
 
+    // "connect KVB" asks for a connection like the other texts that do: on sky blue, whatever phase the
+    // heat-pump blink was in when the link went.
+    void boosterLinkLossAsksToConnect_data()
+    {
+        QTest::addColumn<QColor>("blinkAtLoss");
+        QTest::newRow("lime") << colour::lime;
+        QTest::newRow("sky blue") << colour::skyBlue;
+    }
+    void boosterLinkLossAsksToConnect()
+    {
+        QFETCH(QColor, blinkAtLoss);
+        make(20);
+        unitAnswers();
+        unitAnswers(60, "1");
+        decoder->ParseFrame(uidAnswer(9, 8));
+        ticks(1);
+        for (int i = 0; i < 2 && poll->shown().color("KVBStatusInfo") != blinkAtLoss; ++i)
+            ticks(1);
+        QCOMPARE(poll->shown().text("KVBStatusInfo"), QStringLiteral("KVB in Heatpump mode!!!"));
+        QCOMPARE(poll->shown().color("KVBStatusInfo"), blinkAtLoss);
+
+        state->aliveCount = 1;
+        LinkView v;
+        ticks(1, {}, &v);
+        QVERIFY(!v.linkUp);
+        QCOMPARE(poll->shown().text("KVBStatusInfo"), QStringLiteral("connect KVB"));
+        QCOMPARE(poll->shown().color("KVBStatusInfo"), colour::skyBlue);
+    }
+
     void otherModesShowTheControllerPanel()
     {
         make(1);
