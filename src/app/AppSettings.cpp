@@ -26,14 +26,19 @@ int readSettingsVersion(const QString &settingsFile)
     return ok ? version : 0;
 }
 
-bool writeFirstRunSettings(const QString &settingsFile)
+bool writeFirstRunSettings(const QString &settingsFile, QString *error)
 {
     IniFile ini(settingsFile);
-    const bool versionWritten =
-        ini.writeString(key(settingsKeys::communication), key(settingsKeys::version), QStringLiteral("1"));
-    const bool autoReadWritten =
-        ini.writeString(key(settingsKeys::communication), key(settingsKeys::autoReadEeprom), QStringLiteral("0"));
-    return versionWritten && autoReadWritten;
+    ini.beginBatch();
+    ini.writeString(key(settingsKeys::communication), key(settingsKeys::version), QStringLiteral("1"));
+    ini.writeString(key(settingsKeys::communication), key(settingsKeys::autoReadEeprom), QStringLiteral("0"));
+    if (ini.commit())
+        return true;
+    if (error)
+        *error = ini.errorString();
+    // The batch stays open after a failed commit; dropping it keeps the destructor from trying again.
+    ini.reload();
+    return false;
 }
 
 DownloadAddresses DownloadAddresses::read(const QString &settingsFile)

@@ -18,8 +18,8 @@ inline constexpr const char *update = "UPDATE";
 int readSettingsVersion(const QString &settingsFile);
 
 // The first-run keys: "VER" = "1" and "AUTOREADEEPROM" = "0" in section "Communication", creating the file.
-// False when the file could not be written.
-bool writeFirstRunSettings(const QString &settingsFile);
+// False, with the reason in error when given, when the file could not be written.
+bool writeFirstRunSettings(const QString &settingsFile, QString *error = nullptr);
 
 // Where the upgrade check sends the user when the automatic upgrade fails: one page per service mode and a
 // general one. Each can be changed in section "UPDATE" of the settings file (CustomerUrl, ExpertUrl,

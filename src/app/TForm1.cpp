@@ -77,6 +77,8 @@ void setBackground(QWidget *w, const QColor &colour)
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, colour);
     pal.setColor(QPalette::Base, colour);
+    // Buttons (the communication switch) paint their face with this one.
+    pal.setColor(QPalette::Button, colour);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
@@ -153,7 +155,8 @@ void TForm1::buildStatusGroup()
     ComStatus = new QWidget(GroupBoxStatus);
     ComStatus->setObjectName(QStringLiteral("ComStatus"));
     ComStatus->setFixedSize(16, 16);
-    ComStatus->setStyleSheet(QStringLiteral("border-radius: 8px; background-color: rgb(0,128,0);"));
+    // Neutral until the receiver reports a state, as the serial window's circle.
+    ComStatus->setStyleSheet(QStringLiteral("border-radius: 8px; background-color: white;"));
 
     comEdit = new QLineEdit(QStringLiteral("Init"), GroupBoxStatus);
     comEdit->setObjectName(QStringLiteral("comEdit"));
@@ -429,7 +432,20 @@ void TForm1::normalStart()
 
 void TForm1::firstRun()
 {
-    vc::writeFirstRunSettings(folders.settingsFile());
+    QString error;
+    if (!vc::writeFirstRunSettings(folders.settingsFile(), &error)) {
+        // Ending here would make every start a first start, with nothing said about why. Say which file it
+        // is and run on as a normal start would, with the settings the first run would have written.
+        vc::Dialogs::instance().message(
+            this, QStringLiteral("Attention!"),
+            QStringLiteral("The settings file cannot be written:\n%1\n%2\nThe program runs with default settings; "
+                           "changes to them are not kept.")
+                .arg(QDir::toNativeSeparators(folders.settingsFile()), error),
+            vc::Dialogs::Ok, vc::Dialogs::Icon::Warning);
+        settingsVersion = 1;
+        normalStart();
+        return;
+    }
     UpgradeButtonClick();
     vc::AppControl::instance().quit();
 }

@@ -46,12 +46,18 @@ QString LinkSession::readComport() const
     return ini.readString(kSettingsSection, kSettingsKey, kNoneSelected);
 }
 
-bool LinkSession::writeComport(const QString &port)
+bool LinkSession::writeComport(const QString &port, QString *error)
 {
-    if (m_settingsFile.isEmpty())
+    if (m_settingsFile.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No settings file is known.");
         return false;
+    }
     IniFile ini(m_settingsFile);
-    return ini.writeString(kSettingsSection, kSettingsKey, port);
+    const bool written = ini.writeString(kSettingsSection, kSettingsKey, port);
+    if (!written && error)
+        *error = ini.errorString();
+    return written;
 }
 
 void LinkSession::showCurrentComport(const QString &port)
@@ -121,7 +127,9 @@ void LinkSession::CloseRelaisBoxCommunictionPortClick()
 QCoro::Task<bool> LinkSession::UseSelectedPort(QString port)
 {
     QPointer<LinkSession> self(this);
-    writeComport(port);
+    m_comportSaveError.clear();
+    if (!writeComport(port, &m_comportSaveError) && m_comportSaveError.isEmpty())
+        m_comportSaveError = QStringLiteral("The file could not be written.");
     showCurrentComport(port);
     setComPortText(port);
     if (m_controls.closeEnabled) {

@@ -74,7 +74,8 @@ public:
     QString settingsFile() const { return m_settingsFile; }
     // "Comport" of section "Communication"; "NONE SELECTED" when absent.
     QString readComport() const;
-    bool writeComport(const QString &port);
+    // False, with the reason in error when given, when the file could not be written.
+    bool writeComport(const QString &port, QString *error = nullptr);
     // Shows port as the chosen one (serial window's dspCurrentComport, main window's dspCurrentComportUser).
     void showCurrentComport(const QString &port);
 
@@ -98,6 +99,9 @@ public:
     // "Use selected port" after its selection check: remembers port in the settings file, shows it,
     // reopens on it and gives a unit up to 2.5 s to answer. Returns whether the port opened.
     QCoro::Task<bool> UseSelectedPort(QString port);
+    // Why the last "Use selected port" could not remember its port (the file keeps the old one); empty when
+    // it could.
+    QString comportSaveError() const { return m_comportSaveError; }
 
     // The communication switch (CheckBox1 of both windows): polling on or off. Changing it restarts the
     // live monitor's poll cycle.
@@ -148,6 +152,7 @@ private:
     LinkCommands *m_commands;
     int m_mode = 0;
     QString m_settingsFile;
+    QString m_comportSaveError;
     PortChoice m_choice;
     QStringList m_portList;
     PortControls m_controls;

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -295,10 +296,18 @@ QCoro::Task<void> TRS232::btnDebugClick()
     const bool opened = co_await m_session.UseSelectedPort(item->text());
     if (!self)
         co_return;
-    if (opened)
+    const QString saveError = m_session.comportSaveError();
+    if (opened && saveError.isEmpty())
         vc::Dialogs::instance().message(this, QStringLiteral("Attention!"),
                                         QStringLiteral("Comport opened.\nRS232 settings are changed!"),
                                         vc::Dialogs::Ok, vc::Dialogs::Icon::Information);
+    else if (opened)
+        // The port works now, but the next start would not know it: say so instead of "changed".
+        vc::Dialogs::instance().message(
+            this, QStringLiteral("Attention!"),
+            QStringLiteral("Comport opened, but it could not be saved in\n%1\n%2\nThe next start will not use it.")
+                .arg(QDir::toNativeSeparators(m_session.settingsFile()), saveError),
+            vc::Dialogs::Ok, vc::Dialogs::Icon::Warning);
     else
         vc::Dialogs::instance().message(
             this, QStringLiteral("Attention!!!"),

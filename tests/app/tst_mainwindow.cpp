@@ -77,6 +77,42 @@ private Q_SLOTS:
         QVERIFY(!form.UpgradeButton->isHidden());
     }
 
+    // Where the settings file cannot be written, ending after the first run would make every start a first
+    // start. The program says which file and runs on with the defaults.
+    void settingsFileThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("obstacle"); // a folder in the way of the file, or a file in the way of its folder
+        QTest::newRow("settings file is a folder") << "inifiles/setings.ini/";
+        QTest::newRow("ini folder is a file") << "inifiles";
+    }
+    void settingsFileThatCannotBeWritten()
+    {
+        QFETCH(QString, obstacle);
+        AppTestEnvironment env;
+        if (obstacle.endsWith('/'))
+            QVERIFY(QDir().mkpath(env.path(obstacle)));
+        else
+            QVERIFY(env.writeFile(obstacle, "not a folder"));
+
+        TForm1 form(1);
+        int profileWrites = 0;
+        form.hooks.writeStandardProfile = [&](const QString &) { ++profileWrites; };
+        form.FormCreate();
+
+        QCOMPARE(env.dialogs.shown.size(), 1);
+        QCOMPARE(env.dialogs.shown[0].caption, QString("Attention!"));
+        const QString text = env.dialogs.shown[0].text;
+        QVERIFY2(text.startsWith("The settings file cannot be written:\n"
+                                 + QDir::toNativeSeparators(env.path("inifiles/setings.ini")) + "\n"),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith("\nThe program runs with default settings; changes to them are not kept."),
+                 qPrintable(text));
+        QCOMPARE(env.control.quitCount, 0);
+        QCOMPARE(form.settingsVersion, 1);
+        QVERIFY(form.StartupTimer->isActive());
+        QCOMPARE(profileWrites, 1);
+    }
+
     void unusableVersionCountsAsFirstRun_data()
     {
         QTest::addColumn<QByteArray>("settings");
@@ -409,6 +445,45 @@ private Q_SLOTS:
         QVERIFY(!form.UpgradeButton->isHidden());
         QVERIFY(env.desktop.wasRequested(vc::Desktop::Action::OpenUrl, "https://expert.invalid/"));
         QCOMPARE(env.control.quitCount, 0);
+    }
+
+    // What the status group paints, not what its palette says: the switch's caption in the switch's colour,
+    // and the status circle neutral until a port has been opened.
+    void statusColoursArePainted_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<bool>("switchOn");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("switch on") << "CheckBox1" << true << QColor(0, 255, 0);
+        QTest::newRow("switch off") << "CheckBox1" << false << QColor(255, 0, 0);
+        QTest::newRow("status circle before any port") << "ComStatus" << true << QColor(Qt::white);
+    }
+    void statusColoursArePainted()
+    {
+        QFETCH(QString, widget);
+        QFETCH(bool, switchOn);
+        QFETCH(QColor, expected);
+        AppTestEnvironment env;
+        TForm1 form(1);
+        form.link().setCommunicationSwitch(switchOn);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget *w = form.findChild<QWidget *>(widget);
+        QVERIFY(w);
+        const QImage image = w->grab().toImage();
+        // The part right of the tick box (the caption) for the switch; the middle for the circle.
+        const QRect area = widget == "CheckBox1" ? QRect(image.width() / 2, 0, image.width() / 2, image.height())
+                                                 : QRect(image.width() / 3, image.height() / 3, image.width() / 3,
+                                                         image.height() / 3);
+        int matching = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                matching += QColor(image.pixel(x, y)) == expected;
+        const int total = area.width() * area.height();
+        QVERIFY2(matching * 2 > total, qPrintable(QString("%1 of %2 pixels in %3; the middle one is %4")
+                                                      .arg(matching)
+                                                      .arg(total)
+                                                      .arg(expected.name(), QColor(image.pixel(area.center())).name())));
     }
 
     void communicationSwitchIsMirroredWithTheSerialWindow()

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -223,6 +224,43 @@ private Q_SLOTS:
         QTRY_COMPARE(m_dialogs->shown.size(), 1);
         QCOMPARE(m_dialogs->shown[0].text, kOpened);
         QCOMPARE(m_clock->nowMs(), 500);
+    }
+
+    // The port opens, but a settings file that cannot be written keeps the old one: no "settings are
+    // changed", but which file and why.
+    void useSelectedPortThatCannotBeKept_data()
+    {
+        QTest::addColumn<QString>("settingsFile");
+        QTest::newRow("settings file is a folder") << "setings.ini";
+        QTest::newRow("folder missing") << "gone/setings.ini";
+    }
+    void useSelectedPortThatCannotBeKept()
+    {
+        QFETCH(QString, settingsFile);
+        const QString path = m_dir->filePath(settingsFile);
+        if (!settingsFile.contains('/'))
+            QVERIFY(QDir().mkpath(path));
+        m_session->setSettingsFile(path);
+        PtyPeer peer;
+        selectPort(peer.path());
+        m_window->btnDebugClick();
+        QVERIFY(m_session->isConnected());
+        m_clock->advance(2500);
+        QCOMPARE(m_dialogs->shown.size(), 1);
+        QCOMPARE(m_dialogs->shown[0].caption, QStringLiteral("Attention!"));
+        const QString text = m_dialogs->shown[0].text;
+        QVERIFY2(text.startsWith("Comport opened, but it could not be saved in\n" + QDir::toNativeSeparators(path)
+                                 + "\n"),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith("\nThe next start will not use it."), qPrintable(text));
+        QCOMPARE(m_session->readComport(), QStringLiteral("NONE SELECTED"));
+
+        // Once the file can be written again, the port is kept and said to be.
+        m_session->setSettingsFile(settingsPath() + ".new");
+        m_window->btnDebugClick();
+        m_clock->advance(2500);
+        QCOMPARE(m_dialogs->shown.size(), 2);
+        QCOMPARE(m_dialogs->shown[1].text, kOpened);
     }
 
     void choosingAnotherPortClosesTheFirst()
