@@ -8,6 +8,7 @@
 #include "app/AppWiring.h"
 #include "app/Artwork.h"
 #include "app/ConsoleDialogs.h"
+#include "app/GuardedApplication.h"
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
 #include "common/Platform.h"
@@ -24,7 +25,7 @@ int main(int argc, char *argv[])
     // yet, so nothing waits on this.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    QApplication app(argc, argv);
+    vc::GuardedApplication app(argc, argv);
     // The main window ends the program itself (after closing the port); in production and station modes
     // the main window is hidden and their own window decides.
     QApplication::setQuitOnLastWindowClosed(false);
