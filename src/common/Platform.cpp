@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -53,6 +54,22 @@ QString updaterLibraryFileName(const QString &baseName)
     return QStringLiteral("lib") + baseName + QStringLiteral(".dylib");
 #else
     return QStringLiteral("lib") + baseName + QStringLiteral(".so");
+#endif
+}
+
+qint64 residentMemoryBytes()
+{
+#if defined(Q_OS_LINUX)
+    // The second field of statm is the resident set in pages.
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    bool ok = false;
+    const qint64 pages = fields.value(1).toLongLong(&ok);
+    return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
+#else
+    return -1;
 #endif
 }
 

@@ -31,6 +31,10 @@ QString singleInstanceLockPath(const QString &baseName);
 // permission check shows readable by others counts as not private.
 bool isPrivateToOwner(const QString &path, QString *why);
 
+// The memory the process holds in RAM now (resident set), in bytes; -1 where the system does not say.
+// For measurements (benchmarks), not for decisions.
+qint64 residentMemoryBytes();
+
 // Hands things to the desktop. Each call returns whether it could be started; none waits for the program
 // it started. Tests install a RecordingDesktop so nothing is really opened.
 class Desktop

@@ -13,6 +13,9 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
+#include <utility>
+
 namespace vc {
 
 namespace {
@@ -91,7 +94,7 @@ class SerialPortWorker : public QObject
 public:
     explicit SerialPortWorker(SerialComTread *owner) : m_owner(owner), m_port(new QSerialPort(this))
     {
-        connect(m_port, &QSerialPort::readyRead, this, [this] { readAvailable(); });
+        connect(m_port, &QSerialPort::readyRead, this, [this] { pump(); });
         connect(m_port, &QSerialPort::errorOccurred, this,
                 [this](QSerialPort::SerialPortError e) { portError(e); });
     }
@@ -99,6 +102,9 @@ public:
     bool open(const QString &path, const LineSettings &settings, quint64 opening)
     {
         close();
+        // Bytes and frames of an earlier opening that were not decoded yet belong to a line that is gone.
+        forgetUnfed();
+        m_owner->discardHandover();
         m_opening = opening;
         m_failed = false;
         m_configuring = true;
@@ -138,23 +144,80 @@ public:
             m_port->write(bytes);
     }
 
-private:
-    void readAvailable()
+    // Takes everything the port has and feeds it to the assembler while the hand-over has room; the rest
+    // waits here. Called when bytes arrive and when the window thread has made room again.
+    void pump()
     {
-        if (m_failed)
+        if (m_failed || !m_port->isOpen())
             return;
         const QByteArray bytes = m_port->readAll();
-        if (bytes.isEmpty())
-            return;
-        QList<QByteArray> frames;
-        {
-            QMutexLocker lock(&m_owner->m_assemblerLock);
-            m_owner->m_assembler.setFrameHandler([&frames](const QByteArray &text) { frames.append(text); });
-            m_owner->m_assembler.feed(bytes);
-            m_owner->m_assembler.setFrameHandler({});
+        if (!bytes.isEmpty()) {
+            // Fed bytes are dropped from the front only now and then, so taking frames stays linear.
+            if (m_unfedPos > 0 && m_unfedPos >= m_unfed.size() / 2) {
+                m_unfed.remove(0, m_unfedPos);
+                m_unfedPos = 0;
+            }
+            m_unfed.append(bytes);
         }
-        for (const QByteArray &f : std::as_const(frames))
-            QMetaObject::invokeMethod(m_owner, [o = m_owner, f] { o->onFrame(f); }, Qt::QueuedConnection);
+        feedUnfed();
+        limitBacklog();
+    }
+
+    void forgetUnfed()
+    {
+        m_unfed.clear();
+        m_unfedPos = 0;
+        m_droppedBytes = 0;
+    }
+
+private:
+    // While the window thread is behind, bytes wait here. Beyond the backlog limit the oldest of them are
+    // dropped, counted, and reported once when the backlog is gone again: the line then comes faster than
+    // anyone can read it, and the newest bytes are the ones that matter.
+    void limitBacklog()
+    {
+        const qint64 waiting = m_unfed.size() - m_unfedPos;
+        if (waiting > SerialComTread::kBacklogBytes) {
+            const qint64 drop = waiting - SerialComTread::kBacklogBytes;
+            m_unfed.remove(0, m_unfedPos + drop);
+            m_unfedPos = 0;
+            if (m_droppedBytes == 0)
+                report(QStringLiteral("Receiving faster than the frames can be decoded: bytes are being dropped"));
+            m_droppedBytes += drop;
+        } else if (waiting == 0) {
+            if (m_droppedBytes > 0)
+                report(QStringLiteral("Receiving caught up: %1 bytes were dropped").arg(m_droppedBytes));
+            m_droppedBytes = 0;
+            // Nothing waits: give the memory of a burst back.
+            m_unfed = QByteArray();
+            m_unfedPos = 0;
+        }
+    }
+
+    void report(const QString &line)
+    {
+        QMetaObject::invokeMethod(m_owner, [o = m_owner, line] { Q_EMIT o->comMemoLine(line); }, Qt::QueuedConnection);
+    }
+
+    // Feeds the bytes read so far, one frame at a time, while the hand-over has room.
+    void feedUnfed()
+    {
+        while (m_unfedPos < m_unfed.size()) {
+            if (!m_owner->handoverRoomOrWait())
+                return;
+            const qsizetype end = m_unfed.indexOf('>', m_unfedPos);
+            const qsizetype next = end < 0 ? m_unfed.size() : end + 1;
+            std::optional<QByteArray> frame;
+            {
+                QMutexLocker lock(&m_owner->m_assemblerLock);
+                m_owner->m_assembler.setFrameHandler([&frame](const QByteArray &text) { frame = text; });
+                m_owner->m_assembler.feed(QByteArrayView(m_unfed).sliced(m_unfedPos, next - m_unfedPos));
+                m_owner->m_assembler.setFrameHandler({});
+            }
+            m_unfedPos = next;
+            if (frame)
+                m_owner->handOver(std::move(*frame));
+        }
     }
 
     void portError(QSerialPort::SerialPortError e)
@@ -191,6 +254,11 @@ private:
     bool m_configuring = false;
     bool m_failed = false;
     quint64 m_opening = 0;
+    // Read from the port, not yet fed to the assembler (the hand-over was full).
+    QByteArray m_unfed;
+    qsizetype m_unfedPos = 0;
+    // Bytes dropped in the current overload, 0 when there is none.
+    qint64 m_droppedBytes = 0;
 };
 
 SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
@@ -239,6 +307,24 @@ QString SerialComTread::devicePath(const QString &portName)
 #else
     return QStringLiteral("/dev/") + name;
 #endif
+}
+
+bool SerialComTread::portPresent(const QString &portName)
+{
+    const QString name = portName.trimmed();
+    if (name.isEmpty())
+        return false;
+    const QString path = devicePath(name);
+    // A path (or a symbolic link to the device) is there when it leads to something; a port name is
+    // looked up among the system's ports, which also covers names that are not files.
+    if (QFileInfo::exists(path))
+        return true;
+    if (name.contains(QLatin1Char('/')))
+        return false;
+    const auto ports = QSerialPortInfo::availablePorts();
+    return std::any_of(ports.cbegin(), ports.cend(), [&](const QSerialPortInfo &info) {
+        return info.portName() == name || info.systemLocation() == path;
+    });
 }
 
 void SerialComTread::setOperatingMode(int mode)
@@ -368,6 +454,68 @@ void SerialComTread::onFrame(const QByteArray &text)
 {
     Q_EMIT frameReceived(text);
     m_decoder.ParseFrame(text);
+}
+
+int SerialComTread::handoverLength() const
+{
+    QMutexLocker lock(&m_handoverLock);
+    return int(m_handover.size());
+}
+
+int SerialComTread::handoverPeak() const
+{
+    QMutexLocker lock(&m_handoverLock);
+    return m_handoverPeak;
+}
+
+bool SerialComTread::handoverRoomOrWait()
+{
+    QMutexLocker lock(&m_handoverLock);
+    if (m_handover.size() < size_t(kHandoverFrames))
+        return true;
+    m_workerWaiting = true;
+    return false;
+}
+
+void SerialComTread::handOver(QByteArray frame)
+{
+    QMutexLocker lock(&m_handoverLock);
+    m_handover.push_back(std::move(frame));
+    m_handoverPeak = std::max(m_handoverPeak, int(m_handover.size()));
+    // One drain on its way at a time: it takes everything that is waiting when it runs.
+    if (m_drainPosted)
+        return;
+    m_drainPosted = true;
+    QMetaObject::invokeMethod(this, [this] { drainHandover(); }, Qt::QueuedConnection);
+}
+
+void SerialComTread::drainHandover()
+{
+    std::deque<QByteArray> frames;
+    bool resume = false;
+    {
+        QMutexLocker lock(&m_handoverLock);
+        frames.swap(m_handover);
+        m_drainPosted = false;
+        resume = std::exchange(m_workerWaiting, false);
+    }
+    // The worker refills while these are decoded, so at most two batches exist at any time.
+    if (resume)
+        QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->pump(); }, Qt::QueuedConnection);
+    QPointer<SerialComTread> self(this);
+    for (const QByteArray &f : frames) {
+        onFrame(f);
+        // A handler may have closed the window and with it this object.
+        if (!self)
+            return;
+    }
+}
+
+void SerialComTread::discardHandover()
+{
+    QMutexLocker lock(&m_handoverLock);
+    m_handover.clear();
+    m_workerWaiting = false;
 }
 
 void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)

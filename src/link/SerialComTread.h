@@ -3,6 +3,13 @@
 // keep being assembled while the window thread is busy; each complete frame is handed to the window thread
 // in arrival order and decoded there, because DeviceState belongs to the window thread alone.
 //
+// The hand-over between the two threads holds at most kHandoverFrames frames. When it is full the worker
+// assembles no more frames until the window thread has decoded what is waiting (back-pressure, as a receive
+// thread that waits for each frame to be decoded has), so the window thread never gets more than one batch per
+// turn of its event loop and its timers keep their schedule under any byte stream. Bytes that arrive
+// meanwhile wait, up to kBacklogBytes; a line that keeps sending faster than frames can be decoded loses
+// its oldest bytes beyond that, with the loss reported in ComMemo, so memory stays bounded.
+//
 // The senders are called on the window thread and never block it: writes are handed to the worker in call
 // order, and the paced direct send waits on the program clock between its bytes.
 
@@ -19,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
 
 class QThread;
@@ -63,6 +71,9 @@ public:
     // symbolic link works too); otherwise the system's device folder is put in front ("\\.\COM3" on
     // Windows, "/dev/ttyUSB0" elsewhere).
     static QString devicePath(const QString &portName);
+    // Whether the port of that name or path is there to be opened (its device exists, or the system lists
+    // it among its serial ports).
+    static bool portPresent(const QString &portName);
 
     // The receive round: 100 ms in the station modes 13..15, 150 ms otherwise.
     void setOperatingMode(int mode) override;
@@ -98,6 +109,15 @@ public:
     // Each character travels as the low byte of its code.
     static QByteArray toWire(const QString &text);
 
+    // Frames received but not yet decoded, at most this many.
+    static constexpr int kHandoverFrames = 64;
+    // Bytes received that may wait for the window thread; beyond this the oldest are dropped (and the loss
+    // is reported in ComMemo).
+    static constexpr qint64 kBacklogBytes = 64 * 1024;
+    // Frames waiting for the window thread now, and the most that ever waited.
+    int handoverLength() const;
+    int handoverPeak() const;
+
     // The signals are LineTransport's.
 
 private:
@@ -111,6 +131,12 @@ private:
     QCoro::Task<void> writePaced(QByteArray bytes);
     void postWrite(const QByteArray &bytes);
     void onFrame(const QByteArray &text);
+    // Worker side of the hand-over: room for one more frame? If not, the worker waits to be resumed.
+    bool handoverRoomOrWait();
+    void handOver(QByteArray frame);
+    // Window side: decodes what is waiting and lets a waiting worker go on.
+    void drainHandover();
+    void discardHandover();
     void onWorkerFailed(const QString &errorText, quint64 opening);
     void round();
     void setStatus(const QString &text, const QColor &color);
@@ -123,6 +149,13 @@ private:
     // Shared by the worker (feeding) and InjectFrame (window thread).
     QMutex m_assemblerLock;
     FrameAssembler m_assembler;
+
+    // Frames from the worker to the window thread.
+    mutable QMutex m_handoverLock;
+    std::deque<QByteArray> m_handover;
+    bool m_drainPosted = false;
+    bool m_workerWaiting = false;
+    int m_handoverPeak = 0;
 
     QList<Outgoing> m_outgoing;
     bool m_pacing = false;

@@ -250,14 +250,46 @@ void TRS232::wire()
 
 void TRS232::appendComMemo(const QString &line)
 {
-    m_comMemo->appendPlainText(line);
-    if (m_comMemo->document()->blockCount() > kComMemoMaxLines)
-        m_comMemo->clear();
+    if (m_comMemoBatch.add(line))
+        scheduleMemoFlush();
 }
 
 void TRS232::appendComInfo(const QString &line)
 {
-    m_comInfo->appendPlainText(line);
+    if (m_comInfoBatch.add(line))
+        scheduleMemoFlush();
+}
+
+void TRS232::scheduleMemoFlush()
+{
+    if (m_memoFlushPosted)
+        return;
+    m_memoFlushPosted = true;
+    QMetaObject::invokeMethod(this, [this] { flushMemos(); }, Qt::QueuedConnection);
+}
+
+void TRS232::flushMemos()
+{
+    m_memoFlushPosted = false;
+    for (auto [memo, batch] : {std::pair{m_comMemo, &m_comMemoBatch}, std::pair{m_comInfo, &m_comInfoBatch}}) {
+        const vc::memo::Batch::Flush f = batch->take();
+        if (f.clearFirst)
+            memo->clear();
+        if (!f.lines.isEmpty())
+            memo->appendPlainText(f.lines.join(QLatin1Char('\n')));
+    }
+}
+
+void TRS232::clearComMemo()
+{
+    m_comMemoBatch.reset();
+    m_comMemo->clear();
+}
+
+void TRS232::clearComInfo()
+{
+    m_comInfoBatch.reset();
+    m_comInfo->clear();
 }
 
 QString TRS232::manualCommandText() const
@@ -339,8 +371,8 @@ void TRS232::CloseRelaisBoxCommunictionPortClick()
 
 void TRS232::BitBtn1Click()
 {
-    m_comMemo->clear();
-    m_comInfo->clear();
+    clearComMemo();
+    clearComInfo();
 }
 
 void TRS232::Button2Click()
@@ -369,11 +401,11 @@ bool TRS232::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == m_comMemo->viewport()) {
-            m_comMemo->clear();
+            clearComMemo();
             return true;
         }
         if (watched == m_comInfo->viewport()) {
-            m_comInfo->clear();
+            clearComInfo();
             return true;
         }
         if (watched == m_messageHeading) {

@@ -5,6 +5,7 @@
 // the window) goes out as signals.
 
 #include "link/LinkSession.h"
+#include "link/MemoLines.h"
 
 #include <QDialog>
 
@@ -22,15 +23,20 @@ class TRS232 : public QDialog
 {
     Q_OBJECT
 public:
-    // ComMemo is cleared when it passes this many lines, so a long run cannot fill the memory.
-    static constexpr int kComMemoMaxLines = 10000;
+    // ComMemo and ComInfo are cleared when they pass this many lines, so a long run or a hostile line
+    // cannot fill the memory; over-long lines are cut, and lines show in batches (see MemoLines.h).
+    static constexpr int kComMemoMaxLines = vc::memo::kMaxLines;
+    static constexpr int kComInfoMaxLines = vc::memo::kMaxLines;
     // Double-clicks on the "Message " heading that hide MessageMemo.
     static constexpr int kHeadingClicksToHide = 6;
 
     explicit TRS232(vc::LinkSession &session, QWidget *parent = nullptr);
 
+    // The line shows in the memo at the end of this turn of the event loop (or at flushMemos()).
     void appendComMemo(const QString &line);
     void appendComInfo(const QString &line);
+    // Shows the lines appended so far now.
+    void flushMemos();
 
     QPlainTextEdit *comMemo() const { return m_comMemo; }
     QPlainTextEdit *comInfo() const { return m_comInfo; }
@@ -76,6 +82,9 @@ private:
     void applyChoice(const vc::LinkSession::PortChoice &choice);
     void applySwitch(bool on);
     void pushChoice();
+    void scheduleMemoFlush();
+    void clearComMemo();
+    void clearComInfo();
 
     vc::LinkSession &m_session;
     int m_headingClicks = 0;
@@ -105,4 +114,7 @@ private:
     QPushButton *m_openIni = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_exit = nullptr;
+    vc::memo::Batch m_comMemoBatch;
+    vc::memo::Batch m_comInfoBatch;
+    bool m_memoFlushPosted = false;
 };

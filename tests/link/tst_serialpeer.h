@@ -76,6 +76,19 @@ public:
             (void)::write(m_master, bytes.constData(), size_t(bytes.size()));
     }
 
+    // Writes as much of bytes as the terminal takes now (it never blocks); returns how much that was.
+    qsizetype offer(const QByteArray &bytes)
+    {
+        qsizetype done = 0;
+        while (m_master >= 0 && done < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
     // Closes the master side: the port under test sees its device go away.
     void hangUp()
     {

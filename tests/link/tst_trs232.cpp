@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "link/FrameCodec.h"
 #include "link/TRS232.h"
+#include "link/MemoLines.h"
 
 #include "link/tst_serialpeer.h"
 
@@ -318,28 +319,64 @@ private Q_SLOTS:
         auto *comInfo = child<QPlainTextEdit>("ComInfo");
         m_window->appendComMemo(QStringLiteral("a"));
         m_window->appendComInfo(QStringLiteral("b"));
+        // Lines show at the end of the event loop's turn.
+        QVERIFY(comMemo->toPlainText().isEmpty());
+        QTRY_COMPARE(comMemo->toPlainText(), QStringLiteral("a"));
         QTest::mouseDClick(comMemo->viewport(), Qt::LeftButton);
         QVERIFY(comMemo->toPlainText().isEmpty());
         QCOMPARE(comInfo->toPlainText(), QStringLiteral("b"));
         QTest::mouseDClick(comInfo->viewport(), Qt::LeftButton);
         QVERIFY(comInfo->toPlainText().isEmpty());
 
-        // Frames in and out land in ComMemo, decoder reports in ComInfo; "Clear Log" clears both.
+        // Frames in and out land in ComMemo, decoder reports in ComInfo; "Clear Log" clears both, lines
+        // still on their way included.
         m_session->serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
         m_session->serial().InjectFrame(QStringLiteral("PCU001PCU999ZINFabc"));
+        m_window->flushMemos();
         QCOMPARE(comMemo->document()->blockCount(), 2);
         QVERIFY(comMemo->toPlainText().startsWith(QString::fromLatin1(frame::buildSendFrame("<PCU999MXC999ZINF009>"))));
         QVERIFY(!comInfo->toPlainText().isEmpty());
+        m_window->appendComMemo(QStringLiteral("late"));
         child<QPushButton>("BitBtn1")->click();
+        m_window->flushMemos();
         QVERIFY(comMemo->toPlainText().isEmpty());
         QVERIFY(comInfo->toPlainText().isEmpty());
 
-        // ComMemo is cleared when it passes 10000 lines.
+        // An over-long line is cut, with its length noted.
+        m_window->appendComInfo(QString(1900, QLatin1Char('A')));
+        m_window->flushMemos();
+        const QString shown = comInfo->toPlainText();
+        QCOMPARE(shown, QString(vc::memo::kMaxLineChars, QLatin1Char('A')) + QStringLiteral(" ... (1900 characters)"));
+        child<QPushButton>("BitBtn1")->click();
+    }
+
+    // Each memo is cleared when it passes 10000 lines, also when the lines come in one burst.
+    void memosAreClearedPastTheirLimit_data()
+    {
+        QTest::addColumn<QString>("memo");
+        QTest::addColumn<bool>("oneBurst");
+        QTest::newRow("ComMemo") << "ComMemo" << false;
+        QTest::newRow("ComInfo") << "ComInfo" << false;
+        QTest::newRow("ComInfo, one burst") << "ComInfo" << true;
+    }
+    void memosAreClearedPastTheirLimit()
+    {
+        QFETCH(QString, memo);
+        QFETCH(bool, oneBurst);
+        auto *edit = child<QPlainTextEdit>(qPrintable(memo));
+        auto append = [&](const QString &line) {
+            memo == QLatin1String("ComMemo") ? m_window->appendComMemo(line) : m_window->appendComInfo(line);
+            if (!oneBurst)
+                m_window->flushMemos();
+        };
         for (int i = 0; i < TRS232::kComMemoMaxLines; ++i)
-            m_window->appendComMemo(QString::number(i));
-        QCOMPARE(comMemo->document()->blockCount(), TRS232::kComMemoMaxLines);
-        m_window->appendComMemo(QStringLiteral("one more"));
-        QVERIFY(comMemo->toPlainText().isEmpty());
+            append(QString::number(i));
+        m_window->flushMemos();
+        QCOMPARE(edit->document()->blockCount(), TRS232::kComMemoMaxLines);
+        append(QStringLiteral("one more"));
+        append(QStringLiteral("and the next"));
+        m_window->flushMemos();
+        QCOMPARE(edit->toPlainText(), QStringLiteral("and the next"));
     }
 
     void sixthDoubleClickOnTheHeadingHidesMessageMemo()

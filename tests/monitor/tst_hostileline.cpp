@@ -1,0 +1,173 @@
+// A broken or hostile line: a unit (or a loose cable) that sends garbage as fast as the line takes it.
+// Whatever the stream, the hand-over between the port thread and the window thread stays bounded, the
+// window thread never finds more than a batch of frames ahead of its own events, the serial window's memos
+// stay bounded, the live monitor's requests go out on schedule, and the link works normally again once the
+// stream ends.
+
+#include "common/Clock.h"
+#include "link/FrameCodec.h"
+#include "link/LinkSession.h"
+#include "link/TRS232.h"
+#include "monitor/LiveMonitor.h"
+
+#include "link/tst_serialpeer.h"
+
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextBlock>
+#include <QThread>
+
+using namespace vc;
+
+namespace {
+
+// The longest line a memo may show: the cut line and its note.
+const int kLongestShownLine = memo::kMaxLineChars + 30;
+
+int longestLine(const QPlainTextEdit *memo)
+{
+    int longest = 0;
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, int(b.text().size()));
+    return longest;
+}
+
+QByteArray randomBytes(qsizetype n)
+{
+    QRandomGenerator gen(20261215);
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
+}
+
+// Feeds a stream into the terminal as fast as it takes it: `once` first, then `repeated` over and over.
+class Stream
+{
+public:
+    Stream(PtyPeer &peer, QByteArray once, QByteArray repeated)
+        : m_peer(peer), m_pending(std::move(once)), m_repeated(std::move(repeated))
+    {
+    }
+    // Fills the terminal up to what it takes now.
+    void fill()
+    {
+        for (int i = 0; i < 64; ++i) {
+            if (m_pending.isEmpty())
+                m_pending = m_repeated;
+            const qsizetype n = m_peer.offer(m_pending);
+            m_pending.remove(0, n);
+            if (!m_pending.isEmpty())
+                return;
+        }
+    }
+
+private:
+    PtyPeer &m_peer;
+    QByteArray m_pending;
+    QByteArray m_repeated;
+};
+
+} // namespace
+
+class TestHostileLine : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void streams_data()
+    {
+        QTest::addColumn<QByteArray>("once");
+        QTest::addColumn<QByteArray>("repeated");
+        // "CONNECTED", "DISCONNECTED", or empty when the stream may do either.
+        QTest::addColumn<QString>("linkShown");
+
+        // The assembler keeps its text after ">", so every ">" hands the same long frame over again.
+        QTest::newRow("long frame, then only >")
+            << QByteArray("<" + QByteArray(1890, 'A') + ">") << QByteArray(512, '>') << "DISCONNECTED";
+        QByteArray badChecksum = frame::wrap("00001MXC001PCU999ZINF003021.5");
+        badChecksum.replace(badChecksum.size() - 4, 3, "000");
+        QTest::newRow("bad checksums") << QByteArray() << badChecksum.repeated(16) << "CONNECTED";
+        QTest::newRow("service texts")
+            << QByteArray() << QByteArray("<IIREPORT " + QByteArray(400, 'x') + ">").repeated(4) << "CONNECTED";
+        QTest::newRow("random bytes") << QByteArray() << randomBytes(64 * 1024) << QString();
+    }
+    void streams()
+    {
+        QFETCH(QByteArray, once);
+        QFETCH(QByteArray, repeated);
+        QFETCH(QString, linkShown);
+
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        PtyPeer peer;
+        QVERIFY(peer.isValid());
+        LinkSession session;
+        session.setOperatingMode(1);
+        TRS232 window(session);
+        SerialComTread &serial = session.serial();
+        int sentRequests = 0;
+        LiveMonitor monitor(
+            session.state(), 1,
+            [&](const QString &text) {
+                ++sentRequests;
+                serial.SendFrame(text);
+            },
+            [&](const QString &text) {
+                ++sentRequests;
+                serial.SendRaw(text);
+            });
+        int decoded = 0;
+        connect(&serial, &SerialComTread::frameReceived, this, [&] { ++decoded; });
+        QVERIFY(serial.OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
+        monitor.start();
+        Stream stream(peer, once, repeated);
+
+        // The window thread is busy while the stream pours in: the port thread reads only as far as the
+        // hand-over has room, and an event posted now runs after at most the batch already waiting.
+        for (int i = 0; i < 5; ++i) {
+            stream.fill();
+            QThread::msleep(40);
+        }
+        QVERIFY(serial.handoverLength() <= SerialComTread::kHandoverFrames);
+        QVERIFY(serial.handoverLength() > 0);
+        int decodedBeforeMarker = -1;
+        QObject marker;
+        QMetaObject::invokeMethod(&marker, [&] { decodedBeforeMarker = decoded; }, Qt::QueuedConnection);
+        QTRY_VERIFY(decodedBeforeMarker >= 0);
+        QVERIFY2(decodedBeforeMarker <= 2 * SerialComTread::kHandoverFrames, qPrintable(QString::number(decodedBeforeMarker)));
+
+        // Ten seconds of program time with the stream going on.
+        for (int t = 0; t < 10000; t += 100) {
+            stream.fill();
+            clock.advance(100);
+        }
+        QVERIFY(serial.handoverPeak() <= SerialComTread::kHandoverFrames);
+        QVERIFY(decoded > 0);
+        if (!linkShown.isEmpty())
+            QCOMPARE(monitor.connectionStatusText(), linkShown);
+
+        // The monitor kept asking on its schedule (a listing every 5 s while up, INF and Z every 100 ms
+        // while lost), and every request went out through the flood: each carries one "Z".
+        const int minimumRequests = linkShown == QLatin1String("CONNECTED") ? 2 : 10;
+        QVERIFY2(sentRequests >= minimumRequests, qPrintable(QString::number(sentRequests)));
+        QTRY_COMPARE(peer.received().count('Z'), qsizetype(sentRequests));
+
+        // The memos stay bounded, line by line too.
+        window.flushMemos();
+        for (const QPlainTextEdit *memo : {window.comMemo(), window.comInfo()}) {
+            QVERIFY(memo->document()->blockCount() <= TRS232::kComMemoMaxLines);
+            QVERIFY2(longestLine(memo) <= kLongestShownLine, qPrintable(memo->objectName()));
+        }
+
+        // The stream ends: what the terminal still holds is decoded, the hand-over empties, and a regular
+        // answer gets through.
+        session.state().infDone = false;
+        peer.write(frame::wrap("00001MXC001PCU999ZINF099000"));
+        QTRY_VERIFY_WITH_TIMEOUT(session.state().infDone, 30000);
+        QCOMPARE(serial.handoverLength(), 0);
+    }
+};
+
+QTEST_MAIN(TestHostileLine)
+#include "tst_hostileline.moc"
