@@ -157,6 +157,7 @@ void AppSubsystems::wireLogging()
                                 [&link] { return StatusView::processorInfoFields(link.state()); });
     m_form.useLogfilesPage(logfiles, logfiles->LogFileListBox);
     logfiles->logger().useTimer(m_form.LogfileTimer);
+    logfiles->logger().setValuesKnown([m] { return m->valuesKnown(); });
     logfiles->setFrameInjector(std::make_unique<SerialFrameInjector>(link.serial(), link.state()));
 
     LogfilesPage *page = logfiles;

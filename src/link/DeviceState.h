@@ -102,6 +102,9 @@ struct DeviceState
     bool commandComplete = false;
     int pollCycle = 0;
     bool logRequested = false;
+    // The listing values in `units` were received before the port was last opened or lost: they are not
+    // the unit's state now, and the live monitor shows them as unknown until a listing ends (INF 99) again.
+    bool listingStale = false;
 
     // Identity answer
     QString uid;

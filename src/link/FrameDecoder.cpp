@@ -261,6 +261,7 @@ void FrameDecoder::dataFrame(const QByteArray &text)
         s.infDone = false;
         if (*index == 99) {
             s.infDone = true;
+            s.listingStale = false;
             s.pollCycle = 1;
             s.commandComplete = true;
             if (s.logRequested) {

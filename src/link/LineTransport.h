@@ -30,6 +30,13 @@ public:
     virtual bool isConnected() const = 0;
     // From an opening attempt until ClosePort.
     virtual bool isReceiverRunning() const = 0;
+    // Whether the port portName names is there to be opened now: a port lost by an error is looked for with
+    // it. An end that cannot tell says yes, and the opening decides.
+    virtual bool isPortPresent(const QString &portName) const
+    {
+        Q_UNUSED(portName);
+        return true;
+    }
 
     // "<" + "00999" + body + checksum + ">" of the caller's "<body>".
     virtual void SendFrame(const QString &text) = 0;

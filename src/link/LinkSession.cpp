@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace vc {
 
 LinkSession::LinkSession(QObject *parent)
@@ -22,6 +24,7 @@ LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
     connect(m_serial, &LineTransport::connectionStatusChanged, this, &LinkSession::connectionStatusChanged);
     connect(m_serial, &LineTransport::indicatorColorChanged, this, &LinkSession::indicatorColorChanged);
     connect(m_serial, &LineTransport::portFailed, this, &LinkSession::onPortFailed);
+    connect(&m_returnWatch, &Timer::timeout, this, &LinkSession::checkForPortReturn);
 }
 
 LinkSession::~LinkSession()
@@ -110,13 +113,25 @@ bool LinkSession::OpenRelaisBoxCommunictionPortClick()
     m_state.portOpen = false;
     if (m_serial->OpenPort(port, m_state.lineSettings)) {
         m_state.portOpen = true;
+        // Whatever is on the line now, the values in hand were received over an earlier opening.
+        m_state.listingStale = true;
+        stopWaitingForPortReturn();
         setControls(PortControls{false, true, false});
+        if (m_resumeSwitch)
+            setCommunicationSwitch(*std::exchange(m_resumeSwitch, std::nullopt));
     }
     return m_state.portOpen;
 }
 
 void LinkSession::CloseRelaisBoxCommunictionPortClick()
 {
+    if (isWaitingForPortReturn()) {
+        // The user wants the lost port to stay closed. The switch still comes back with a later opening:
+        // the loss turned it off, not the user.
+        stopWaitingForPortReturn();
+        setControls(PortControls{true, false, true});
+        return;
+    }
     if (!m_serial->isConnected())
         return;
     m_state.stopReceiver = true;
@@ -150,6 +165,8 @@ void LinkSession::setCommunicationSwitch(bool on)
     m_state.pollCycle = 0;
     if (m_switch == on)
         return;
+    // Set by hand while a lost port is away: that is the state to keep.
+    m_resumeSwitch.reset();
     m_switch = on;
     Q_EMIT communicationSwitchChanged(on);
 }
@@ -176,13 +193,39 @@ QCoro::Task<void> LinkSession::SleepForXTime(double ms)
 
 void LinkSession::onPortFailed(const QString &errorText)
 {
-    // The port is gone but the product in progress is not: stop polling and let the user reopen.
-    PortControls c = m_controls;
-    c.openEnabled = true;
-    c.closeEnabled = false;
-    setControls(c);
+    // The port is gone but the product in progress is not: stop polling until it is back. The unit behind
+    // it is not connected any more, and what it said before is not its state now.
+    const bool wasOn = m_switch;
     setCommunicationSwitch(false);
+    m_resumeSwitch = wasOn;
+    m_state.aliveCount = 0;
+    m_state.listingStale = true;
+    // "Open Com" and the port choice for another port, "Close com" to stop waiting for this one.
+    setControls(PortControls{true, true, true});
+    m_lostPort = m_choice.port.trimmed();
+    m_returnWatch.start(kReturnCheckMs);
     Q_EMIT portLost(errorText);
+}
+
+void LinkSession::checkForPortReturn()
+{
+    // The user chose another port meanwhile: that one is opened by hand.
+    if (m_choice.port.trimmed() != m_lostPort) {
+        stopWaitingForPortReturn();
+        return;
+    }
+    if (!m_serial->isPortPresent(m_lostPort))
+        return;
+    // A device node can appear a moment before it may be opened; the next check tries again.
+    if (!OpenRelaisBoxCommunictionPortClick())
+        return;
+    Q_EMIT comMemoLine(QStringLiteral("%1 is back: port reopened").arg(m_lostPort));
+    Q_EMIT portReturned(m_lostPort);
+}
+
+void LinkSession::stopWaitingForPortReturn()
+{
+    m_returnWatch.stop();
 }
 
 } // namespace vc

@@ -1,13 +1,20 @@
 #pragma once
 // Everything of the device link the main window owns: the link state, the frame decoder, the line (the
-// serial port with its receiver, or an in-process loopback in tests), the waiting command operations, the port choice of the serial window, the communication switch
-// and the opening and closing of the port. The windows show what it says and call its operations; it knows
-// none of them.
+// serial port with its receiver, or an in-process loopback in tests), the waiting command operations, the
+// port choice of the serial window, the communication switch and the opening and closing of the port. The
+// windows show what it says and call its operations; it knows none of them.
+//
+// A port lost by an error (the USB adapter pulled out) is watched for: every half second of the program
+// clock the session looks whether the same port name or device path is there again and reopens it, so a
+// technician who plugs the adapter back in carries on without a click. A port the user closed stays
+// closed. Any reopening after a loss puts the communication switch back as it was at the loss, and the
+// unit's listing values count as unknown until a complete listing has arrived over the new opening.
 
 #include "link/DeviceState.h"
 #include "link/FrameDecoder.h"
 #include "link/LinkCommands.h"
 #include "link/SerialComTread.h"
+#include "common/Clock.h"
 
 #include <QColor>
 #include <QObject>
@@ -17,6 +24,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 
 namespace vc {
 
@@ -29,6 +37,8 @@ public:
     static inline const QString kSettingsKey = QStringLiteral("Comport");
     // How long "Use selected port" gives a unit to answer after opening.
     static constexpr int kAliveWaitMs = 2500;
+    // How often a lost port is looked for.
+    static constexpr int kReturnCheckMs = 500;
 
     // The serial window's choice of port and line (dspComport, dspBaudrate, dspParity, dspDatabits,
     // dspStopBits), with their designed starting values.
@@ -94,8 +104,10 @@ public:
 
     // Opens the port of the current choice; true when it opened ("portOpen").
     bool OpenRelaisBoxCommunictionPortClick();
-    // Closes the port; does nothing when none is open.
+    // Closes the port, or stops waiting for a lost one to come back; does nothing otherwise.
     void CloseRelaisBoxCommunictionPortClick();
+    // A port was lost by an error and is being watched for.
+    bool isWaitingForPortReturn() const { return m_returnWatch.isActive(); }
     // "Use selected port" after its selection check: remembers port in the settings file, shows it,
     // reopens on it and gives a unit up to 2.5 s to answer. Returns whether the port opened.
     QCoro::Task<bool> UseSelectedPort(QString port);
@@ -133,8 +145,11 @@ Q_SIGNALS:
     void portListChanged(const QStringList &ports);
     void portControlsChanged(const vc::LinkSession::PortControls &controls);
     void communicationSwitchChanged(bool on);
-    // The port failed while open; it is closed and the communication switch is off.
+    // The port failed while open; it is closed, the communication switch is off and the session waits
+    // for the port to come back.
     void portLost(const QString &errorText);
+    // The lost port came back and was reopened; the switch is as it was at the loss.
+    void portReturned(const QString &port);
     // Lines for ComMemo (every frame sent and received, port errors) and ComInfo.
     void comMemoLine(const QString &line);
     void comInfoLine(const QString &line);
@@ -145,6 +160,8 @@ Q_SIGNALS:
 private:
     void setControls(const PortControls &controls);
     void onPortFailed(const QString &errorText);
+    void checkForPortReturn();
+    void stopWaitingForPortReturn();
 
     DeviceState m_state;
     FrameDecoder m_decoder;
@@ -157,6 +174,11 @@ private:
     QStringList m_portList;
     PortControls m_controls;
     bool m_switch = true;
+    // After a loss by error: the port looked for, and the switch state to resume with (forgotten when the
+    // user sets the switch in between).
+    Timer m_returnWatch;
+    QString m_lostPort;
+    std::optional<bool> m_resumeSwitch;
 };
 
 } // namespace vc

@@ -74,6 +74,7 @@ public:
     // Whether the port of that name or path is there to be opened (its device exists, or the system lists
     // it among its serial ports).
     static bool portPresent(const QString &portName);
+    bool isPortPresent(const QString &portName) const override { return portPresent(portName); }
 
     // The receive round: 100 ms in the station modes 13..15, 150 ms otherwise.
     void setOperatingMode(int mode) override;

@@ -21,7 +21,10 @@ void LiveLogger::useTimer(Timer *timer)
         disconnect(m_timer, nullptr, this, nullptr);
     }
     m_timer = timer;
-    connect(timer, &Timer::timeout, this, [this] { writeNow(); });
+    connect(timer, &Timer::timeout, this, [this] {
+        if (!m_valuesKnown || m_valuesKnown())
+            writeNow();
+    });
     timer->setEnabled(wasOn);
 }
 

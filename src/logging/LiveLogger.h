@@ -37,12 +37,18 @@ public:
     }
     int intervalMs() const { return m_timer ? m_timer->interval() : 0; }
 
-    // One live line now (what each timer tick does).
+    // One live line now (what each timer tick does while the values are known).
     LogWriteResult writeNow();
+
+    // Whether the display holds the unit's values now. While it does not (the port was lost and no fresh
+    // listing has come in yet), timer ticks write no line: the log has a gap rather than lines of blanks.
+    // Unset: always.
+    void setValuesKnown(std::function<bool()> known) { m_valuesKnown = std::move(known); }
 
 private:
     LogLineWriter &m_writer;
     LogFieldProvider m_fields;
+    std::function<bool()> m_valuesKnown;
     QPointer<Timer> m_timer;
 };
 

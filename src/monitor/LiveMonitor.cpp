@@ -124,6 +124,11 @@ void LiveMonitor::showReadingFile()
     m_fields.apply(u);
 }
 
+bool LiveMonitor::valuesKnown() const
+{
+    return !m_state.listingStale;
+}
+
 QList<QPair<QString, QString>> LiveMonitor::processorInfoTexts() const
 {
     return StatusView::processorInfoFields(m_poll.shown());

@@ -80,6 +80,9 @@ public:
     QString connectionStatusText() const { return shown().text(QStringLiteral("dspConnectionStatus")); }
     // dspConnectionStatus := "READINGFILE" (a replayed listing is being logged).
     void showReadingFile();
+    // False while the displays show the unit's values as unknown (they were received before the port was
+    // last opened or lost, and no listing has ended since).
+    bool valuesKnown() const;
     // The "Processor info" texts as shown, in log-column order.
     QList<QPair<QString, QString>> processorInfoTexts() const;
     // The widgets of both pages by object name.

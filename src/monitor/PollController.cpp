@@ -38,6 +38,11 @@ LinkView PollController::tick(const PollInputs &inputs)
     if (!inputs.productionWindowVisible)
         m_state.aliveCount = qMax(0, m_state.aliveCount - 1);
 
+    // Values from before the port was opened or lost are shown as unknown, once, until a listing ends.
+    if (m_state.listingStale && !m_unknownShown)
+        view.display.merge(StatusView::unknownValues());
+    m_unknownShown = m_state.listingStale;
+
     if (m_state.aliveCount < 1)
         linkLost(view);
     else
@@ -152,9 +157,20 @@ void PollController::linkIsUp(LinkView &view)
         const QString rfText = fmt::formatFloat(QStringLiteral("0."), unit->rfCoupled);
         u.setText(QStringLiteral("dspRFCoupled"), rfText);
         view.rfCoupledText = rfText;
-        const QString version = fmt::formatFloat(QStringLiteral("0.0"), unit->value(0));
-        u.setText(QStringLiteral("dspVersionInfo2"), version);
-        view.productionVersion = version;
+        if (!s.listingStale) {
+            const QString version = fmt::formatFloat(QStringLiteral("0.0"), unit->value(0));
+            u.setText(QStringLiteral("dspVersionInfo2"), version);
+            view.productionVersion = version;
+        }
+    }
+
+    // Connected, but the listing values are from before this opening: no view of them until a fresh
+    // listing has ended; the identity check needs only the identity answer.
+    if (s.listingStale) {
+        u.merge(StatusView::identityCheck(s, m_mode));
+        if (m_mode != 13 && m_mode != 14)
+            m_interval = 1000;
+        return;
     }
 
     if (unit && UnitRecord::truncToInt(unit->value(28)) != 2 && s.currentAddress != kNoUnitAddress) {

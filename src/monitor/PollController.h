@@ -92,6 +92,7 @@ private:
     bool m_linkUp = false;
     bool m_linkUpShown = false;
     bool m_normalViewShown = false;
+    bool m_unknownShown = false; // the value displays show "unknown" for stale listing values
     int m_interval = kFirstInterval;
     DisplayState m_shown;
 };

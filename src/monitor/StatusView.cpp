@@ -363,7 +363,7 @@ QString StatusView::caption(const QString &objectName)
     return captions.value(objectName);
 }
 
-DisplayState StatusView::designState(int mode)
+DisplayUpdate StatusView::unknownValues()
 {
     DisplayUpdate u;
     const QString none = QStringLiteral("-");
@@ -378,6 +378,34 @@ DisplayState StatusView::designState(int mode)
         u.setText(QString::fromLatin1(name), none);
     u.setText(QStringLiteral("dspVersionInfo2"), QStringLiteral("N/A"));
 
+    for (const QString &s : kSensorPictures)
+        u.hide(s);
+    u.hide(QStringLiteral("dspBediening"));
+    for (const QString &l : kLevelLights)
+        u.hide(l).setColor(l, colour::white);
+    u.hide(QStringLiteral("dspBMSVoltage2"));
+    u.hide(QStringLiteral("WaterIsHot"));
+    u.hide(QStringLiteral("WaterInletSensorError")).setColor(QStringLiteral("WaterInletSensorError"), colour::yellow);
+    u.hide(QStringLiteral("RoomSensorError")).setColor(QStringLiteral("RoomSensorError"), colour::yellow);
+
+    u.show(QStringLiteral("dspOFF"));
+    for (const char *name : {"dspSTBY", "dspComfort", "dspBoost", "dspKVBLED1", "dspKVBLED2", "dspKVBLED3"})
+        u.setColor(QString::fromLatin1(name), colour::white);
+
+    u.hide(QStringLiteral("PanelTabOtherModes"));
+    for (const QString &p : kSettingPanels)
+        u.hide(p);
+    u.hide(QStringLiteral("ncp"));
+    u.hide(QStringLiteral("PCPPicture"));
+    for (const char *l : {"LB", "LR", "LG"})
+        u.setColor(QString::fromLatin1(l), colour::white);
+    return u;
+}
+
+DisplayState StatusView::designState(int mode)
+{
+    DisplayUpdate u = unknownValues();
+
     u.setText(QStringLiteral("dspConnectionStatus"), QStringLiteral("DISCONNECTED"))
         .setColor(QStringLiteral("dspConnectionStatus"), colour::red);
     u.setColor(QStringLiteral("dspConnectionStatusPanel"), colour::red);
@@ -388,35 +416,15 @@ DisplayState StatusView::designState(int mode)
     u.setText(QStringLiteral("KVBStatusInfo"), QStringLiteral("KVB status info"))
         .setColor(QStringLiteral("KVBStatusInfo"), colour::skyBlue);
 
-    for (const QString &s : kSensorPictures)
-        u.hide(s);
-    u.hide(QStringLiteral("dspBediening"));
-    for (const QString &l : kLevelLights)
-        u.hide(l).setColor(l, colour::white);
-    u.hide(QStringLiteral("dspBMSVoltage2"));
-    u.setText(QStringLiteral("WaterIsHot"), QStringLiteral("Water is HOT")).hide(QStringLiteral("WaterIsHot"));
-    u.setText(QStringLiteral("WaterInletSensorError"), QStringLiteral("Water inlet sensor error"))
-        .hide(QStringLiteral("WaterInletSensorError"))
-        .setColor(QStringLiteral("WaterInletSensorError"), colour::yellow);
-    u.setText(QStringLiteral("RoomSensorError"), QStringLiteral("Room sensor error"))
-        .hide(QStringLiteral("RoomSensorError"))
-        .setColor(QStringLiteral("RoomSensorError"), colour::yellow);
-
-    u.setText(QStringLiteral("dspOFF"), QStringLiteral("OFF")).show(QStringLiteral("dspOFF"));
-    u.setText(QStringLiteral("dspSTBY"), QStringLiteral("Standby")).setColor(QStringLiteral("dspSTBY"), colour::white);
-    u.setText(QStringLiteral("dspComfort"), QStringLiteral("Comfort"))
-        .setColor(QStringLiteral("dspComfort"), colour::white);
-    u.setText(QStringLiteral("dspBoost"), QStringLiteral("Boost")).setColor(QStringLiteral("dspBoost"), colour::white);
-    for (int i = 1; i <= 3; ++i)
-        u.setColor(QStringLiteral("dspKVBLED%1").arg(i), colour::white);
-
-    u.hide(QStringLiteral("PanelTabOtherModes")).setText(QStringLiteral("SettingText"), QStringLiteral("Setting mode"));
-    for (const QString &p : kSettingPanels)
-        u.hide(p);
-    u.setText(QStringLiteral("ncp"), QStringLiteral("No control panel")).hide(QStringLiteral("ncp"));
-    u.hide(QStringLiteral("PCPPicture"));
-    for (const char *l : {"LB", "LR", "LG"})
-        u.setColor(QString::fromLatin1(l), colour::white);
+    u.setText(QStringLiteral("WaterIsHot"), QStringLiteral("Water is HOT"));
+    u.setText(QStringLiteral("WaterInletSensorError"), QStringLiteral("Water inlet sensor error"));
+    u.setText(QStringLiteral("RoomSensorError"), QStringLiteral("Room sensor error"));
+    u.setText(QStringLiteral("dspOFF"), QStringLiteral("OFF"));
+    u.setText(QStringLiteral("dspSTBY"), QStringLiteral("Standby"));
+    u.setText(QStringLiteral("dspComfort"), QStringLiteral("Comfort"));
+    u.setText(QStringLiteral("dspBoost"), QStringLiteral("Boost"));
+    u.setText(QStringLiteral("SettingText"), QStringLiteral("Setting mode"));
+    u.setText(QStringLiteral("ncp"), QStringLiteral("No control panel"));
 
     DisplayState s;
     s.apply(u);

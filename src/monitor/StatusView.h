@@ -31,6 +31,9 @@ public:
 
     // Every field the live monitor drives, as it looks before the first tick.
     static DisplayState designState(int mode);
+    // The value displays as they look while no value of the unit is known (as before the first tick):
+    // texts "-", version "N/A", pictures, lights, warnings and setting panels hidden or blank.
+    static DisplayUpdate unknownValues();
 
     // Booster service mode, link up: is the connected unit a booster with its mode switch on 8? Other modes:
     // the controller panel instead of the booster panel.

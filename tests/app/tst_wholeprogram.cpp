@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
@@ -157,6 +158,7 @@ private Q_SLOTS:
 
         sim.reset();
         QTRY_VERIFY(!p.link().isConnected());
+        QVERIFY(p.link().isWaitingForPortReturn());
         QVERIFY(!form.CheckBox1->isChecked());
         QCOMPARE(form.CheckBox1->text(), QStringLiteral("OFF"));
         QCOMPARE(form.CheckBox1->palette().color(QPalette::Window), QColor(255, 0, 0));
@@ -178,6 +180,56 @@ private Q_SLOTS:
         p.env.clock.advance(form.CloseTimer->interval());
         QVERIFY(!p.parts().folderMonitor->isRunning());
         QCOMPARE(p.env.control.quitCount, 1);
+    }
+
+    // The technician pulls the adapter and plugs it in again: the program finds the port on the same path,
+    // reopens it and polls on by itself, and values from before the gap are never shown as current. A port
+    // the user closed stays closed when its device comes back.
+    void returningPortIsReopenedAndPollingResumes()
+    {
+        QTemporaryDir links;
+        const QString link = links.filePath(QStringLiteral("unit-port"));
+        const QStringList simArgs{"--baud", "0", "--link", link};
+        auto sim = std::make_unique<vc::test::UnitSim>(simArgs);
+        QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+        QCOMPARE(sim->command("set info 1 45.3"), QStringLiteral("OK"));
+        Program p(1);
+        QVERIFY(p.writeSettings("Comport=" + link.toLocal8Bit() + "\r\nVER=1\r\n"));
+        p.start();
+        TForm1 &form = p.form();
+        QVERIFY(p.runUntil([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "45.3"; }, 30000));
+
+        // Unplugged: the pseudo-terminal and the path to it disappear.
+        sim.reset();
+        QTRY_VERIFY(!p.link().isConnected());
+        QVERIFY(p.link().isWaitingForPortReturn());
+        QVERIFY(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "DISCONNECTED"; }, 2000));
+        QCOMPARE(p.shownOnProcessorInfo("dspWaterInletTemp"), QStringLiteral("-"));
+        QVERIFY(!form.CheckBox1->isChecked());
+
+        // Plugged in again, with the unit's room now much colder: no click needed.
+        sim = std::make_unique<vc::test::UnitSim>(simArgs);
+        QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+        QCOMPARE(sim->command("set info 1 11.1"), QStringLiteral("OK"));
+        QVERIFY(p.runUntil([&] { return p.link().isConnected(); }, 2000));
+        QVERIFY(form.CheckBox1->isChecked());
+        QVERIFY2(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }, 20000),
+                 qPrintable(p.shownOnMonitorPage("dspConnectionStatus")));
+        // Connected before the first listing ends: the old value is not shown meanwhile.
+        QVERIFY(p.shownOnProcessorInfo("dspWaterInletTemp") != QStringLiteral("45.3"));
+        QVERIFY2(p.runUntil([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "11.1"; }, 30000),
+                 qPrintable(p.shownOnProcessorInfo("dspWaterInletTemp")));
+        const QStringList memo = p.serial().comMemo()->toPlainText().split('\n');
+        QCOMPARE(memo.filter(QStringLiteral("is back: port reopened")).size(), 1);
+
+        // Closed by the user, then the device goes and comes back: it stays closed.
+        p.serial().findChild<QPushButton *>("CloseRelaisBoxCommunictionPort")->click();
+        QVERIFY(!p.link().isConnected());
+        sim.reset();
+        sim = std::make_unique<vc::test::UnitSim>(simArgs);
+        QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
+        QVERIFY(!p.runUntil([&] { return p.link().isConnected(); }, 3000));
+        QVERIFY(!p.link().isWaitingForPortReturn());
     }
 
     void serialWindowAsksForAPortUntilHidden_data()

@@ -188,6 +188,8 @@ private Q_SLOTS:
         QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
         QVERIFY(session.communicationSwitch());
         session.state().pollCycle = 3;
+        session.state().aliveCount = 10;
+        session.state().listingStale = false;
 
         peer->hangUp();
         QTRY_COMPARE(lost.size(), 1);
@@ -196,8 +198,12 @@ private Q_SLOTS:
         QCOMPARE(switched.size(), 1);
         QCOMPARE(switched.at(0).at(0).toBool(), false);
         QCOMPARE(session.state().pollCycle, 0);
-        // "Open Com" back, "Close com" gone; the choice stays locked until a close or a new choice.
-        QCOMPARE(session.portControls(), (LinkSession::PortControls{true, false, false}));
+        // The unit behind the port is gone with it, and what it said is not its state any more.
+        QCOMPARE(session.state().aliveCount, 0);
+        QVERIFY(session.state().listingStale);
+        // "Open Com" and the port choice free for another port; "Close com" stops waiting for this one.
+        QCOMPARE(session.portControls(), (LinkSession::PortControls{true, true, true}));
+        QVERIFY(session.isWaitingForPortReturn());
         QCOMPARE(memo.size(), 1);
         QCOMPARE(memo.at(0).at(0).toString(), lost.at(0).at(0).toString());
         QVERIFY(!memo.at(0).at(0).toString().isEmpty());
@@ -209,12 +215,110 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(lost.size(), 1);
 
-        // The adapter is back: "Open Com" works again.
+        // Another adapter: "Open Com" on it works, and polling is back as it was before the loss.
         PtyPeer again;
         session.setComPortText(again.path());
         QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+        QVERIFY(!session.isWaitingForPortReturn());
+        QVERIFY(session.communicationSwitch());
+        QCOMPARE(session.portControls(), (LinkSession::PortControls{false, true, false}));
         session.serial().SendRaw(QStringLiteral("Z"));
         QVERIFY(arrives(again, 1));
+    }
+
+    // The adapter is pulled out and plugged in again: the session finds the same device path again and
+    // reopens it by itself, unless the user said otherwise meanwhile.
+    void lostPortIsReopenedWhenItComesBack_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<bool>("switchAfter");
+        QTest::newRow("nothing") << "" << true << true;
+        QTest::newRow("switch set on by hand") << "switch on" << true << true;
+        QTest::newRow("switch set off by hand") << "switch off" << true << false;
+        QTest::newRow("Close com") << "close" << false << false;
+        QTest::newRow("another port chosen") << "choose" << false << false;
+    }
+    void lostPortIsReopenedWhenItComesBack()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, reopened);
+        QFETCH(bool, switchAfter);
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("unit"));
+        auto peer = std::make_unique<PtyPeer>();
+        QVERIFY(QFile::link(peer->path(), link));
+        LinkSession session;
+        QSignalSpy lost(&session, &LinkSession::portLost);
+        QSignalSpy returned(&session, &LinkSession::portReturned);
+        QSignalSpy memo(&session, &LinkSession::comMemoLine);
+        session.setComPortText(link);
+        QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+
+        peer->hangUp();
+        peer.reset();
+        QVERIFY(QFile::remove(link));
+        QTRY_COMPARE(lost.size(), 1);
+        if (meanwhile == QLatin1String("switch on")) {
+            session.setCommunicationSwitch(true);
+        } else if (meanwhile == QLatin1String("switch off")) {
+            session.setCommunicationSwitch(true);
+            session.setCommunicationSwitch(false);
+        } else if (meanwhile == QLatin1String("close")) {
+            session.CloseRelaisBoxCommunictionPortClick();
+            QVERIFY(!session.isWaitingForPortReturn());
+            QCOMPARE(session.portControls(), (LinkSession::PortControls{true, false, true}));
+        } else if (meanwhile == QLatin1String("choose")) {
+            session.setComPortText(QStringLiteral("/nonexistent/ttyOther"));
+        }
+
+        // Away for a while: nothing opens, nothing more is said.
+        clock.advance(5 * LinkSession::kReturnCheckMs);
+        QVERIFY(!session.serial().isConnected());
+        QCOMPARE(memo.size(), 1);
+
+        // Back on the same path.
+        PtyPeer back;
+        QVERIFY(QFile::link(back.path(), link));
+        clock.advance(LinkSession::kReturnCheckMs);
+        QCOMPARE(session.serial().isConnected(), reopened);
+        QCOMPARE(session.communicationSwitch(), switchAfter);
+        QCOMPARE(returned.size(), int(reopened));
+        QVERIFY(!session.isWaitingForPortReturn());
+        if (!reopened) {
+            clock.advance(4 * LinkSession::kReturnCheckMs);
+            QVERIFY(!session.serial().isConnected());
+            QCOMPARE(memo.size(), 1);
+            return;
+        }
+        // One line for the loss, one for the return; the line works and the old values are unknown.
+        QCOMPARE(memo.size(), 2);
+        QVERIFY(memo.at(1).at(0).toString().contains(link));
+        QCOMPARE(session.portControls(), (LinkSession::PortControls{false, true, false}));
+        QVERIFY(session.state().listingStale);
+        session.serial().SendRaw(QStringLiteral("Z"));
+        QVERIFY(arrives(back, 1));
+    }
+
+    void portClosedByTheUserIsNotWatched()
+    {
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        auto peer = std::make_unique<PtyPeer>();
+        LinkSession session;
+        QSignalSpy lost(&session, &LinkSession::portLost);
+        session.setComPortText(peer->path());
+        QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
+        session.CloseRelaisBoxCommunictionPortClick();
+        peer->hangUp();
+        QTest::qWait(100);
+        PtyPeer back;
+        clock.advance(4 * LinkSession::kReturnCheckMs);
+        QCOMPARE(lost.size(), 0);
+        QVERIFY(!session.isWaitingForPortReturn());
+        QVERIFY(!session.serial().isConnected());
     }
 
     // The old port's failure is still on its way to this thread when a new port opens: it must not take
@@ -236,6 +340,39 @@ private Q_SLOTS:
         QCOMPARE(session.serial().connectionText(), QStringLiteral("Connected"));
         session.serial().SendRaw(QStringLiteral("Z"));
         QVERIFY(arrives(second, 1));
+    }
+
+    // A window thread that cannot keep up: the bytes waiting for it stay within the backlog limit, the
+    // oldest beyond it are dropped, and the loss is reported once when it starts and once, counted, when
+    // the receiver has caught up.
+    void backlogBeyondItsLimitLosesTheOldestBytesAndSaysSo()
+    {
+        PtyPeer peer;
+        LinkSession session;
+        QStringList memo;
+        connect(&session, &LinkSession::comMemoLine, this, [&](const QString &line) { memo << line; });
+        qsizetype decoded = 0;
+        connect(&session.serial(), &SerialComTread::frameReceived, this, [&] { ++decoded; });
+        QVERIFY(session.serial().OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
+
+        // The window thread is busy while three backlogs' worth arrives.
+        const QByteArray stream = QByteArray("<OK>").repeated(3 * SerialComTread::kBacklogBytes / 4);
+        qsizetype sent = 0;
+        for (int i = 0; i < 2000 && sent < stream.size(); ++i) {
+            sent += peer.offer(stream.mid(sent));
+            QThread::msleep(2);
+        }
+        QCOMPARE(sent, stream.size());
+        QVERIFY(session.serial().handoverLength() <= SerialComTread::kHandoverFrames);
+
+        QTRY_COMPARE(memo.filter(QStringLiteral("bytes were dropped")).size(), 1);
+        QCOMPARE(memo.filter(QStringLiteral("bytes are being dropped")).size(), 1);
+        const QString report = memo.filter(QStringLiteral("bytes were dropped")).first();
+        const qint64 dropped = report.section(QLatin1Char(' '), -4, -4).toLongLong();
+        QVERIFY2(dropped >= SerialComTread::kBacklogBytes, qPrintable(report));
+        // Everything else was decoded (a frame cut by the drop may count once more or less).
+        QVERIFY2(qAbs(decoded * 4 + dropped - sent) <= 4,
+                 qPrintable(QStringLiteral("%1 frames, %2 dropped").arg(decoded).arg(dropped)));
     }
 
     void directSendIsPacedAndKeepsLaterTextsBehindIt()

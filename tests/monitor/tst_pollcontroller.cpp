@@ -365,6 +365,53 @@ private Q_SLOTS:
         QVERIFY(!v.refillEepromFields);
     }
 
+    // Values received before the port was last opened or lost (the session marks them stale) are not the
+    // unit's state now: whether the link is up again (an identity broadcast) or not, they show as unknown
+    // until a listing has ended.
+    void staleValuesShowAsUnknownUntilAListingEnds_data()
+    {
+        QTest::addColumn<bool>("identityFirst");
+        QTest::newRow("identity broadcast first") << true;
+        QTest::newRow("nothing answers yet") << false;
+    }
+    void staleValuesShowAsUnknownUntilAListingEnds()
+    {
+        QFETCH(bool, identityFirst);
+        make(1);
+        unitAnswers(0, "1.2");
+        unitAnswers(1, "45.3");
+        unitAnswers(29, "2");
+        unitAnswers(28, "2");
+        ticks(1);
+        QCOMPARE(poll->shown().text("dspWaterInletTemp"), QStringLiteral("45.3"));
+        QVERIFY(poll->shown().isVisible("dspTwaterSensor"));
+
+        state->listingStale = true;
+        if (identityFirst)
+            decoder->ParseFrame(uidAnswer(1, 2));
+        else
+            state->aliveCount = 0;
+        LinkView v;
+        ticks(1, {}, &v);
+        QCOMPARE(v.linkUp, identityFirst);
+        QCOMPARE(status(), identityFirst ? QStringLiteral("CONNECTED") : QStringLiteral("DISCONNECTED"));
+        for (const char *name : {"dspWaterInletTemp", "dspWaterInletTemp2", "Wi1", "dspSelectedMode", "dspVoltage"})
+            QCOMPARE(poll->shown().text(QLatin1String(name)), QStringLiteral("-"));
+        QVERIFY(!poll->shown().isVisible("dspTwaterSensor"));
+        QCOMPARE(poll->shown().text("dspVersionInfo2"), identityFirst ? QStringLiteral("N/A") : QStringLiteral("0.0"));
+
+        // A listing under way is not yet the unit's state: only its end is.
+        unitAnswers(1, "11.1");
+        ticks(1, {}, &v);
+        QVERIFY(v.linkUp);
+        QCOMPARE(poll->shown().text("dspWaterInletTemp"), QStringLiteral("-"));
+        decoder->ParseFrame(infAnswer(1, 99, "0"));
+        QVERIFY(!state->listingStale);
+        ticks(1);
+        QCOMPARE(poll->shown().text("dspWaterInletTemp"), QStringLiteral("11.1"));
+        QVERIFY(poll->shown().isVisible("dspTwaterSensor"));
+    }
+
     void answerWithoutUnitRecordShowsTheLinkOnly()
     {
         make(1);
