@@ -55,7 +55,7 @@ void stream(benchmark::State &bs, const QByteArray &once, const QByteArray &unit
         vc::LinkSession session;
         TRS232 window(session);
         window.show();
-        vc::SerialComTread &serial = session.serial();
+        auto &serial = static_cast<vc::SerialComTread &>(session.serial());
         qint64 decoded = 0;
         QObject::connect(&serial, &vc::SerialComTread::frameReceived, [&] { ++decoded; });
         if (!peer.isValid() || !serial.OpenPort(peer.path(), QStringLiteral("38400,N,8,1"))) {

@@ -57,6 +57,18 @@ QString updaterLibraryFileName(const QString &baseName)
 #endif
 }
 
+bool isPseudoTerminalPath(const QString &path)
+{
+#if defined(Q_OS_MACOS)
+    return path.startsWith(QLatin1String("/dev/ttys"));
+#elif defined(Q_OS_UNIX)
+    return path.startsWith(QLatin1String("/dev/pts/"));
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 qint64 residentMemoryBytes()
 {
 #if defined(Q_OS_LINUX)

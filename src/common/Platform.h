@@ -31,6 +31,10 @@ QString singleInstanceLockPath(const QString &baseName);
 // permission check shows readable by others counts as not private.
 bool isPrivateToOwner(const QString &path, QString *why);
 
+// Whether path names a pseudo-terminal itself (not a link to one): such a device never comes back once it is
+// gone; a new one that gets the same name belongs to somebody else (a shell, another program).
+bool isPseudoTerminalPath(const QString &path);
+
 // The memory the process holds in RAM now (resident set), in bytes; -1 where the system does not say.
 // For measurements (benchmarks), not for decisions.
 qint64 residentMemoryBytes();

@@ -31,11 +31,11 @@ public:
     // From an opening attempt until ClosePort.
     virtual bool isReceiverRunning() const = 0;
     // Whether the port portName names is there to be opened now: a port lost by an error is looked for with
-    // it. An end that cannot tell says yes, and the opening decides.
+    // it and reopened when it is back. An end without ports that come and go says no, and is reopened by hand.
     virtual bool isPortPresent(const QString &portName) const
     {
         Q_UNUSED(portName);
-        return true;
+        return false;
     }
 
     // "<" + "00999" + body + checksum + ">" of the caller's "<body>".

@@ -1,5 +1,6 @@
 #include "link/SerialComTread.h"
 
+#include "common/Platform.h"
 #include "common/Waits.h"
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
@@ -315,6 +316,10 @@ bool SerialComTread::portPresent(const QString &portName)
     if (name.isEmpty())
         return false;
     const QString path = devicePath(name);
+    // A pseudo-terminal's number is reused for whatever terminal opens next: never take that for the
+    // unit's line coming back. A link to one (as the unit simulator makes) is followed like any path.
+    if (isPseudoTerminalPath(path))
+        return false;
     // A path (or a symbolic link to the device) is there when it leads to something; a port name is
     // looked up among the system's ports, which also covers names that are not files.
     if (QFileInfo::exists(path))

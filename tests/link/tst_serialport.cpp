@@ -78,6 +78,21 @@ private Q_SLOTS:
                  QDir::current().absoluteFilePath(QStringLiteral("links/unit")));
     }
 
+    // What the watch for a lost port takes as "back": a path or link that leads to a device, a port name
+    // the system lists. A pseudo-terminal named directly never counts: its number goes to the next terminal.
+    void portPresence()
+    {
+        PtyPeer peer;
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("unit"));
+        QVERIFY(QFile::link(peer.path(), link));
+        QVERIFY(SerialComTread::portPresent(link));
+        QVERIFY(!SerialComTread::portPresent(peer.path()));
+        QVERIFY(!SerialComTread::portPresent(dir.filePath(QStringLiteral("nothing"))));
+        QVERIFY(!SerialComTread::portPresent(QStringLiteral("ttyVeloconNothing")));
+        QVERIFY(!SerialComTread::portPresent(QString()));
+    }
+
     void framesBothWaysOverAPseudoTerminal()
     {
         PtyPeer peer;
@@ -363,7 +378,7 @@ private Q_SLOTS:
             QThread::msleep(2);
         }
         QCOMPARE(sent, stream.size());
-        QVERIFY(session.serial().handoverLength() <= SerialComTread::kHandoverFrames);
+        QVERIFY(static_cast<SerialComTread &>(session.serial()).handoverLength() <= SerialComTread::kHandoverFrames);
 
         QTRY_COMPARE(memo.filter(QStringLiteral("bytes were dropped")).size(), 1);
         QCOMPARE(memo.filter(QStringLiteral("bytes are being dropped")).size(), 1);

@@ -105,7 +105,7 @@ private Q_SLOTS:
         LinkSession session;
         session.setOperatingMode(1);
         TRS232 window(session);
-        SerialComTread &serial = session.serial();
+        auto &serial = static_cast<SerialComTread &>(session.serial()); // the default line is the serial port
         int sentRequests = 0;
         LiveMonitor monitor(
             session.state(), 1,
@@ -163,8 +163,10 @@ private Q_SLOTS:
         // The stream ends: what the terminal still holds is decoded, the hand-over empties, and a regular
         // answer gets through.
         session.state().infDone = false;
-        peer.write(frame::wrap("00001MXC001PCU999ZINF099000"));
-        QTRY_VERIFY_WITH_TIMEOUT(session.state().infDone, 30000);
+        const QByteArray answer = frame::wrap("00001MXC001PCU999ZINF099000");
+        qsizetype written = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((written += peer.offer(answer.mid(written))) == answer.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(session.state().infDone, 20000);
         QCOMPARE(serial.handoverLength(), 0);
     }
 };
