@@ -79,7 +79,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("once");
         QTest::addColumn<QByteArray>("repeated");
-        // "CONNECTED", "DISCONNECTED", or empty when the stream may do either.
+        // Whether the stream holds answers that show the link as up ("CONNECTED" at some tick), never
+        // does ("DISCONNECTED" throughout), or may do either (empty).
         QTest::addColumn<QString>("linkShown");
 
         // The assembler keeps its text after ">", so every ">" hands the same long frame over again.
@@ -119,6 +120,8 @@ private Q_SLOTS:
             });
         int decoded = 0;
         connect(&serial, &SerialComTread::frameReceived, this, [&] { ++decoded; });
+        bool everUp = false;
+        connect(&monitor, &LiveMonitor::ticked, this, [&](const LinkView &v) { everUp = everUp || v.linkUp; });
         QVERIFY(serial.OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
         monitor.start();
         Stream stream(peer, once, repeated);
@@ -145,11 +148,11 @@ private Q_SLOTS:
         QVERIFY(serial.handoverPeak() <= SerialComTread::kHandoverFrames);
         QVERIFY(decoded > 0);
         if (!linkShown.isEmpty())
-            QCOMPARE(monitor.connectionStatusText(), linkShown);
+            QCOMPARE(everUp, linkShown == QLatin1String("CONNECTED"));
 
         // The monitor kept asking on its schedule (a listing every 5 s while up, INF and Z every 100 ms
         // while lost), and every request went out through the flood: each carries one "Z".
-        const int minimumRequests = linkShown == QLatin1String("CONNECTED") ? 2 : 10;
+        const int minimumRequests = everUp ? 2 : 10;
         QVERIFY2(sentRequests >= minimumRequests, qPrintable(QString::number(sentRequests)));
         QTRY_COMPARE(peer.received().count('Z'), qsizetype(sentRequests));
 
