@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <array>
 #include <coroutine>
 
 namespace vc {
@@ -31,7 +32,42 @@ struct YieldToEventLoop
     void await_resume() const noexcept {}
 };
 
+// The characters that end a run of ordinary capture text.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (const char c : {'<', '>', '\r', '\n'})
+        t[uchar(c)] = true;
+    return t;
+}();
+
 } // namespace
+
+qsizetype CaptureScanner::scan(QByteArrayView bytes)
+{
+    m_hasFrame = false;
+    const char *p = bytes.data();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && !kSpecial[uchar(p[j])])
+            ++j;
+        const qsizetype room = kMaxFrame - m_frame.size();
+        if (j > i && room > 0)
+            m_frame.append(p + i, std::min(room, j - i));
+        if (j == n)
+            break;
+        if (p[j] == '<') {
+            // Keeps the capacity: one allocation for the whole capture instead of one per frame.
+            m_frame.resize(0);
+        } else if (p[j] == '>' && m_frame.contains("INF")) {
+            m_hasFrame = true;
+            return j + 1;
+        }
+        i = j + 1;
+    }
+    return n;
+}
 
 void SerialFrameInjector::InjectFrame(const QByteArray &text)
 {
@@ -49,10 +85,10 @@ LogReplay::LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *pa
 {
 }
 
-int LogReplay::firstFreeDay(const QString &logFolder)
+int LogReplay::firstFreeDay(const QString &logFolder, int from)
 {
     const QDir dir(logFolder);
-    int day = 0;
+    int day = from;
     while (day < 999) {
         const QString number = fmt::formatFloat(QStringLiteral("000."), day);
         const bool taken = dir.exists(QStringLiteral("Day_%1_Ombrel_RemoteLogger_Logdata.xls").arg(number))
@@ -72,8 +108,14 @@ QString LogReplay::progressText() const
 
 LogWriteResult LogReplay::onListingLogRequested()
 {
+    const int day = m_clock.day();
+    m_clock.advance();
+    if (m_clock.day() != day)
+        m_clock.start(firstFreeDay(m_writer.folder(), m_clock.day()));
     const LogWriteResult r = m_writer.writeReplay(m_fields ? m_fields() : LogFields(), m_clock);
-    Q_EMIT progressTextChanged(progressText());
+    // During a replay the progress window hears of the clock once per chunk, when it can repaint.
+    if (!m_running)
+        Q_EMIT progressTextChanged(progressText());
     return r;
 }
 
@@ -95,6 +137,18 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
     Outcome outcome = Outcome::Finished;
     CaptureScanner scanner;
     QByteArray chunk(kChunk, Qt::Uninitialized);
+    // The window keeps its own text until the first line.
+    QString shownTime = progressText();
+    // Whatever a chunk's lines are, they are on disk before anything else gets to run.
+    const auto chunkDone = [&] {
+        m_writer.storeCollected();
+        Q_EMIT progressChanged(m_done, m_total);
+        if (const QString text = progressText(); text != shownTime) {
+            shownTime = text;
+            Q_EMIT progressTextChanged(text);
+        }
+    };
+    m_writer.collect(true);
     while (outcome == Outcome::Finished) {
         const qint64 n = file.read(chunk.data(), kChunk);
         if (n < 0) {
@@ -103,9 +157,12 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
         }
         if (n == 0)
             break;
-        for (qint64 i = 0; i < n; ++i) {
-            ++m_done;
-            if (scanner.feed(chunk[i]))
+        const QByteArrayView bytes(chunk.constData(), n);
+        for (qsizetype at = 0; at < n;) {
+            const qsizetype used = scanner.scan(bytes.sliced(at));
+            at += used;
+            m_done += used;
+            if (scanner.hasFrame())
                 injector.InjectFrame(scanner.frame());
             // Anything the decoding set off (a window closing, the Stop button of a nested loop) may ask.
             if (m_stop) {
@@ -113,13 +170,14 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
                 break;
             }
         }
-        Q_EMIT progressChanged(m_done, m_total);
+        chunkDone();
         if (outcome != Outcome::Finished)
             break;
         co_await YieldToEventLoop{this};
         if (m_stop)
             outcome = Outcome::Stopped;
     }
+    m_writer.collect(false);
 
     file.close();
     injector.replayEnded();

@@ -62,29 +62,17 @@ public:
 
     CaptureScanner() { m_frame.reserve(kMaxFrame); }
 
-    // True when c completed a frame whose text contains "INF"; frame() then holds it.
-    bool feed(char c)
-    {
-        switch (c) {
-        case '<':
-            // Keeps the capacity: one allocation for the whole capture instead of one per frame.
-            m_frame.resize(0);
-            return false;
-        case '\r':
-        case '\n':
-            return false;
-        case '>':
-            return m_frame.contains("INF");
-        default:
-            if (m_frame.size() < kMaxFrame)
-                m_frame.append(c);
-            return false;
-        }
-    }
+    // Reads bytes up to and including the first ">" that completes a frame whose text contains "INF",
+    // and returns how many it read; frame() then holds that frame and hasFrame() is true. Reads all of
+    // bytes when none completes (hasFrame() false). A capture is hundreds of megabytes: runs of ordinary
+    // characters are taken whole rather than one by one.
+    qsizetype scan(QByteArrayView bytes);
+    bool hasFrame() const { return m_hasFrame; }
     const QByteArray &frame() const { return m_frame; }
 
 private:
     QByteArray m_frame;
+    bool m_hasFrame = false;
 };
 
 class LogReplay : public QObject
@@ -97,10 +85,11 @@ public:
     // writer is not owned; fields gives the display texts of the listing just decoded.
     LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *parent = nullptr);
 
-    // The first day number to use: the first of 000..999 with no day file yet in the log folder. Files of
+    // The first day number from `from` on with no day file yet in the log folder (at most 999). Files of
     // the former program name (Ombrel) count as well as our own, so a second replay starts a new day file
-    // instead of mixing its lines into the first replay's.
-    static int firstFreeDay(const QString &logFolder);
+    // instead of mixing its lines into the first replay's. Asked again at every new day of a replay: a
+    // capture longer than a day must not append into a day file of an earlier replay either.
+    static int firstFreeDay(const QString &logFolder, int from = 0);
 
     // Replays capturePath through injector; returns how it ended. injector must outlive the replay, and so
     // must this object (it lives as long as the main window; closing the program stops the replay first).
@@ -109,7 +98,9 @@ public:
     // Ends a running replay at the next character; day files written so far stay.
     void requestStop() { m_stop = true; }
 
-    // A listing ended with a log line requested: advance the synthetic clock and write the line.
+    // A listing ended with a log line requested: advance the synthetic clock and write the line. While
+    // the replay runs, lines are stored a chunk of the capture at a time (see LogLineWriter::collect), so
+    // the result is that of collecting; a failure to store them is reported by the writer.
     LogWriteResult onListingLogRequested();
 
     const ReplayClock &clock() const { return m_clock; }

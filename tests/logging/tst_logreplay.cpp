@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -64,6 +65,9 @@ private Q_SLOTS:
     void threeListingsThroughTheDecoder();
     void dayNumber_data();
     void dayNumber();
+    void nextDaySkipsTakenNumbers_data();
+    void nextDaySkipsTakenNumbers();
+    void longCaptureAsReadCharacterByCharacter();
     void stopBetweenChunks();
     void missingCapture();
 
@@ -178,6 +182,114 @@ void TestLogReplay::dayNumber()
     QCoro::waitFor(replay.run(path, injector));
     QCOMPARE(readAll(m_dir->filePath(written)),
              "Date\tTime\tUID\t\t\r" + written.left(7).toLatin1() + "\t00:00:10\t1\t\t\r");
+}
+
+void TestLogReplay::nextDaySkipsTakenNumbers_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("own earlier replay") << "Day_001_Velocon_RemoteLogger_Logdata.xls";
+    QTest::newRow("former name") << "Day_001_Ombrel_RemoteLogger_Logdata.xls";
+}
+
+// A capture longer than a day, with day 001 taken by an earlier replay: day 000 is free and used, and the
+// second day goes to 002, leaving 001 as it was.
+void TestLogReplay::nextDaySkipsTakenNumbers()
+{
+    QFETCH(QString, taken);
+    writeAll(m_dir->filePath(taken), "old\t\r");
+    QByteArray capture;
+    for (int i = 0; i < 8639; ++i)
+        capture += "<INF099>\r\n";
+    const QString path = m_dir->filePath("capture.log");
+    writeAll(path, capture);
+    LogLineWriter writer(m_dir->path());
+    LogReplay replay(writer, [] { return LogFields{{"dspUID", "1"}}; });
+    RecordingInjector injector;
+    injector.onFrame = [&](const QByteArray &) { replay.onListingLogRequested(); };
+
+    QCOMPARE(QCoro::waitFor(replay.run(path, injector)), LogReplay::Outcome::Finished);
+    QCOMPARE(readAll(m_dir->filePath(taken)), QByteArray("old\t\r"));
+    const QByteArray day0 = readAll(m_dir->filePath("Day_000_Velocon_RemoteLogger_Logdata.xls"));
+    QCOMPARE(day0.count('\r'), 1 + 8638);
+    QVERIFY(day0.endsWith("Day_000\t23:59:40\t1\t\t\r"));
+    QCOMPARE(readAll(m_dir->filePath("Day_002_Velocon_RemoteLogger_Logdata.xls")),
+             QByteArray("Date\tTime\tUID\t\t\rDay_002\t00:00:00\t1\t\t\r"));
+}
+
+// A capture of many chunks, through the decoder, gives the same frames and the same day files, byte for
+// byte, as reading it one character at a time and storing every line on its own: frames cut by chunk
+// ends, line breaks inside frames, over-long and non-INF frames, stray text and a change of day included.
+void TestLogReplay::longCaptureAsReadCharacterByCharacter()
+{
+    QByteArray capture = "remote logger 1.0\r\n";
+    // One day and a little: 8639 listings.
+    for (int n = 0; n < 8700; ++n) {
+        capture += infFrame(1, 3, QByteArray::number(18 + n % 70 / 10.0)) + "\r\n";
+        capture += infFrame(1, 5, QByteArray::number(n % 3)) + (n % 5 ? "\r\n" : "garbage ");
+        if (n % 97 == 0)
+            capture += "<INF" + QByteArray(250, char('a' + n % 26)) + ">";
+        if (n % 89 == 0)
+            capture += frame::wrap("00999PCU001PCU999ZPEE0080024") + "\n";
+        QByteArray end = infFrame(1, 99, "0");
+        if (n % 7 == 0)
+            end.insert(12, "\r\n");
+        capture += end + "\r\n";
+    }
+    const QString path = m_dir->filePath("capture.log");
+    writeAll(path, capture);
+
+    struct Run
+    {
+        DeviceState state;
+        FrameDecoder decoder{state};
+        SerialComTread serial{decoder};
+        SerialFrameInjector injector{serial, state};
+        QList<QByteArray> frames;
+        LogFields fields() const
+        {
+            const UnitRecord *unit = state.currentUnit();
+            return LogFields{{"dspRoomTemp", QString::number(unit->value(3))},
+                             {"dspCurrentMode", QString::number(unit->value(5))}};
+        }
+    };
+
+    // Character by character, every line stored on its own.
+    Run one;
+    const QString oneByOne = m_dir->filePath("one");
+    QDir().mkpath(oneByOne);
+    LogLineWriter plain(oneByOne);
+    ReplayClock clock;
+    clock.start(0);
+    connect(&one.decoder, &FrameDecoder::listingLogRequested, this, [&] {
+        clock.advance();
+        plain.writeReplay(one.fields(), clock);
+    });
+    QByteArray frame;
+    for (const char c : capture) {
+        if (c == '<')
+            frame.clear();
+        else if (c == '>' && frame.contains("INF")) {
+            one.frames.append(frame);
+            one.injector.InjectFrame(frame);
+        } else if (c != '>' && c != '\r' && c != '\n' && frame.size() < CaptureScanner::kMaxFrame)
+            frame.append(c);
+    }
+    QCOMPARE(clock.day(), 1);
+
+    Run replayed;
+    const QString folder = m_dir->filePath("replayed");
+    QDir().mkpath(folder);
+    LogLineWriter writer(folder);
+    LogReplay replay(writer, [&replayed] { return replayed.fields(); });
+    connect(&replayed.decoder, &FrameDecoder::listingLogRequested, &replay, [&] { replay.onListingLogRequested(); });
+    connect(&replayed.decoder, &FrameDecoder::comMemoLine, this,
+            [&](const QString &line) { replayed.frames.append(line.toLatin1()); });
+    QCOMPARE(QCoro::waitFor(replay.run(path, replayed.injector)), LogReplay::Outcome::Finished);
+
+    QCOMPARE(replayed.frames, one.frames);
+    for (const QString name : {"Day_000_Velocon_RemoteLogger_Logdata.xls", "Day_001_Velocon_RemoteLogger_Logdata.xls"})
+        QVERIFY2(readAll(QDir(folder).filePath(name)) == readAll(QDir(oneByOne).filePath(name)), qPrintable(name));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
 }
 
 // Stop from the event loop (the progress window's button) takes effect while the replay runs: the replay
