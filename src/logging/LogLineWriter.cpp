@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace vc {
 
@@ -97,10 +98,40 @@ LogWriteResult LogLineWriter::writeLive(const LogFields &fields)
     return append(liveFileName(at.date()), fields, liveLine(fields, at));
 }
 
-LogWriteResult LogLineWriter::writeReplay(const LogFields &fields, ReplayClock &clock)
+LogWriteResult LogLineWriter::writeReplay(const LogFields &fields, const ReplayClock &clock)
 {
-    clock.advance();
-    return append(replayFileName(clock.day()), fields, replayLine(fields, clock));
+    const QString fileName = replayFileName(clock.day());
+    if (!m_collecting)
+        return append(fileName, fields, replayLine(fields, clock));
+    if (!m_pendingLines.isEmpty() && fileName != m_pendingFile)
+        storeCollected();
+    if (m_pendingLines.isEmpty()) {
+        m_pendingFile = fileName;
+        m_pendingHeader = fields;
+    }
+    m_pendingLines += replayLine(fields, clock);
+    LogWriteResult r;
+    r.ok = true;
+    r.filePath = QDir(m_folder).filePath(fileName);
+    return r;
+}
+
+void LogLineWriter::collect(bool on)
+{
+    if (!on)
+        storeCollected();
+    m_collecting = on;
+}
+
+LogWriteResult LogLineWriter::storeCollected()
+{
+    if (m_pendingLines.isEmpty()) {
+        LogWriteResult r;
+        r.ok = true;
+        return r;
+    }
+    const QByteArray lines = std::exchange(m_pendingLines, QByteArray());
+    return append(m_pendingFile, m_pendingHeader, lines);
 }
 
 LogWriteResult LogLineWriter::append(const QString &fileName, const LogFields &fields, const QByteArray &line)
@@ -108,8 +139,15 @@ LogWriteResult LogLineWriter::append(const QString &fileName, const LogFields &f
     LogWriteResult r;
     r.filePath = QDir(m_folder).filePath(fileName);
     auto failed = [&](const QString &why) {
-        r.error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(r.filePath), why);
+        const QString file = QDir::toNativeSeparators(r.filePath);
+        r.error = QStringLiteral("%1: %2").arg(file, why);
         Q_EMIT writeFailed(r.error);
+        if (!m_failing) {
+            m_failing = true;
+            Q_EMIT writeProblem(QStringLiteral("Log file %1 cannot be written (%2): log lines are lost until it "
+                                               "can be written again.")
+                                    .arg(file, why));
+        }
         return r;
     };
 
@@ -141,6 +179,11 @@ LogWriteResult LogLineWriter::append(const QString &fileName, const LogFields &f
     }
     f.close();
     r.ok = true;
+    if (m_failing) {
+        m_failing = false;
+        Q_EMIT writeRecovered(
+            QStringLiteral("Log file %1 is written again.").arg(QDir::toNativeSeparators(r.filePath)));
+    }
     Q_EMIT lineWritten(currentFileLabel());
     return r;
 }

@@ -12,7 +12,12 @@
 //
 // Every line is appended on its own and the file closed again, so the file is complete after each line
 // and can be opened while logging goes on. A line the disk cuts short is taken back out again: a failure
-// costs that one line and leaves no half line behind.
+// costs that one line and leaves no half line behind. A replay writes tens of thousands of lines in a row:
+// it collects them and stores them a chunk of its capture at a time (collect()), between the moments when
+// anything else gets to run, so that opening and closing the file does not cost more than the replay.
+//
+// A failure is reported once per episode: writeProblem() on the first line that is lost, with the file and
+// the system's reason; writeRecovered() on the first line that is stored again.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -86,19 +91,37 @@ public:
 
     // Appends a live line to today's file.
     LogWriteResult writeLive(const LogFields &fields);
-    // Moves clock on by one step, then appends the line to the day file of clock's day.
-    LogWriteResult writeReplay(const LogFields &fields, ReplayClock &clock);
+    // Appends a replay line at clock's day and time to the day file of clock's day.
+    LogWriteResult writeReplay(const LogFields &fields, const ReplayClock &clock);
+
+    // While on, replay lines are collected in memory and stored by storeCollected() (or when the day file
+    // changes, or collecting is switched off). A result then says the line was collected.
+    void collect(bool on);
+    LogWriteResult storeCollected();
+
+    // A failure episode is running: the last attempt to store a line failed.
+    bool isFailing() const { return m_failing; }
 
 Q_SIGNALS:
-    // After each line written: the text for the current-file label.
+    // After each store: the text for the current-file label.
     void lineWritten(const QString &fileLabel);
+    // Every failed store: "path: reason".
     void writeFailed(const QString &error);
+    // The first failure after lines were stored (or at the start), and the first store after failures.
+    void writeProblem(const QString &message);
+    void writeRecovered(const QString &message);
 
 private:
-    LogWriteResult append(const QString &fileName, const LogFields &fields, const QByteArray &line);
+    LogWriteResult append(const QString &fileName, const LogFields &fields, const QByteArray &lines);
 
     QString m_folder;
     WallClock m_now;
+    bool m_failing = false;
+
+    bool m_collecting = false;
+    QString m_pendingFile;
+    LogFields m_pendingHeader; // the fields of the first collected line, for a new file's header
+    QByteArray m_pendingLines;
 };
 
 // The logging timer's interval from the "Log every" box text, in seconds: a text that is not a number gives

@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 #include "common/FileListBox.h"
 #include "common/IniFile.h"
+#include "common/MessageWindow.h"
 #include "common/Platform.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -57,6 +59,12 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
     LogFileListBox->setMask(QStringLiteral("*.xls"));
     btnOpenLogfile = button(QStringLiteral("btnOpenLogfile"), QStringLiteral("Open"), this);
     btnBrouwse = button(QStringLiteral("btnBrouwse"), QStringLiteral("Browse"), this);
+    LogWriteProblem = new QLabel(this);
+    LogWriteProblem->setObjectName(QStringLiteral("LogWriteProblem"));
+    LogWriteProblem->setWordWrap(true);
+    LogWriteProblem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LogWriteProblem->setAutoFillBackground(true);
+    LogWriteProblem->hide();
 
     auto *interval = new QHBoxLayout;
     interval->addWidget(new QLabel(QStringLiteral("Log every :"), this));
@@ -70,6 +78,7 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
     left->addWidget(LogCheckBox);
     left->addLayout(interval);
     left->addLayout(current);
+    left->addWidget(LogWriteProblem);
     left->addStretch();
     left->addWidget(Button1, 0, Qt::AlignLeft);
     auto *fileButtons = new QHBoxLayout;
@@ -94,6 +103,24 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
     connect(btnBrouwse, &QPushButton::clicked, this, &LogfilesPage::btnBrouwseClick);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(m_writer, &LogLineWriter::lineWritten, dspLogfile, &QLabel::setText);
+    connect(m_writer, &LogLineWriter::writeProblem, this, [this](const QString &m) { showWriteProblem(m, true); });
+    connect(m_writer, &LogLineWriter::writeRecovered, this,
+            [this](const QString &m) { showWriteProblem(m, false); });
+}
+
+void LogfilesPage::showWriteProblem(const QString &message, bool failing)
+{
+    LogWriteProblem->setText(message);
+    QPalette p = palette();
+    if (failing)
+        p.setColor(QPalette::Window, Qt::red);
+    LogWriteProblem->setPalette(p);
+    LogWriteProblem->show();
+    if (m_messages) {
+        m_messages->setColour(failing ? MessageWindow::Colour::Red : MessageWindow::Colour::Lime);
+        m_messages->addLine(message);
+        m_messages->showMessages();
+    }
 }
 
 LogfilesPage::~LogfilesPage() = default;

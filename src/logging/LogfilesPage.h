@@ -7,6 +7,10 @@
 //
 // The log folder is known only once the main window has made its folders: setLogFolder() then points the
 // file list and the writer at it.
+//
+// Lines that cannot be stored are not lost without a word: the first failure of an episode is shown on the
+// page (LogWriteProblem, on red) and in the message window, with the file and the system's reason, and so
+// is the first line stored again.
 
 #include "logging/LiveLogger.h"
 #include "logging/LogLineWriter.h"
@@ -32,6 +36,7 @@ class Task;
 namespace vc {
 
 class FileListBox;
+class MessageWindow;
 class Timer;
 
 class LogfilesPage : public QWidget
@@ -60,6 +65,8 @@ public:
     static QString logViewerProgram(const QString &settingsFile);
     // How the replay hands capture frames to the decoder (the serial thread object in the program).
     void setFrameInjector(std::unique_ptr<FrameInjector> injector);
+    // Where log-file failures are reported besides the page (not owned; may be nullptr).
+    void setMessages(MessageWindow *messages) { m_messages = messages; }
     // Replaces the program starter (tests); the default starts a detached process.
     void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
 
@@ -82,14 +89,18 @@ public:
     QPushButton *btnOpenLogfile = nullptr;
     QPushButton *btnBrouwse = nullptr;
     QPushButton *Button1 = nullptr;
+    QLabel *LogWriteProblem = nullptr;
 
 private:
+    void showWriteProblem(const QString &message, bool failing);
+
     LogLineWriter *m_writer;
     LiveLogger *m_logger;
     LogReplay *m_replay;
     std::unique_ptr<FrameInjector> m_injector;
     QString m_settingsFile;
     ProgramStarter m_startProgram;
+    MessageWindow *m_messages = nullptr;
 };
 
 } // namespace vc

@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/FileListBox.h"
+#include "common/MessageWindow.h"
 #include "common/Platform.h"
 #include "link/DeviceState.h"
 #include "link/FrameCodec.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -46,6 +48,22 @@ private:
 
 const QString kReplayDay0 = QStringLiteral("Day_000_Velocon_RemoteLogger_Logdata.xls");
 
+class RecordingMessageWindow final : public MessageWindow
+{
+public:
+    QStringList lines;
+    Colour colour = Colour::Yellow;
+    int shown = 0;
+
+    void clear() override { lines.clear(); }
+    void setColour(Colour c) override { colour = c; }
+    void addLine(const QString &line) override { lines.append(line); }
+    void showMessages() override { ++shown; }
+    void hideMessages() override {}
+    bool exitPressed() const override { return false; }
+    void resetExitPressed() override {}
+};
+
 } // namespace
 
 class TestLogfilesPage : public QObject
@@ -60,6 +78,7 @@ private Q_SLOTS:
     void openAndBrowse();
     void replayOfAChosenCapture();
     void stopEndsTheReplay();
+    void lostLinesAreShownOncePerEpisode();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -263,6 +282,39 @@ void TestLogfilesPage::stopEndsTheReplay()
     // The lines written so far stay and are listed.
     QVERIFY(readAll(m_dir->filePath(kReplayDay0)).count('\r') > 1);
     QVERIFY(page.LogFileListBox->fileNames().contains(kReplayDay0));
+}
+
+// The log folder vanishes while live logging runs, and comes back: the page and the message window say so
+// once when lines start being lost (which file, why) and once when they are stored again.
+void TestLogfilesPage::lostLinesAreShownOncePerEpisode()
+{
+    const QString logs = m_dir->filePath("logs");
+    LogfilesPage page([] { return LogFields{{"dspUID", "1"}}; }, {});
+    page.setLogFolder(logs);
+    RecordingMessageWindow messages;
+    page.setMessages(&messages);
+    page.show();
+
+    page.logger().writeNow();
+    page.logger().writeNow();
+    QVERIFY(page.LogWriteProblem->isVisible());
+    const QString file = QDir::toNativeSeparators(page.writer().now().date().toString("yyyy_MM_dd"));
+    QVERIFY2(page.LogWriteProblem->text().contains(QDir::toNativeSeparators(logs)), qPrintable(page.LogWriteProblem->text()));
+    QVERIFY(page.LogWriteProblem->text().contains(file));
+    QCOMPARE(page.LogWriteProblem->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(messages.lines, QStringList{page.LogWriteProblem->text()});
+    QCOMPARE(messages.colour, MessageWindow::Colour::Red);
+    QCOMPARE(messages.shown, 1);
+
+    QVERIFY(QDir().mkpath(logs));
+    page.logger().writeNow();
+    page.logger().writeNow();
+    QCOMPARE(messages.lines.size(), 2);
+    QCOMPARE(messages.lines.last(), page.LogWriteProblem->text());
+    QVERIFY(page.LogWriteProblem->text().contains(QDir::toNativeSeparators(logs)));
+    QVERIFY(page.LogWriteProblem->palette().color(QPalette::Window) != QColor(Qt::red));
+    QCOMPARE(messages.colour, MessageWindow::Colour::Lime);
+    QCOMPARE(messages.shown, 2);
 }
 
 QTEST_MAIN(TestLogfilesPage)

@@ -3,6 +3,7 @@
 #include "logging/LogLineWriter.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -80,6 +81,9 @@ private Q_SLOTS:
     void intervalText_data();
     void intervalText();
     void failedWritesAreReportedAndLeaveNoHalfLine();
+    void failuresAreReportedOncePerEpisode_data();
+    void failuresAreReportedOncePerEpisode();
+    void collectedLinesAreStoredInOrder();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -173,9 +177,10 @@ void TestLogLineWriter::replayLinesAndDayFiles()
     LogLineWriter writer(m_dir->path());
     ReplayClock c;
     c.start(7);
-    for (int i = 0; i < 8637; ++i)
+    for (int i = 0; i < 8638; ++i)
         c.advance();
     QVERIFY(writer.writeReplay(panelFields(), c).ok); // 23:59:40
+    c.advance();
     QVERIFY(writer.writeReplay(panelFields(), c).ok); // next day, 00:00:00
     QCOMPARE(readAll(m_dir->filePath("Day_007_Velocon_RemoteLogger_Logdata.xls")),
              expectedHeader() + expectedLine("Day_007", "23:59:40"));
@@ -246,6 +251,81 @@ void TestLogLineWriter::failedWritesAreReportedAndLeaveNoHalfLine()
     QVERIFY(!noHeader.ok);
     QVERIFY(!QFile::exists(m_dir->filePath("2020_01_03_Velocon_Logdata.xls")));
 #endif
+}
+
+void TestLogLineWriter::failuresAreReportedOncePerEpisode_data()
+{
+    QTest::addColumn<bool>("replay");
+    QTest::newRow("live lines") << false;
+    QTest::newRow("collected replay lines") << true;
+}
+
+// A folder that goes away and comes back: one report when lines start being lost, naming the file and the
+// system's reason, none for the lines lost after it, one when a line is stored again.
+void TestLogLineWriter::failuresAreReportedOncePerEpisode()
+{
+    QFETCH(bool, replay);
+    const QString folder = m_dir->filePath("logs");
+    LogLineWriter writer(folder);
+    writer.setWallClock([] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)); });
+    ReplayClock clock;
+    clock.start(0);
+    writer.collect(replay);
+    auto writeOne = [&] {
+        if (!replay)
+            return writer.writeLive(panelFields()).ok;
+        clock.advance();
+        writer.writeReplay(panelFields(), clock);
+        return writer.storeCollected().ok;
+    };
+    QSignalSpy problem(&writer, &LogLineWriter::writeProblem);
+    QSignalSpy recovered(&writer, &LogLineWriter::writeRecovered);
+
+    QVERIFY(!writeOne());
+    QVERIFY(!writeOne());
+    QVERIFY(writer.isFailing());
+    QCOMPARE(problem.size(), 1);
+    const QString file = QDir::toNativeSeparators(
+        QDir(folder).filePath(replay ? "Day_000_Velocon_RemoteLogger_Logdata.xls" : "2020_01_02_Velocon_Logdata.xls"));
+    const QString message = problem.first().first().toString();
+    QVERIFY2(message.contains(file), qPrintable(message));
+    QFile probe(QDir(folder).filePath("x"));
+    QVERIFY(!probe.open(QIODevice::WriteOnly));
+    QVERIFY2(message.contains(probe.errorString()), qPrintable(message));
+    QCOMPARE(recovered.size(), 0);
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeOne());
+    QVERIFY(writeOne());
+    QVERIFY(!writer.isFailing());
+    QCOMPARE(recovered.size(), 1);
+    QVERIFY(recovered.first().first().toString().contains(file));
+    QCOMPARE(problem.size(), 1);
+}
+
+// Collected lines reach their day files whole and in order, a change of day file in between included.
+void TestLogLineWriter::collectedLinesAreStoredInOrder()
+{
+    LogLineWriter writer(m_dir->path());
+    ReplayClock c;
+    c.start(3);
+    for (int i = 0; i < 8637; ++i)
+        c.advance();
+    writer.collect(true);
+    c.advance();
+    QVERIFY(writer.writeReplay(panelFields("a"), c).ok); // 23:59:40
+    c.advance();
+    QVERIFY(writer.writeReplay(panelFields("b"), c).ok); // next day, 00:00:00
+    c.advance();
+    QVERIFY(writer.writeReplay(panelFields("c"), c).ok);
+    const QString day3 = m_dir->filePath("Day_003_Velocon_RemoteLogger_Logdata.xls");
+    const QString day4 = m_dir->filePath("Day_004_Velocon_RemoteLogger_Logdata.xls");
+    // The change of day stored the first file; the second is still being collected.
+    QCOMPARE(readAll(day3), expectedHeader() + expectedLine("Day_003", "23:59:40", "a"));
+    QVERIFY(!QFile::exists(day4));
+    writer.collect(false);
+    QCOMPARE(readAll(day4),
+             expectedHeader() + expectedLine("Day_004", "00:00:00", "b") + expectedLine("Day_004", "00:00:10", "c"));
 }
 
 QTEST_GUILESS_MAIN(TestLogLineWriter)
