@@ -599,22 +599,105 @@ DisplayUpdate StatusView::settingView(const UnitRecord &unit, bool &normalViewSh
     return u;
 }
 
+namespace {
+
+// How a "Processor info" column gets its text in a normal-view tick, worked out once from the tick's own
+// rules: a replay asks for the columns once per listing, hundreds of thousands of times, and building the
+// whole tick (a hundred fields by name) for 68 of them took most of its time. tst_statusview holds these
+// texts to those of the whole tick.
+struct ColumnRule
+{
+    enum Kind { Value, SelectedMode, FanSpeed, Uid, RfCoupled, SiteNr, GroupNr, IdNr, Design } kind = Design;
+    int index = 0;
+    QString pattern;
+    QString text; // Design: the text as designed; SelectedMode: the text when the switch position is unknown
+};
+
+QList<ColumnRule> makeColumnRules()
+{
+    QHash<QString, const ValueField *> byField;
+    for (const ValueField &f : valueFields()) {
+        for (const QString &name : f.fields)
+            byField.insert(name, &f);
+    }
+    const DisplayState design = StatusView::designState(1);
+    QList<ColumnRule> rules;
+    for (const QString &name : StatusView::processorInfoColumns()) {
+        ColumnRule r;
+        if (const ValueField *f = byField.value(name)) {
+            r.kind = ColumnRule::Value;
+            r.index = f->index;
+            r.pattern = f->pattern;
+        } else if (name == QLatin1String("dspCurrentSelectedMode")) {
+            r.kind = ColumnRule::SelectedMode;
+            r.text = design.text(QStringLiteral("dspSelectedMode"));
+        } else if (name == QLatin1String("dspnActualFanspeedForDisplay")) {
+            r.kind = ColumnRule::FanSpeed;
+        } else if (name == QLatin1String("dspUID")) {
+            r.kind = ColumnRule::Uid;
+        } else if (name == QLatin1String("dspRFCoupled")) {
+            r.kind = ColumnRule::RfCoupled;
+        } else if (name == QLatin1String("dspUIDSiteNr")) {
+            r.kind = ColumnRule::SiteNr;
+        } else if (name == QLatin1String("dspUIDGroupNr")) {
+            r.kind = ColumnRule::GroupNr;
+        } else if (name == QLatin1String("dspUIDIDNr")) {
+            r.kind = ColumnRule::IdNr;
+        } else {
+            r.text = design.text(name);
+        }
+        rules.append(r);
+    }
+    return rules;
+}
+
+} // namespace
+
 QList<QPair<QString, QString>> StatusView::processorInfoFields(const DeviceState &state)
 {
     const UnitRecord *unit = state.currentUnit();
     if (!unit)
         return processorInfoFields(DisplayState());
-    // A replay asks for this once per listing, tens of thousands of times: the fields as designed are made
-    // once, and only the columns are read from the tick's changes instead of applying all of them.
-    static const DisplayState design = designState(1);
-    DisplayUpdate u = normalView(state, *unit, false, design).display;
-    u.setText(QStringLiteral("dspUID"), state.uid);
-    const int rf = fmt::toInt(state.uidRfCoupled).value_or(unit->rfCoupled);
-    u.setText(QStringLiteral("dspRFCoupled"), fmt::formatFloat(kWhole, rf));
+    static const QList<ColumnRule> rules = makeColumnRules();
+    const QStringList &columns = processorInfoColumns();
     QList<QPair<QString, QString>> fields;
-    fields.reserve(processorInfoColumns().size());
-    for (const QString &name : processorInfoColumns())
-        fields.append({name, u.text(name).value_or(design.text(name))});
+    fields.reserve(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const ColumnRule &r = rules[c];
+        QString text;
+        switch (r.kind) {
+        case ColumnRule::Value:
+            text = fmt::formatFloat(r.pattern, unit->value(r.index));
+            break;
+        case ColumnRule::SelectedMode: {
+            const int pos = cellInt(*unit, 29);
+            text = pos >= 0 && pos <= 15 ? QString::fromLatin1(kSwitchPositions[pos].digit) : r.text;
+            break;
+        }
+        case ColumnRule::FanSpeed:
+            text = cellInt(*unit, 15) == 2 ? QStringLiteral("0") : fmt::formatFloat(kWhole, unit->value(53));
+            break;
+        case ColumnRule::Uid:
+            text = state.uid;
+            break;
+        case ColumnRule::RfCoupled:
+            text = fmt::formatFloat(kWhole, fmt::toInt(state.uidRfCoupled).value_or(unit->rfCoupled));
+            break;
+        case ColumnRule::SiteNr:
+            text = fmt::formatFloat(QStringLiteral("000."), state.uidSiteNr);
+            break;
+        case ColumnRule::GroupNr:
+            text = state.uidGroup ? QString(QChar::fromLatin1(state.uidGroup)) : QString();
+            break;
+        case ColumnRule::IdNr:
+            text = fmt::formatFloat(QStringLiteral("000."), state.uidIdNr);
+            break;
+        case ColumnRule::Design:
+            text = r.text;
+            break;
+        }
+        fields.append({columns[c], std::move(text)});
+    }
     return fields;
 }
 

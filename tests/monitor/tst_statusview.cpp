@@ -4,8 +4,11 @@
 #include "monitor/PollController.h"
 #include "monitor/StatusView.h"
 
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+
+#include <cmath>
 
 using namespace vc;
 
@@ -20,6 +23,8 @@ UnitRecord unitWith(std::initializer_list<std::pair<int, double>> cells)
         u.storeInfo(index, value);
     return u;
 }
+
+using Cells = QList<QPair<int, double>>;
 
 // One normal-view tick applied to what is shown.
 DisplayState normalTick(const DeviceState &state, const UnitRecord &unit, bool blink, DisplayState shown)
@@ -430,6 +435,53 @@ private Q_SLOTS:
         state.currentAddress = 999;
         for (const auto &field : StatusView::processorInfoFields(state))
             QVERIFY2(field.second.isEmpty(), qPrintable(field.first));
+    }
+
+    // The columns taken straight from the state are the texts a whole tick shows, for any listing.
+    void processorInfoFieldsMatchATick_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<Cells>("cells");
+        QTest::addColumn<QString>("rfCoupled");
+        QTest::addColumn<char>("group");
+        QTest::newRow("blank") << 0 << Cells{} << QString() << char(0);
+        QTest::newRow("huge, negative, not a number")
+            << 0 << Cells{{0, 1e38}, {1, -1e30}, {3, std::nan("")}, {5, 3e9}, {70, 3e9}, {72, -5}, {53, -0.5}}
+            << "x" << 'G';
+        QTest::newRow("BC1 mode 2, switch beyond F") << 0 << Cells{{15, 2}, {29, 16}, {53, 70}} << "0" << 'A';
+        QTest::newRow("switch below 0") << 0 << Cells{{29, -1}} << "" << char(0);
+        for (int seed = 1; seed <= 12; ++seed)
+            QTest::addRow("random listing %d", seed) << seed << Cells{} << QString::number(seed % 3) << char('A' + seed);
+    }
+
+    void processorInfoFieldsMatchATick()
+    {
+        QFETCH(int, seed);
+        QFETCH(Cells, cells);
+        QFETCH(QString, rfCoupled);
+        QFETCH(char, group);
+        DeviceState state;
+        state.currentAddress = 7;
+        state.uid = QStringLiteral("0123456789ABCDEF");
+        state.uidRfCoupled = rfCoupled;
+        state.uidGroup = group;
+        state.uidSiteNr = seed * 37;
+        state.uidIdNr = seed * 5;
+        UnitRecord &unit = state.units[7];
+        unit.rfCoupled = seed % 2;
+        QRandomGenerator random{quint32(seed)};
+        for (int i = 0; seed && i < UnitRecord::kInfoCells; ++i)
+            unit.storeInfo(i, (random.bounded(200000) - 100000) / (random.bounded(2) ? 100.0 : 1.0));
+        if (seed)
+            unit.storeInfo(29, random.bounded(16));
+        for (const auto &[index, value] : cells)
+            unit.storeInfo(index, value);
+        unit.storeInfo(28, 2);
+
+        PollController poll(state, 1, [](const QString &) {}, [](const QString &) {});
+        state.aliveCount = 10;
+        poll.tick({});
+        QCOMPARE(StatusView::processorInfoFields(state), StatusView::processorInfoFields(poll.shown()));
     }
 };
 
