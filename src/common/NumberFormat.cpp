@@ -1,19 +1,23 @@
 #include "common/NumberFormat.h"
 
+#include <QVarLengthArray>
+
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
-#include <string>
 
 namespace vc::fmt {
 
 namespace {
 
 // A non-negative decimal number as digits and the position of the decimal point within them: value =
-// 0.<digits> x 10^point. "15", point 0 is 0.15; "15", point 3 is 150.
+// 0.<digits> x 10^point. "15", point 0 is 0.15; "15", point 3 is 150. Fixed storage: formatting runs for
+// every display field and log column, and must not cost an allocation per digit string.
 struct Decimal
 {
-    std::string digits;
+    char digits[40];
+    int count = 0;
     int point = 0;
 };
 
@@ -25,47 +29,54 @@ Decimal shortestDecimal(double magnitude, int precision = 0)
     const auto res = precision > 0
         ? std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, precision - 1)
         : std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-    const std::string text(buf, res.ptr);
-    const auto e = text.find('e');
     Decimal d;
-    for (std::size_t i = 0; i < e; ++i) {
-        if (text[i] != '.')
-            d.digits.push_back(text[i]);
+    const char *p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p) {
+        if (*p != '.')
+            d.digits[d.count++] = *p;
     }
-    d.point = std::stoi(text.substr(e + 1)) + 1;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exponent);
+    d.point = exponent + 1;
     return d;
+}
+
+void setZero(Decimal &d)
+{
+    d.digits[0] = '0';
+    d.count = 1;
+    d.point = 1;
 }
 
 // Rounds to `decimals` places after the point, halves away from zero (we only ever see magnitudes).
 void roundTo(Decimal &d, int decimals)
 {
     const long keep = long(d.point) + decimals;
-    if (keep >= long(d.digits.size()))
+    if (keep >= long(d.count))
         return;
     if (keep < 0) {
-        d.digits = "0";
-        d.point = 1;
+        setZero(d);
         return;
     }
-    const bool up = d.digits[std::size_t(keep)] >= '5';
-    d.digits.resize(std::size_t(keep));
+    const bool up = d.digits[keep] >= '5';
+    d.count = int(keep);
     if (up) {
         int i = int(keep) - 1;
-        while (i >= 0 && d.digits[std::size_t(i)] == '9') {
-            d.digits[std::size_t(i)] = '0';
+        while (i >= 0 && d.digits[i] == '9') {
+            d.digits[i] = '0';
             --i;
         }
         if (i >= 0) {
-            ++d.digits[std::size_t(i)];
+            ++d.digits[i];
         } else {
-            d.digits.insert(d.digits.begin(), '1');
+            std::memmove(d.digits + 1, d.digits, size_t(d.count));
+            d.digits[0] = '1';
+            ++d.count;
             ++d.point;
         }
     }
-    if (d.digits.empty()) {
-        d.digits = "0";
-        d.point = 1;
-    }
+    if (d.count == 0)
+        setZero(d);
 }
 
 bool isBlank(QChar c)
@@ -123,32 +134,36 @@ QString formatFloat(const QString &pattern, double value)
     Decimal d = shortestDecimal(std::fabs(value));
     roundTo(d, decimals);
 
-    // Split into integer and fraction digits.
-    std::string intPart;
-    std::string fracPart;
-    for (int i = 0; i < d.point; ++i)
-        intPart.push_back(i < int(d.digits.size()) ? d.digits[std::size_t(i)] : '0');
+    // Integer digits without leading zeros, then padded to the pattern's zeros; fraction digits.
+    QVarLengthArray<char, 64> intPart;
+    for (int i = 0; i < d.point; ++i) {
+        const char c = i < d.count ? d.digits[i] : '0';
+        if (c != '0' || !intPart.isEmpty())
+            intPart.append(c);
+    }
+    QVarLengthArray<char, 64> fracPart;
+    bool fracZero = true;
     for (int i = 0; i < decimals; ++i) {
         const int at = d.point + i;
-        fracPart.push_back(at >= 0 && at < int(d.digits.size()) ? d.digits[std::size_t(at)] : '0');
+        const char c = at >= 0 && at < d.count ? d.digits[at] : '0';
+        fracPart.append(c);
+        fracZero = fracZero && c == '0';
     }
-    const auto firstNonZero = intPart.find_first_not_of('0');
-    intPart = firstNonZero == std::string::npos ? std::string() : intPart.substr(firstNonZero);
-    const bool isZero = intPart.empty() && fracPart.find_first_not_of('0') == std::string::npos;
-    if (int(intPart.size()) < intZeros)
-        intPart.insert(0, std::size_t(intZeros) - intPart.size(), '0');
-    while (int(fracPart.size()) > minDecimals && fracPart.back() == '0')
-        fracPart.pop_back();
+    const bool isZero = intPart.isEmpty() && fracZero;
+    while (fracPart.size() > minDecimals && fracPart.back() == '0')
+        fracPart.removeLast();
 
-    QString out;
+    QVarLengthArray<char, 128> out;
     if (value < 0 && !isZero)
-        out += u'-';
-    out += QLatin1StringView(intPart.data(), qsizetype(intPart.size()));
-    if (!fracPart.empty()) {
-        out += u'.';
-        out += QLatin1StringView(fracPart.data(), qsizetype(fracPart.size()));
+        out.append('-');
+    for (qsizetype i = intPart.size(); i < intZeros; ++i)
+        out.append('0');
+    out.append(intPart.constData(), intPart.size());
+    if (!fracPart.isEmpty()) {
+        out.append('.');
+        out.append(fracPart.constData(), fracPart.size());
     }
-    return out;
+    return QString::fromLatin1(out.constData(), out.size());
 }
 
 QString floatToStr(double value)
@@ -161,14 +176,14 @@ QString floatToStr(double value)
         return QStringLiteral("0");
 
     Decimal d = shortestDecimal(std::fabs(value), 15);
-    while (d.digits.size() > 1 && d.digits.back() == '0')
-        d.digits.pop_back();
+    while (d.count > 1 && d.digits[d.count - 1] == '0')
+        --d.count;
     const int exponent = d.point - 1;
 
     QString out;
     if (value < 0)
         out += u'-';
-    const QLatin1StringView digits(d.digits.data(), qsizetype(d.digits.size()));
+    const QLatin1StringView digits(d.digits, qsizetype(d.count));
     if (exponent >= 15 || exponent < -5) {
         out += digits.first(1);
         if (digits.size() > 1) {
@@ -227,8 +242,7 @@ std::optional<double> toDouble(QStringView text)
 {
     const QStringView s = trimmedBlanks(text);
     // Check the grammar ourselves: from_chars would also take "inf", "nan" and hexadecimal floats.
-    std::string ascii;
-    ascii.reserve(std::size_t(s.size()));
+    QVarLengthArray<char, 64> ascii;
     qsizetype i = 0;
     auto digitsAt = [&](qsizetype from) {
         qsizetype j = from;
@@ -262,7 +276,7 @@ std::optional<double> toDouble(QStringView text)
 
     for (const QChar c : s) {
         if (c != u'+')
-            ascii.push_back(char(c.unicode()));
+            ascii.append(char(c.unicode()));
     }
     double value = 0;
     const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
