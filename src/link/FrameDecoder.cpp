@@ -4,6 +4,8 @@
 #include "link/FrameCodec.h"
 
 #include <QLocale>
+#include <QMetaMethod>
+#include <QVarLengthArray>
 
 #include <limits>
 #include <optional>
@@ -30,14 +32,25 @@ QString latin1(QByteArrayView text)
     return QString::fromLatin1(text);
 }
 
+// Frame fields are a few characters: read them through a buffer on the stack rather than a QString on
+// the heap (a replayed capture is millions of frames).
+template<typename Read>
+auto readLatin1(QByteArrayView text, Read read)
+{
+    QVarLengthArray<char16_t, 64> wide(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        wide[i] = char16_t(uchar(text[i]));
+    return read(QStringView(wide.constData(), wide.size()));
+}
+
 std::optional<int> toInt(QByteArrayView text)
 {
-    return fmt::toInt(latin1(text));
+    return readLatin1(text, [](QStringView t) { return fmt::toInt(t); });
 }
 
 std::optional<double> toDouble(QByteArrayView text)
 {
-    return fmt::toDouble(latin1(text));
+    return readLatin1(text, [](QStringView t) { return fmt::toDouble(t); });
 }
 
 } // namespace
@@ -79,7 +92,10 @@ void FrameDecoder::ParseFrame(const QByteArray &received)
     const qsizetype zero = received.indexOf('\0');
     const QByteArray text = zero < 0 ? received : received.first(zero);
 
-    Q_EMIT comMemoLine(latin1(text));
+    // Nobody may be listing frames (a replay without the serial window): then the line is not made.
+    static const QMetaMethod memoSignal = QMetaMethod::fromSignal(&FrameDecoder::comMemoLine);
+    if (isSignalConnected(memoSignal))
+        Q_EMIT comMemoLine(latin1(text));
 
     if (text.size() >= 2) {
         if (text.startsWith("II")) {
@@ -176,18 +192,18 @@ void FrameDecoder::dataFrame(const QByteArray &text)
         const QByteArrayView received = work.last(3);
         // The checksum covers everything after "<" but the checksum digits, lead-in included.
         const int computed = frame::checksum(QByteArrayView(text).chopped(3));
-        const QString detail = QString::number(computed) + QLatin1Char(' ') + latin1(received);
+        const auto detail = [&] { return QString::number(computed) + QLatin1Char(' ') + latin1(received); };
         const auto receivedValue = toInt(received);
         if (!receivedValue) {
             Q_EMIT comInfoLine(QStringLiteral("error : CRC conversion bad"));
-            Q_EMIT comInfoLine(detail);
+            Q_EMIT comInfoLine(detail());
             return;
         }
         if (*receivedValue != computed) {
             // Reported but not rejected: the units have always been answered this way.
             checksumBad = true;
             Q_EMIT comInfoLine(QStringLiteral("error : CRC bad"));
-            Q_EMIT comInfoLine(detail);
+            Q_EMIT comInfoLine(detail());
         }
     }
 

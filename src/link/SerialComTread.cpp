@@ -380,10 +380,10 @@ void SerialComTread::ClosePort()
 
 QByteArray SerialComTread::toWire(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
     for (QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF));
+        *out++ = char(c.unicode() & 0xFF);
     return bytes;
 }
 
