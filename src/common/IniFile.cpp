@@ -4,7 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
+
+#include <atomic>
 
 namespace vc {
 
@@ -23,6 +27,12 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+QChar decode1252(char b)
+{
+    const auto u = uchar(b);
+    return (u >= 0x80 && u < 0xA0) ? QChar(kHigh[u - 0x80]) : QChar(u);
+}
+
 QByteArray trimmedBlanks(QByteArray s)
 {
     qsizetype b = 0;
@@ -32,6 +42,19 @@ QByteArray trimmedBlanks(QByteArray s)
     while (e > b && isBlank(s[e - 1]))
         --e;
     return s.mid(b, e - b);
+}
+
+// Names are looked up and written trimmed as the file's own names are: of blanks only. (A wider trim would
+// make a name that starts with, say, a no-break space unreachable.)
+QStringView trimmedBlanks(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && (s[b] == u' ' || s[b] == u'\t'))
+        ++b;
+    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
+        --e;
+    return s.sliced(b, e - b);
 }
 
 bool hasLineBreak(const QString &s)
@@ -45,10 +68,8 @@ QString fromWindows1252(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar *d = out.data();
-    for (const char b : bytes) {
-        const auto u = uchar(b);
-        *d++ = (u >= 0x80 && u < 0xA0) ? QChar(kHigh[u - 0x80]) : QChar(u);
-    }
+    for (const char b : bytes)
+        *d++ = decode1252(b);
     return out;
 }
 
@@ -74,9 +95,38 @@ QByteArray toWindows1252(QStringView text)
     return out;
 }
 
+// A big file that several objects read while it stays the same (the settings file is read by every part
+// of the program that has a setting in it) is parsed once: the parse is kept and handed to the next
+// reader whose bytes are identical. Comparing the bytes rather than sizes and times keeps every object
+// reading exactly what is on disk at its making. Small files are parsed faster than they are compared.
+struct IniFile::Parsed
+{
+    QString path;
+    QByteArray data;
+    QList<Line> lines;
+};
+
+namespace {
+
+constexpr qsizetype kShareParseFrom = 1024 * 1024;
+constexpr int kSharedParses = 4;
+
+QMutex &sharedParsesLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+} // namespace
+
 IniFile::IniFile(const QString &path) : m_path(path)
 {
     reload();
+}
+
+IniFile::IniFile(const QString &path, const QByteArray &content) : m_path(path), m_data(content)
+{
+    m_lines = parse(m_data);
 }
 
 IniFile::~IniFile()
@@ -88,6 +138,7 @@ IniFile::~IniFile()
 void IniFile::reload()
 {
     m_lines.clear();
+    m_data.clear();
     m_batch = false;
     m_dirty = false;
     m_readFailed = false;
@@ -99,60 +150,158 @@ void IniFile::reload()
         m_error = f.errorString();
         return;
     }
-    parse(f.readAll());
+    QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         m_readFailed = true;
         m_error = f.errorString();
-        m_lines.clear();
+        return;
     }
+    if (data.size() < kShareParseFrom) {
+        m_data = std::move(data);
+        m_lines = parse(m_data);
+        return;
+    }
+
+    // Most recently used first.
+    static QList<Parsed> shared;
+    QMutexLocker lock(&sharedParsesLock());
+    for (qsizetype i = 0; i < shared.size(); ++i) {
+        if (shared[i].path == m_path && shared[i].data == data) {
+            shared.move(i, 0);
+            m_data = shared[0].data;
+            m_lines = shared[0].lines;
+            return;
+        }
+    }
+    lock.unlock();
+    m_data = std::move(data);
+    m_lines = parse(m_data);
+    lock.relock();
+    for (qsizetype i = 0; i < shared.size(); ++i) {
+        if (shared[i].path == m_path) {
+            shared.remove(i);
+            break;
+        }
+    }
+    shared.prepend(Parsed{m_path, m_data, m_lines});
+    while (shared.size() > kSharedParses)
+        shared.removeLast();
 }
 
-void IniFile::parse(const QByteArray &data)
+namespace {
+std::atomic<quint64> g_parses{0};
+} // namespace
+
+quint64 IniFile::parses()
 {
+    return g_parses.load();
+}
+
+QList<IniFile::Line> IniFile::parse(const QByteArray &data)
+{
+    ++g_parses;
+    // Lines point into data: whoever keeps them keeps data too.
+    QList<Line> lines;
+    lines.reserve(data.count('\n') + 1);
+    const char *bytes = data.constData();
     qsizetype start = 0;
     while (start < data.size()) {
         const qsizetype nl = data.indexOf('\n', start);
         if (nl < 0) {
-            m_lines.append(classify(data.mid(start), QByteArray()));
+            lines.append(classify(QByteArray::fromRawData(bytes + start, data.size() - start), Eol::None));
             break;
         }
-        const bool cr = nl > start && data[nl - 1] == '\r';
+        const bool cr = nl > start && bytes[nl - 1] == '\r';
         const qsizetype end = cr ? nl - 1 : nl;
-        m_lines.append(classify(data.mid(start, end - start), cr ? kCrLf : QByteArray("\n")));
+        lines.append(classify(QByteArray::fromRawData(bytes + start, end - start), cr ? Eol::CrLf : Eol::Lf));
         start = nl + 1;
     }
+    return lines;
 }
 
-IniFile::Line IniFile::classify(QByteArray raw, QByteArray eol)
+IniFile::Line IniFile::classify(QByteArray raw, Eol eol)
 {
     Line line;
     line.raw = std::move(raw);
-    line.eol = std::move(eol);
-    const QByteArray t = trimmedBlanks(line.raw);
-    if (t.startsWith('[')) {
-        qsizetype close = t.indexOf(']');
+    line.eol = eol;
+    const char *r = line.raw.constData();
+    qsizetype b = 0;
+    qsizetype e = line.raw.size();
+    while (b < e && isBlank(r[b]))
+        ++b;
+    while (e > b && isBlank(r[e - 1]))
+        --e;
+    const auto setName = [&](qsizetype from, qsizetype to) {
+        while (from < to && isBlank(r[from]))
+            ++from;
+        while (to > from && isBlank(r[to - 1]))
+            --to;
+        line.nameAt = from;
+        line.nameLen = to - from;
+    };
+    if (b == e)
+        return line;
+    if (r[b] == '[') {
+        const QByteArrayView inner = QByteArrayView(r + b, e - b);
+        qsizetype close = inner.indexOf(']');
         if (close < 0)
-            close = t.size();
+            close = inner.size();
         line.kind = Line::Section;
-        line.name = fromWindows1252(trimmedBlanks(t.mid(1, close - 1)));
-    } else if (!t.startsWith(';')) {
-        const qsizetype eq = t.indexOf('=');
+        setName(b + 1, b + close);
+    } else if (r[b] != ';') {
+        const qsizetype eq = QByteArrayView(r + b, e - b).indexOf('=');
+        // The first character is no blank, so a '=' past it leaves a key of at least one character.
         if (eq > 0) {
-            const QByteArray key = trimmedBlanks(t.left(eq));
-            if (!key.isEmpty()) {
-                line.kind = Line::Key;
-                line.name = fromWindows1252(key);
-            }
+            line.kind = Line::Key;
+            setName(b, b + eq);
         }
     }
     return line;
 }
 
+QString IniFile::Line::name() const
+{
+    return fromWindows1252(nameBytes());
+}
+
+bool IniFile::Line::nameIs(QStringView wanted) const
+{
+    // One character per byte, so names of another length never match. Case is folded as QString's
+    // case-insensitive comparison folds it, one character at a time.
+    if (wanted.size() != nameLen)
+        return false;
+    const QByteArrayView bytes = nameBytes();
+    for (qsizetype i = 0; i < nameLen; ++i) {
+        const QChar have = decode1252(bytes[i]);
+        const QChar want = wanted[i];
+        if (have != want && have.toCaseFolded() != want.toCaseFolded())
+            return false;
+    }
+    return true;
+}
+
+QByteArray IniFile::content() const
+{
+    qsizetype size = 0;
+    for (const Line &l : m_lines)
+        size += l.raw.size() + 2;
+    QByteArray data;
+    data.reserve(size);
+    for (const Line &l : m_lines) {
+        data += l.raw;
+        if (l.eol == Eol::CrLf)
+            data += kCrLf;
+        else if (l.eol == Eol::Lf)
+            data += '\n';
+    }
+    return data;
+}
+
 qsizetype IniFile::findSection(const QString &section) const
 {
-    const QString wanted = section.trimmed();
+    const QStringView wanted = trimmedBlanks(QStringView(section));
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Line::Section && m_lines[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (m_lines[i].kind == Line::Section && m_lines[i].nameIs(wanted))
             return i;
     }
     return -1;
@@ -170,10 +319,10 @@ qsizetype IniFile::findKey(qsizetype header, const QString &key) const
 {
     if (header < 0)
         return -1;
-    const QString wanted = key.trimmed();
+    const QStringView wanted = trimmedBlanks(QStringView(key));
     const qsizetype end = sectionEnd(header);
     for (qsizetype i = header + 1; i < end; ++i) {
-        if (m_lines[i].kind == Line::Key && m_lines[i].name.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (m_lines[i].kind == Line::Key && m_lines[i].nameIs(wanted))
             return i;
     }
     return -1;
@@ -218,9 +367,16 @@ QStringList IniFile::readSection(const QString &section) const
     if (h < 0)
         return keys;
     const qsizetype end = sectionEnd(h);
+    // A set, not keys.contains(): a section of a million keys must not take a million squared steps.
+    QSet<QString> seen;
     for (qsizetype i = h + 1; i < end; ++i) {
-        if (m_lines[i].kind == Line::Key && !keys.contains(m_lines[i].name, Qt::CaseInsensitive))
-            keys.append(m_lines[i].name);
+        if (m_lines[i].kind != Line::Key)
+            continue;
+        QString name = m_lines[i].name();
+        if (!seen.contains(name.toCaseFolded())) {
+            seen.insert(name.toCaseFolded());
+            keys.append(std::move(name));
+        }
     }
     return keys;
 }
@@ -228,9 +384,15 @@ QStringList IniFile::readSection(const QString &section) const
 QStringList IniFile::readSections() const
 {
     QStringList names;
+    QSet<QString> seen;
     for (const Line &l : m_lines) {
-        if (l.kind == Line::Section && !names.contains(l.name, Qt::CaseInsensitive))
-            names.append(l.name);
+        if (l.kind != Line::Section)
+            continue;
+        QString name = l.name();
+        if (!seen.contains(name.toCaseFolded())) {
+            seen.insert(name.toCaseFolded());
+            names.append(std::move(name));
+        }
     }
     return names;
 }
@@ -238,8 +400,22 @@ QStringList IniFile::readSections() const
 QStringList IniFile::readSectionValues(const QString &section) const
 {
     QStringList out;
-    for (const QString &key : readSection(section))
-        out.append(key + u'=' + readString(section, key));
+    const qsizetype h = findSection(section);
+    if (h < 0)
+        return out;
+    // Each key's first line, in one pass (a look-up per key would walk the section once per key).
+    QSet<QString> seen;
+    const qsizetype end = sectionEnd(h);
+    for (qsizetype i = h + 1; i < end; ++i) {
+        if (m_lines[i].kind != Line::Key)
+            continue;
+        const QString name = m_lines[i].name();
+        const QString folded = name.toCaseFolded();
+        if (seen.contains(folded))
+            continue;
+        seen.insert(folded);
+        out.append(name + u'=' + rawValue(i));
+    }
     return out;
 }
 
@@ -255,8 +431,8 @@ bool IniFile::valueExists(const QString &section, const QString &key) const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString sec = section.trimmed();
-    const QString k = key.trimmed();
+    const QString sec = trimmedBlanks(QStringView(section)).toString();
+    const QString k = trimmedBlanks(QStringView(key)).toString();
     if (sec.isEmpty() || k.isEmpty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value)
         || sec.contains(u']') || k.contains(u'=') || k.startsWith(u';') || k.startsWith(u'['))
         return fail(QStringLiteral("cannot store \"%1\" / \"%2\" in an INI file").arg(section, key));
@@ -266,15 +442,15 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     const QList<Line> before = m_batch ? QList<Line>() : m_lines;
     const qsizetype h = findSection(sec);
     if (h < 0) {
-        if (!m_lines.isEmpty() && m_lines.last().eol.isEmpty())
-            m_lines.last().eol = kCrLf;
-        m_lines.append(classify(toWindows1252(u'[' + sec + u']'), kCrLf));
-        m_lines.append(classify(toWindows1252(k + u'=' + value), kCrLf));
+        if (!m_lines.isEmpty() && m_lines.last().eol == Eol::None)
+            m_lines.last().eol = Eol::CrLf;
+        m_lines.append(classify(toWindows1252(u'[' + sec + u']'), Eol::CrLf));
+        m_lines.append(classify(toWindows1252(k + u'=' + value), Eol::CrLf));
     } else {
         const qsizetype at = findKey(h, k);
         if (at >= 0) {
             Line &line = m_lines[at];
-            line = classify(toWindows1252(line.name + u'=' + value), line.eol);
+            line = classify(toWindows1252(line.name() + u'=' + value), line.eol);
         } else {
             qsizetype after = h;
             const qsizetype end = sectionEnd(h);
@@ -282,9 +458,9 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
                 if (m_lines[i].kind == Line::Key)
                     after = i;
             }
-            if (m_lines[after].eol.isEmpty())
-                m_lines[after].eol = kCrLf;
-            m_lines.insert(after + 1, classify(toWindows1252(k + u'=' + value), kCrLf));
+            if (m_lines[after].eol == Eol::None)
+                m_lines[after].eol = Eol::CrLf;
+            m_lines.insert(after + 1, classify(toWindows1252(k + u'=' + value), Eol::CrLf));
         }
     }
     if (store())
@@ -365,11 +541,7 @@ bool IniFile::store()
 
 bool IniFile::writeOut()
 {
-    QByteArray data;
-    for (const Line &l : m_lines) {
-        data += l.raw;
-        data += l.eol;
-    }
+    const QByteArray data = content();
     // The temporary-file-and-rename below would happily replace a file the user made read-only.
     const QFileInfo info(m_path);
     if (info.exists() && !info.isWritable())

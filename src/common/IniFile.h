@@ -14,7 +14,9 @@
 //   - files are 8-bit Windows-1252; lines written end in CR LF; reading also accepts LF alone.
 //
 // The file is read once, when the object is made (reload() reads it again); changes made by others later
-// are not seen. Each write stores the whole file at once through a temporary file that replaces the old
+// are not seen. Lines keep sharing the bytes read until they are changed, so a file costs little more than
+// its own size in memory, and a big file that several objects read unchanged is parsed only once (see
+// reload()). Each write stores the whole file at once through a temporary file that replaces the old
 // one, so a failed write leaves the old file as it was. Bulk writers open a batch so that, say, a table of
 // 1001 keys is one file write instead of 1001:
 //     vc::IniFile ini(path);
@@ -37,6 +39,8 @@ class IniFile
 {
 public:
     explicit IniFile(const QString &path);
+    // Takes content as the file's bytes instead of reading path (writes still go to path).
+    IniFile(const QString &path, const QByteArray &content);
     // An uncommitted batch is written here as a last resort; call commit() to learn whether it worked.
     ~IniFile();
     IniFile(const IniFile &) = delete;
@@ -81,18 +85,32 @@ public:
     bool inBatch() const { return m_batch; }
 
     QString errorString() const { return m_error; }
+    // How many times file contents have been parsed in this process: shows whether objects over an
+    // unchanged big file share one parse.
+    static quint64 parses();
+    // The bytes a write stores now (the file as read, with the changes made through this object).
+    QByteArray content() const;
 
 private:
+    enum class Eol : quint8 { None, Lf, CrLf }; // None: a last line without a terminator
+    // A file of millions of short lines is millions of these: they stay small, and an unchanged line
+    // points into the bytes read instead of owning a copy.
     struct Line
     {
-        QByteArray raw; // the line as in the file, without its terminator
-        QByteArray eol; // "\r\n", "\n", or empty for a last line without one
-        enum Kind { Other, Section, Key } kind = Other;
-        QString name;   // section name or key name, trimmed
-    };
+        QByteArray raw;       // the line as in the file, without its terminator
+        qsizetype nameAt = 0; // the section or key name inside raw, trimmed
+        qsizetype nameLen = 0;
+        enum Kind : quint8 { Other, Section, Key } kind = Other;
+        Eol eol = Eol::CrLf;
 
-    void parse(const QByteArray &data);
-    static Line classify(QByteArray raw, QByteArray eol);
+        QByteArrayView nameBytes() const { return QByteArrayView(raw).sliced(nameAt, nameLen); }
+        QString name() const;
+        bool nameIs(QStringView wanted) const;
+    };
+    struct Parsed;
+
+    static QList<Line> parse(const QByteArray &data);
+    static Line classify(QByteArray raw, Eol eol);
     // Index of the first header of section, or -1.
     qsizetype findSection(const QString &section) const;
     // One past the section's last line (the next header or the end).
@@ -104,6 +122,7 @@ private:
     bool fail(const QString &why);
 
     QString m_path;
+    QByteArray m_data; // the bytes read; unchanged lines point into them
     QList<Line> m_lines;
     bool m_readFailed = false;
     bool m_batch = false;

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void unreadableFileGivesDefaults();
     void failedWriteIsReportedAndKeepsOldFile();
     void windows1252RoundTrip();
+    void bigFileParsedOnceWhileUnchanged();
 
 private:
     QTemporaryDir m_dir;
@@ -74,6 +75,9 @@ void TestIniFile::semantics_data()
                                                 << kMissing;
     QTest::newRow("blanks trimmed") << QByteArray(" [ Port ] \r\n \t Name \t=  COM 4 \t\r\n")
                                     << QStringList{"read", "Port", "Name", ""} << "COM 4" << kUnchanged;
+    QTest::newRow("no-break space is part of a name") << QByteArray("[A]\r\n\xA0k=1\r\n")
+                                                      << QStringList{"read", "A", QStringLiteral(u"\u00A0k"), "d"} << "1"
+                                                      << kUnchanged;
     QTest::newRow("first key wins") << QByteArray("[A]\r\nk=1\r\nK=2\r\n") << QStringList{"read", "A", "k", ""}
                                     << "1" << kUnchanged;
     QTest::newRow("first section wins") << QByteArray("[A]\r\nx=1\r\n[B]\r\n[a]\r\nk=2\r\n")
@@ -317,6 +321,40 @@ void TestIniFile::windows1252RoundTrip()
     QVERIFY(ini.writeString(QStringLiteral("Taal"), QStringLiteral("T3"), QStringLiteral(u"é—ß…")));
     QCOMPARE(readAll(path), text + "T3=\xE9\x97\xDF\x85\r\n");
     QCOMPARE(vc::toWindows1252(QStringView(u"\u4E2D")), QByteArray("?"));
+}
+
+// A big settings file is read by every part of the program that has a setting in it. While it stays the
+// same they share one parse; any change, even one that keeps its size, is read afresh.
+void TestIniFile::bigFileParsedOnceWhileUnchanged()
+{
+    const QString path = m_dir.filePath(QStringLiteral("big.ini"));
+    QByteArray text = "[Communication]\r\nComport=ttyUSB0\r\nVER=1\r\n[Filler]\r\n";
+    for (int i = 0; text.size() < 1200 * 1024; ++i)
+        text += "Key" + QByteArray::number(i) + "=some value\r\n";
+    writeAll(path, text);
+    const QString section = QStringLiteral("Communication");
+    const QString key = QStringLiteral("Comport");
+
+    const quint64 before = IniFile::parses();
+    QCOMPARE(IniFile(path).readString(section, key), QStringLiteral("ttyUSB0"));
+    QCOMPARE(IniFile(path).readString(section, key), QStringLiteral("ttyUSB0"));
+    QCOMPARE(IniFile(path).readInteger(section, QStringLiteral("VER"), 0), 1);
+    QCOMPARE(IniFile::parses() - before, quint64(1));
+
+    // Changed in place by someone else, size and all.
+    writeAll(path, QByteArray(text).replace("ttyUSB0", "ttyUSB1"));
+    QCOMPARE(IniFile(path).readString(section, key), QStringLiteral("ttyUSB1"));
+    QCOMPARE(IniFile::parses() - before, quint64(2));
+
+    // Written through an object: the next one reads the new value.
+    {
+        IniFile ini(path);
+        QVERIFY(ini.writeString(section, key, QStringLiteral("COM7")));
+    }
+    IniFile after(path);
+    QCOMPARE(after.readString(section, key), QStringLiteral("COM7"));
+    QCOMPARE(after.readSection(QStringLiteral("Filler")).size(), text.count('\n') - 4);
+    QCOMPARE(after.content(), readAll(path));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
