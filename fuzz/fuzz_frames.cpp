@@ -4,6 +4,12 @@
 // rest is fed in. Besides "no crash, no undefined behaviour" it checks what must hold for any input:
 // the assembler's text never outgrows its buffer, a frame we build ourselves never fails its checksum, and
 // the unit table keeps its size.
+//
+// Every input starts from a blank state. Copying a whole blank unit table (1.4 MB) per input took most of
+// the run time, so only the records the decoder may have written are put back: it writes a unit record
+// only at the address it has just made current, so the current address after each frame names every
+// record an input touched. Every 4096th input compares the whole table with a blank one, so a write that
+// this tracking misses is found rather than carried silently into later inputs.
 
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
@@ -12,9 +18,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <bitset>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +31,50 @@ namespace {
     std::fprintf(stderr, "fuzz_frames: %s\n", what);
     std::abort();
 }
+
+bool isBlank(const vc::UnitRecord &u)
+{
+    static const vc::UnitRecord blank;
+    // Bitwise: a NaN stored in the image must count as a change.
+    return u.info == blank.info && std::memcmp(u.eeprom.data(), blank.eeprom.data(), sizeof u.eeprom) == 0
+        && u.paramPresent == blank.paramPresent && u.rfCoupled == blank.rfCoupled;
+}
+
+// The state every input starts from, less its unit table.
+const vc::DeviceState &blankHead()
+{
+    static const vc::DeviceState head = [] {
+        vc::DeviceState s;
+        s.units = {};
+        return s;
+    }();
+    return head;
+}
+
+class TouchedUnits
+{
+public:
+    void add(int address)
+    {
+        if (address >= 0 && address < vc::DeviceState::kUnitCount && !m_seen.test(size_t(address))) {
+            m_seen.set(size_t(address));
+            m_list[m_count++] = address;
+        }
+    }
+    // Puts the touched records back to blank and forgets them.
+    void reset(vc::DeviceState &state)
+    {
+        for (int i = 0; i < m_count; ++i)
+            state.units[size_t(m_list[i])] = vc::UnitRecord{};
+        m_seen.reset();
+        m_count = 0;
+    }
+
+private:
+    std::bitset<vc::DeviceState::kUnitCount> m_seen;
+    int m_list[vc::DeviceState::kUnitCount] = {};
+    int m_count = 0;
+};
 
 } // namespace
 
@@ -35,32 +87,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data) + 2, qsizetype(size - 2));
 
     static const int modes[] = {1, 2, 9, 13, 14, 15, 20, 3};
-    // Every input starts from a blank state; copying over a kept one reuses its unit table instead of
-    // mapping 1.4 MB afresh each run.
-    static const vc::DeviceState blank;
     static vc::DeviceState state;
-    state = blank;
+    static TouchedUnits touched;
+    static unsigned long inputs = 0;
+    {
+        std::vector<vc::UnitRecord> units = std::move(state.units);
+        state = blankHead();
+        state.units = std::move(units);
+        touched.reset(state);
+    }
+    if (++inputs % 4096 == 0) {
+        for (const vc::UnitRecord &u : state.units) {
+            if (!isBlank(u))
+                fail("a unit record written by an earlier input was not put back");
+        }
+    }
     state.logRequested = control & 0x08;
-    vc::StationHandoff booster, controller;
+    // Kept from input to input like the state (a decoder holds nothing of its own between frames but
+    // these settings): making one per input was a good share of the time.
+    static vc::StationHandoff booster, controller;
+    booster = vc::StationHandoff{};
+    controller = vc::StationHandoff{};
     booster.expectedVersion = (control & 0x10) ? 1.2 : 0;
     controller.expectedVersion = (control & 0x20) ? 1.2 : 0;
-
-    vc::FrameDecoder decoder(state);
+    static bool crcBad = false;
+    static vc::FrameDecoder decoder(state);
+    static const bool wired = [] {
+        // UTC: a local time looks the time zone up on disk, for every text answer.
+        decoder.setDateTimeProvider([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC); });
+        QObject::connect(&decoder, &vc::FrameDecoder::comInfoLine, [](const QString &line) {
+            if (line == QLatin1String("error : CRC bad") || line == QLatin1String("error : CRC conversion bad"))
+                crcBad = true;
+        });
+        return true;
+    }();
+    (void)wired;
     decoder.setOperatingMode(modes[control & 0x07]);
-    if (!(control & 0x40))
-        decoder.setStations(&booster, &controller);
-    decoder.setDateTimeProvider([] { return QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)); });
-    bool crcBad = false;
-    QObject::connect(&decoder, &vc::FrameDecoder::comInfoLine, [&](const QString &line) {
-        if (line == QLatin1String("error : CRC bad") || line == QLatin1String("error : CRC conversion bad"))
-            crcBad = true;
-    });
+    decoder.setStations((control & 0x40) ? nullptr : &booster, (control & 0x40) ? nullptr : &controller);
+    const auto parse = [&](const QByteArray &text) {
+        decoder.ParseFrame(text);
+        touched.add(state.currentAddress);
+    };
 
     // The receive path, in reads of the chosen size.
     vc::FrameAssembler assembler([&](const QByteArray &text) {
         if (text.size() > vc::FrameAssembler::kWrapAbove + 1)
             fail("assembled text longer than the buffer allows");
-        decoder.ParseFrame(text);
+        parse(text);
     });
     for (qsizetype at = 0; at < bytes.size(); at += qsizetype(chunk))
         assembler.feed(bytes.sliced(at, std::min<qsizetype>(qsizetype(chunk), bytes.size() - at)));
@@ -69,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The injected path takes any text, including the frame characters the assembler filters out.
     assembler.inject(bytes);
-    decoder.ParseFrame(assembler.text());
-    decoder.ParseFrame(bytes.toByteArray());
+    parse(assembler.text());
+    parse(bytes.toByteArray());
 
     // A frame we send must pass our own checksum check when it comes back.
     QByteArray body;
@@ -80,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QByteArray sent = vc::frame::buildSendFrame("<" + body + ">");
     crcBad = false;
-    decoder.ParseFrame(sent.sliced(1, sent.size() - 2));
+    parse(sent.sliced(1, sent.size() - 2));
     if (crcBad)
         fail("our own frame failed its checksum");
 
