@@ -21,6 +21,8 @@ const QString MonitorPage::kServiceModeInstruction = QStringLiteral(
 namespace {
 
 const char *const kCaptionProperty = "vcCaption";
+// Set on the boxed value fields, whose text is held to DisplayFields::kMaxValueChars.
+const char *const kValueFieldProperty = "vcValueField";
 
 void setFontScale(QWidget *w, qreal scale, bool bold)
 {
@@ -43,6 +45,7 @@ QLabel *valueField(const QString &name, QWidget *parent, int minWidth = 72)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(name);
+    l->setProperty(kValueFieldProperty, true);
     l->setFrameShape(QFrame::StyledPanel);
     l->setFrameShadow(QFrame::Sunken);
     l->setAlignment(Qt::AlignCenter);
@@ -452,6 +455,13 @@ void DisplayFields::collect(QWidget *root)
     }
 }
 
+QString DisplayFields::shownValue(const QString &text)
+{
+    if (text.size() <= kMaxValueChars)
+        return text;
+    return text.first(kMaxValueChars - 1) + QChar(0x2026);
+}
+
 void DisplayFields::apply(const DisplayUpdate &update) const
 {
     for (const QString &name : update.names()) {
@@ -460,8 +470,15 @@ void DisplayFields::apply(const DisplayUpdate &update) const
             continue;
         const FieldChange c = update.field(name);
         if (c.text) {
-            if (auto *l = qobject_cast<QLabel *>(w))
-                l->setText(*c.text);
+            if (auto *l = qobject_cast<QLabel *>(w)) {
+                if (l->property(kValueFieldProperty).toBool()) {
+                    const QString shown = shownValue(*c.text);
+                    l->setText(shown);
+                    l->setToolTip(shown == *c.text ? QString() : *c.text);
+                } else {
+                    l->setText(*c.text);
+                }
+            }
             else if (auto *b = qobject_cast<QAbstractButton *>(w))
                 b->setText(*c.text);
         }

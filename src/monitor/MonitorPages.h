@@ -39,6 +39,12 @@ private:
 class DisplayFields
 {
 public:
+    // A value field shows at most this many characters: a unit reporting a 39-digit number must not
+    // stretch its row and push the page apart. A longer text is cut, ends in "…" and is shown whole as the
+    // field's tool tip; the log columns and the mirror keep it whole.
+    static constexpr qsizetype kMaxValueChars = 16;
+    static QString shownValue(const QString &text);
+
     // Collects every named widget under root (later roots do not replace names found before).
     void collect(QWidget *root);
     QWidget *widget(const QString &name) const { return m_widgets.value(name); }

@@ -159,6 +159,44 @@ private Q_SLOTS:
         QCOMPARE(rig.color("dspKVBLED3"), colour::white);
     }
 
+    // A unit reporting absurd numbers: the fields hold their size and show the number cut, with all of it
+    // in the tool tip; the log columns keep it whole.
+    void hugeValuesAreCutOnScreenOnly()
+    {
+        Rig rig(1);
+        rig.monitor.start();
+        for (const auto &[index, value] : {std::pair{0, "2.1"}, {28, "2"}, {70, "5"}})
+            rig.decoder.ParseFrame(infAnswer(1, index, value));
+        rig.clock.advance(1000);
+        QCOMPARE(rig.text("dspVersionInfo2"), QStringLiteral("2.1"));
+        auto *version = qobject_cast<QLabel *>(rig.monitor.fields().widget("dspVersionInfo2"));
+        QVERIFY(version);
+
+        rig.decoder.ParseFrame(infAnswer(1, 0, "123456789012345678901234567890123456789"));
+        rig.decoder.ParseFrame(infAnswer(1, 70, "2000000000"));
+        rig.decoder.ParseFrame(infAnswer(1, 60, "1"));
+        rig.decoder.ParseFrame(infAnswer(1, 3, "-98765432109876543210987654321"));
+        rig.clock.advance(1000);
+        // 39 digits, one decimal: as much as a float cell holds.
+        const QString whole = version->toolTip();
+        QVERIFY2(whole.size() == 41 && whole.startsWith("1234567") && whole.endsWith(".0"), qPrintable(whole));
+        QCOMPARE(version->text(), whole.left(15) + QChar(0x2026));
+        // Ten digits fit as they are.
+        QCOMPARE(rig.text("dspnFanOperatingHours"), QStringLiteral("2000000000"));
+        QVERIFY(rig.monitor.fields().widget("dspnFanOperatingHours")->toolTip().isEmpty());
+        // The log column of a cut field has all of it.
+        QString logged;
+        for (const auto &[name, text] : rig.monitor.processorInfoTexts()) {
+            if (name == QLatin1String("dspRoomTemp"))
+                logged = text;
+        }
+        QVERIFY2(logged.startsWith("-9876543") && logged.endsWith(".0"), qPrintable(logged));
+        QCOMPARE(rig.text("dspRoomTemp"), logged.left(15) + QChar(0x2026));
+        QCOMPARE(rig.monitor.fields().widget("dspRoomTemp")->toolTip(), logged);
+        // The program's own longer texts are not value fields and stay whole.
+        QCOMPARE(rig.text("KVBStatusInfo"), QStringLiteral("KVB in Heatpump mode!!!"));
+    }
+
     void readingFileCaptionIsKeptInTheMirror()
     {
         Rig rig(1);
