@@ -173,7 +173,7 @@ void AppSubsystems::windowsCreated()
     if (TForm3 *messages = m_windows.messageWindow()) {
         m_messages = std::make_unique<MessageWindowAdapter>(*messages, messages, messages->Memo1);
         editor->setMessages(m_messages.get());
-        logfiles->setMessages(m_messages.get());
+        logfiles->setMessages(messages);
     }
     logfiles->setLogFolder(m_form.folders.logfiles);
     logfiles->setSettingsFile(m_form.folders.settingsFile());
