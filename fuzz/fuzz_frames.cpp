@@ -37,7 +37,7 @@ bool isBlank(const vc::UnitRecord &u)
     static const vc::UnitRecord blank;
     // Bitwise: a NaN stored in the image must count as a change.
     return u.info == blank.info && std::memcmp(u.eeprom.data(), blank.eeprom.data(), sizeof u.eeprom) == 0
-        && u.paramPresent == blank.paramPresent && u.rfCoupled == blank.rfCoupled;
+        && u.paramPresent == blank.paramPresent && u.eepromRead == blank.eepromRead && u.rfCoupled == blank.rfCoupled;
 }
 
 // The state every input starts from, less its unit table.

@@ -116,7 +116,7 @@ void LogfilesPage::showWriteProblem(const QString &message, bool failing)
         p.setColor(QPalette::Window, Qt::red);
     LogWriteProblem->setPalette(p);
     LogWriteProblem->show();
-    if (m_messages) {
+    if (m_messages && (!m_messagesWatched || m_messagesObject)) {
         m_messages->setColour(failing ? MessageWindow::Colour::Red : MessageWindow::Colour::Lime);
         m_messages->addLine(message);
         m_messages->showMessages();

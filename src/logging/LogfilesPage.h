@@ -16,6 +16,7 @@
 #include "logging/LogLineWriter.h"
 #include "logging/LogReplay.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -65,8 +66,14 @@ public:
     static QString logViewerProgram(const QString &settingsFile);
     // How the replay hands capture frames to the decoder (the serial thread object in the program).
     void setFrameInjector(std::unique_ptr<FrameInjector> injector);
-    // Where log-file failures are reported besides the page (not owned; may be nullptr).
-    void setMessages(MessageWindow *messages) { m_messages = messages; }
+    // Where log-file failures are reported besides the page (not owned; may be nullptr). A message window
+    // that is also a QObject is forgotten when it goes away.
+    void setMessages(MessageWindow *messages)
+    {
+        m_messages = messages;
+        m_messagesObject = dynamic_cast<QObject *>(messages);
+        m_messagesWatched = !m_messagesObject.isNull();
+    }
     // Replaces the program starter (tests); the default starts a detached process.
     void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
 
@@ -101,6 +108,8 @@ private:
     QString m_settingsFile;
     ProgramStarter m_startProgram;
     MessageWindow *m_messages = nullptr;
+    QPointer<QObject> m_messagesObject;
+    bool m_messagesWatched = false;
 };
 
 } // namespace vc
