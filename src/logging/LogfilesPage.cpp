@@ -108,6 +108,13 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
             [this](const QString &m) { showWriteProblem(m, false); });
 }
 
+void LogfilesPage::setMessages(MessageWindow *messages)
+{
+    m_messages = messages;
+    m_messagesObject = dynamic_cast<QObject *>(messages);
+    m_messagesWatched = !m_messagesObject.isNull();
+}
+
 void LogfilesPage::showWriteProblem(const QString &message, bool failing)
 {
     LogWriteProblem->setText(message);

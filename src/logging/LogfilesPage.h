@@ -68,12 +68,7 @@ public:
     void setFrameInjector(std::unique_ptr<FrameInjector> injector);
     // Where log-file failures are reported besides the page (not owned; may be nullptr). A message window
     // that is also a QObject is forgotten when it goes away.
-    void setMessages(MessageWindow *messages)
-    {
-        m_messages = messages;
-        m_messagesObject = dynamic_cast<QObject *>(messages);
-        m_messagesWatched = !m_messagesObject.isNull();
-    }
+    void setMessages(MessageWindow *messages);
     // Replaces the program starter (tests); the default starts a detached process.
     void setProgramStarter(ProgramStarter starter) { m_startProgram = std::move(starter); }
 
