@@ -7,6 +7,7 @@ build=${1:-build}
 
 packages=(
   build-essential cmake ninja-build pkg-config           # compiler and build
+  ccache                                                 # rebuilds (and the sanitizer build) reuse objects
   qt6-base-dev libgl-dev qt6-serialport-dev              # Qt Widgets/Sql/PrintSupport/Test, serial ports
   libqt6sql6-sqlite                                      # embedded database driver
   libqt6sql6-odbc unixodbc tdsodbc odbc-postgresql       # production database over ODBC (SQL Server, PostgreSQL)
@@ -28,5 +29,5 @@ if ((${#missing[@]})); then
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
 cmake --build "$build" -j"$(nproc)"

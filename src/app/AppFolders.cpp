@@ -1,4 +1,5 @@
 #include "app/AppFolders.h"
+#include "common/OperatingMode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,7 +8,7 @@ namespace vc {
 
 bool AppFolders::keepsProductionLog(int operatingMode)
 {
-    return operatingMode == 9 || operatingMode == 10;
+    return OperatingMode(operatingMode).keepsProductionRecords();
 }
 
 AppFolders AppFolders::forStart(const QString &startFolder, int operatingMode)

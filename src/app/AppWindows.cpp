@@ -1,5 +1,7 @@
 #include "app/AppWindows.h"
 
+#include "app/PlaceholderWindow.h"
+
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "common/Platform.h"
@@ -114,10 +116,48 @@ QWidget *AppWindows::make(const QString &className)
     if (className == QLatin1String("TForm3"))
         return new TForm3(mainWindow());
 
-    auto *w = new QWidget(nullptr, Qt::Window);
-    w->setObjectName(className);
-    w->setWindowTitle(defaultCaption(className));
+    auto *w = new PlaceholderWindow(className, defaultCaption(className));
+    // Closing the production window or the station window ends the program in their modes; a hidden
+    // window would otherwise keep running and hold the single-instance lock.
+    const OperatingMode mode(m_mode);
+    if ((mode.isProductionLine() && className == QLatin1String("TProductie"))
+        || (mode.isStation() && className == stationWindowClass(mode)))
+        w->onUserClose = [this] {
+            if (TForm1 *main = mainWindow())
+                main->close();
+        };
     return w;
+}
+
+TRS232 *AppWindows::serialWindow() const
+{
+    return qobject_cast<TRS232 *>(window(QStringLiteral("TRS232")));
+}
+
+ProductionWindowSeam *AppWindows::production() const
+{
+    return dynamic_cast<ProductionWindowSeam *>(productionWindow());
+}
+
+StationWindowSeam *AppWindows::station(const QString &className) const
+{
+    return className.isEmpty() ? nullptr : dynamic_cast<StationWindowSeam *>(window(className));
+}
+
+UidWindowSeam *AppWindows::uid() const
+{
+    return dynamic_cast<UidWindowSeam *>(window(QStringLiteral("TUID")));
+}
+
+QString AppWindows::stationWindowClass(OperatingMode mode)
+{
+    if (mode.isBoosterStation())
+        return QStringLiteral("TKVBProdForm");
+    if (mode.isControllerStation())
+        return QStringLiteral("TOMXC002ProdForm");
+    if (mode.isActivatorStation())
+        return QStringLiteral("TP2MasterProdForm");
+    return {};
 }
 
 QWidget *AppWindows::window(const QString &className) const

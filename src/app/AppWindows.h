@@ -1,8 +1,12 @@
 #pragma once
 // The program's windows: created once at start-up in a fixed order (the main window first) and alive until
-// the program ends. Windows find each other here by class name, so none needs to know how another is made.
+// the program ends. Windows reach each other here through typed seams (WindowSeams.h), so none needs to
+// know how another is made or what widgets it holds.
 // A subsystem supplies the maker of its window with setFactory(); a window nobody supplies yet is created
 // as an empty window of that name, so the order and the lifetimes are the real ones.
+
+#include "common/WindowSeams.h"
+#include "link/TRS232.h"
 
 #include <QHash>
 #include <QPointer>
@@ -56,8 +60,15 @@ public:
     QWidget *window(const QString &className) const;
     TForm1 *mainWindow() const;
     TForm3 *messageWindow() const;
-    QWidget *serialWindow() const { return window(QStringLiteral("TRS232")); }
+    TRS232 *serialWindow() const;
     QWidget *productionWindow() const { return window(QStringLiteral("TProductie")); }
+
+    // The typed seams of the windows others use; nullptr when the window does not offer it.
+    ProductionWindowSeam *production() const;
+    StationWindowSeam *station(const QString &className) const;
+    UidWindowSeam *uid() const;
+    // The class name of the window a station mode shows ("TKVBProdForm", ...); empty for other modes.
+    static QString stationWindowClass(OperatingMode mode);
 
 private:
     QWidget *make(const QString &className);

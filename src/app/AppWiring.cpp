@@ -27,17 +27,6 @@ namespace vc {
 
 namespace {
 
-// A display of another window, whichever kind of text widget it is; nothing when it has none.
-void showText(QWidget *window, const char *name, const QString &text)
-{
-    if (!window)
-        return;
-    if (auto *edit = window->findChild<QLineEdit *>(QLatin1String(name)))
-        edit->setText(text);
-    else if (auto *label = window->findChild<QLabel *>(QLatin1String(name)))
-        label->setText(text);
-}
-
 // The settings pages are wider than the page control; they scroll rather than being cut off.
 void embedScrolling(QWidget *host, QWidget *page)
 {
@@ -94,30 +83,32 @@ AppSubsystems *AppSubsystems::of(const QWidget *mainWindow)
     return mainWindow ? mainWindow->findChild<AppSubsystems *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-QWidget *AppSubsystems::window(const char *className) const
-{
-    return m_windows.window(QLatin1String(className));
-}
-
 void AppSubsystems::wireMonitor()
 {
     LinkSession &link = m_form.link();
     monitor = new LiveMonitor(
         link.state(), m_form.OperatingMode, [&link](const QString &t) { link.serial().SendFrame(t); },
         [&link](const QString &t) { link.serial().SendRaw(t); }, this);
+    monitor->setLinkHealth(&link.health());
     monitor->useTimer(m_form.Timer1);
     monitor->embedPages(m_form.TabSheet1, m_form.TabSheet2);
 
     LiveMonitor::Hooks &h = monitor->hooks;
     h.productionWindowVisible = [this] {
-        const QWidget *production = m_windows.productionWindow();
-        return production && production->isVisible();
+        const ProductionWindowSeam *production = m_windows.production();
+        return production && production->isProductionShown();
     };
     h.communicationSwitchOn = [&link] { return link.communicationSwitch(); };
-    h.showProductionVersion = [this](const QString &v) { showText(window("TProductie"), "dspVersionInfo2", v); };
-    h.showRfCoupled = [this](const QString &v) { showText(window("TUID"), "devCoupled", v); };
+    h.showProductionVersion = [this](const QString &v) {
+        if (ProductionWindowSeam *production = m_windows.production())
+            production->showUnitVersion(v);
+    };
+    h.showRfCoupled = [this](const QString &v) {
+        if (UidWindowSeam *uid = m_windows.uid())
+            uid->showRfCoupled(v);
+    };
     h.clearStatisticsBox = [this] {
-        if (auto *serial = qobject_cast<TRS232 *>(m_windows.serialWindow()))
+        if (TRS232 *serial = m_windows.serialWindow())
             serial->statisticsTimerBox()->setChecked(false);
     };
     // The EEPROM hooks follow with the editor.
@@ -134,7 +125,6 @@ void AppSubsystems::wireEeprom()
     editor = new EepromEditor(m_form.link(), this);
     editor->attach(kvbPage, fanPage);
     EepromEditor::Hooks h;
-    h.isDisconnected = [m = monitor] { return m->connectionStatusText() == QLatin1String("DISCONNECTED"); };
     h.setPageControlEnabled = [pages = m_form.PageControl2](bool on) { pages->setEnabled(on); };
     editor->setHooks(h);
 

@@ -51,7 +51,6 @@ private:
     void wireMonitor();
     void wireEeprom();
     void wireLogging();
-    QWidget *window(const char *className) const;
 
     TForm1 &m_form;
     AppWindows &m_windows;

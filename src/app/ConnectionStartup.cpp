@@ -9,7 +9,6 @@
 #include "logging/TDirMonitorThread.h"
 #include "monitor/LiveMonitor.h"
 
-#include <QAbstractButton>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -23,48 +22,6 @@ namespace {
 // How long one wait for the serial window lasts before it looks again; hiding it wakes the wait at once.
 constexpr int kSerialWindowRecheckMs = 60000;
 
-template<typename T>
-T *child(QWidget *window, const char *name)
-{
-    return window ? window->findChild<T *>(QLatin1String(name)) : nullptr;
-}
-
-void setChecked(QWidget *window, const char *name, const std::optional<bool> &on)
-{
-    if (!on)
-        return;
-    if (auto *box = child<QAbstractButton>(window, name))
-        box->setChecked(*on);
-}
-
-// Hides the tab of page (a page of a tab widget); the page stays as it is.
-void hideTab(QWidget *page)
-{
-    for (QWidget *w = page; w && w->parentWidget(); w = w->parentWidget()) {
-        if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()->parentWidget()); tabs && tabs->indexOf(w) >= 0) {
-            tabs->setTabVisible(tabs->indexOf(w), false);
-            return;
-        }
-    }
-}
-
-QString windowClass(ModeSetup::Window window)
-{
-    switch (window) {
-    case ModeSetup::Window::Production:
-        return QStringLiteral("TProductie");
-    case ModeSetup::Window::BoosterStation:
-        return QStringLiteral("TKVBProdForm");
-    case ModeSetup::Window::ControllerStation:
-        return QStringLiteral("TOMXC002ProdForm");
-    case ModeSetup::Window::ActivatorStation:
-        return QStringLiteral("TP2MasterProdForm");
-    case ModeSetup::Window::Main:
-        break;
-    }
-    return QStringLiteral("TForm1");
-}
-
 } // namespace
 
 ConnectionStartup::ConnectionStartup(TForm1 &form, AppWindows &windows, LiveMonitor *monitor,
@@ -73,7 +30,7 @@ ConnectionStartup::ConnectionStartup(TForm1 &form, AppWindows &windows, LiveMoni
 {
 }
 
-QWidget *ConnectionStartup::serialWindow() const
+TRS232 *ConnectionStartup::serialWindow() const
 {
     return m_windows.serialWindow();
 }
@@ -84,7 +41,7 @@ QCoro::Task<void> ConnectionStartup::StartupTimerTimer()
         co_return;
     m_started = true;
     m_running = true;
-    QPointer<ConnectionStartup> self(this);
+    const StopToken alive = m_scope.token();
     LinkSession &link = m_form.link();
     const ModeSetup setup = ModeSetup::forMode(m_form.OperatingMode);
 
@@ -98,7 +55,7 @@ QCoro::Task<void> ConnectionStartup::StartupTimerTimer()
     if (port == LinkSession::kNoneSelected) {
         showSerialMessage(kNoPortMessage, false);
         co_await waitForSerialWindowHidden();
-        if (!self)
+        if (alive.stopRequested())
             co_return;
     } else {
         link.setComPortText(port);
@@ -107,7 +64,7 @@ QCoro::Task<void> ConnectionStartup::StartupTimerTimer()
         if (!link.isConnected()) {
             showSerialMessage(kCannotOpenMessage, true);
             co_await waitForSerialWindowHidden();
-            if (!self)
+            if (alive.stopRequested())
                 co_return;
         }
     }
@@ -118,8 +75,8 @@ QCoro::Task<void> ConnectionStartup::StartupTimerTimer()
         m_folderMonitor->Resume();
     }
     m_form.PageControl2->setTabText(m_form.PageControl2->indexOf(m_form.TabSheet1), setup.monitorPageCaption);
-    if (auto *memo = child<QPlainTextEdit>(serialWindow(), "MessageMemo"))
-        memo->hide();
+    if (TRS232 *serial = serialWindow())
+        serial->messageMemo()->hide();
     showStationWindow(setup);
 
     m_form.LogfileTimer->stop();
@@ -133,10 +90,9 @@ void ConnectionStartup::applyMode(const ModeSetup &setup)
 {
     if (!setup.caption.isEmpty())
         m_form.setWindowTitle(setup.caption);
-    QWidget *serial = serialWindow();
+    TRS232 *serial = serialWindow();
     if (serial && setup.hideMessageMemo)
-        if (auto *memo = child<QPlainTextEdit>(serial, "MessageMemo"))
-            memo->hide();
+        serial->messageMemo()->hide();
     if (serial && setup.serialWindowWidth > 0)
         serial->resize(setup.serialWindowWidth, serial->height());
 
@@ -157,27 +113,23 @@ void ConnectionStartup::applyMode(const ModeSetup &setup)
 
 void ConnectionStartup::showProductionWindow(const ModeSetup &setup)
 {
-    QWidget *production = m_windows.productionWindow();
-    hideTab(child<QWidget>(production, "TabSheet7"));
     if (setup.openProductionDatabase && hooks.openProductionDatabase)
         hooks.openProductionDatabase();
     if (setup.databaseEnabled)
         m_form.databaseEnabled = *setup.databaseEnabled;
 
+    if (ProductionWindowSeam *production = m_windows.production()) {
+        ProductionWindowSeam::ModeOptions options;
+        options.mode = OperatingMode(setup.mode);
+        options.databaseEnabled = m_form.databaseEnabled;
+        options.productionAuto = setup.productionAuto;
+        options.enkelConfig = setup.enkelConfig;
+        options.toAuto = setup.toAuto;
+        options.hideOrderEntry = setup.hideOrderEntry;
+        production->applyModeOptions(options);
+    }
     m_form.btnProductieClick();
     m_form.hide();
-    if (auto *order = child<QLineEdit>(production, "OrderNr"))
-        order->clear();
-
-    setChecked(production, "CheckBox1", setup.productionAuto);
-    setChecked(production, "EnkelConfig", setup.enkelConfig);
-    setChecked(production, "TOAuto", setup.toAuto);
-    if (setup.hideOrderEntry) {
-        for (const char *name : {"TONummer", "OrderNr", "Label2", "Label3", "BitBtn8", "CheckBox1", "EnkelConfig",
-                                 "TOAuto"})
-            if (auto *w = child<QWidget>(production, name))
-                w->hide();
-    }
 }
 
 void ConnectionStartup::showStationWindow(const ModeSetup &setup)
@@ -186,8 +138,8 @@ void ConnectionStartup::showStationWindow(const ModeSetup &setup)
         return;
     if (setup.databaseEnabled)
         m_form.databaseEnabled = *setup.databaseEnabled;
-    if (QWidget *station = m_windows.window(windowClass(setup.window)))
-        station->show();
+    if (StationWindowSeam *station = m_windows.station(AppWindows::stationWindowClass(OperatingMode(setup.mode))))
+        station->openStation();
     m_form.hide();
 }
 
@@ -201,21 +153,8 @@ QString ConnectionStartup::readOrCreateComport()
 
 void ConnectionStartup::showSerialMessage(const QString &text, bool alsoInComMemo)
 {
-    QWidget *serial = serialWindow();
-    if (!serial)
-        return;
-    if (auto *memo = child<QPlainTextEdit>(serial, "MessageMemo")) {
-        memo->clear();
-        memo->appendPlainText(text);
-    }
-    if (alsoInComMemo) {
-        if (auto *trs = qobject_cast<TRS232 *>(serial))
-            trs->appendComMemo(text);
-        else if (auto *memo = child<QPlainTextEdit>(serial, "ComMemo"))
-            memo->appendPlainText(text);
-    }
-    serial->show();
-    serial->raise();
+    if (TRS232 *serial = serialWindow())
+        serial->showInstructions(text, alsoInComMemo);
 }
 
 QCoro::Task<void> ConnectionStartup::waitForSerialWindowHidden()
@@ -223,13 +162,13 @@ QCoro::Task<void> ConnectionStartup::waitForSerialWindowHidden()
     QPointer<QWidget> serial = serialWindow();
     if (!serial || !serial->isVisible())
         co_return;
-    QPointer<ConnectionStartup> self(this);
     serial->installEventFilter(this);
     connect(serial, &QObject::destroyed, &m_serialHidden, &Notifier::notify);
     m_waiting = true;
+    const StopToken alive = m_scope.token();
     while (serial && serial->isVisible()) {
-        co_await WakeUp(Clock::instance().nowMs() + kSerialWindowRecheckMs, &m_serialHidden);
-        if (!self)
+        const bool stopped = co_await WakeUp(Clock::instance().nowMs() + kSerialWindowRecheckMs, &m_serialHidden, alive);
+        if (stopped)
             co_return;
     }
     m_waiting = false;

@@ -5,6 +5,7 @@
 // window, fills the port list, starts the folder monitor and finally the live monitor. While the serial
 // window asks the user for a port the start-up waits for it to be hidden; the event loop runs on.
 
+#include "common/OpScope.h"
 #include "common/Waits.h"
 #include "monitor/ModeSetup.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 
 class TForm1;
+class TRS232;
 
 namespace vc {
 
@@ -68,7 +70,7 @@ private:
     QString readOrCreateComport();
     void showSerialMessage(const QString &text, bool alsoInComMemo);
     QCoro::Task<void> waitForSerialWindowHidden();
-    QWidget *serialWindow() const;
+    TRS232 *serialWindow() const;
 
     TForm1 &m_form;
     AppWindows &m_windows;
@@ -78,6 +80,8 @@ private:
     bool m_started = false;
     bool m_running = false;
     bool m_waiting = false;
+    // Last member: a start-up still waiting for the serial window ends when this object goes.
+    OpScope m_scope;
 };
 
 } // namespace vc

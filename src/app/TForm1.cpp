@@ -592,27 +592,16 @@ void TForm1::ManualsMenuItemClick(int index)
 
 void TForm1::btnProductieClick()
 {
-    QWidget *production = otherWindow("TProductie");
-    if (!production)
-        return;
-    production->show();
-    if (auto *timer = production->findChild<vc::Timer *>(QStringLiteral("Timer1")))
-        timer->start();
-    if (auto *pages = production->findChild<QTabWidget *>(QStringLiteral("PageControl1")))
-        pages->setCurrentIndex(0);
+    const vc::AppWindows *windows = vc::AppWindows::current();
+    if (vc::ProductionWindowSeam *production = windows ? windows->production() : nullptr)
+        production->openProduction();
 }
 
 void TForm1::btnOpenCommunicationBoxClick()
 {
-    QWidget *serial = otherWindow("TRS232");
-    if (!serial)
-        return;
-    if (auto *memo = serial->findChild<QPlainTextEdit *>(QStringLiteral("MessageMemo"))) {
-        memo->clear();
-        memo->appendPlainText(kOpenBoxMessage);
-    }
-    serial->show();
-    serial->raise();
+    const vc::AppWindows *windows = vc::AppWindows::current();
+    if (TRS232 *serial = windows ? windows->serialWindow() : nullptr)
+        serial->showInstructions(kOpenBoxMessage);
 }
 
 void TForm1::CheckBox1Click()

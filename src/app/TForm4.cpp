@@ -1,4 +1,5 @@
 #include "app/TForm4.h"
+#include "common/OperatingMode.h"
 
 #include "app/Artwork.h"
 
@@ -33,7 +34,7 @@ TForm4::TForm4(int operatingMode, QWidget *parent)
     Image2->setGeometry(0, 0, kWidth, kHeight);
     Image2->setPixmap(QPixmap::fromImage(vc::artwork::boosterPicture(size())));
 
-    const bool booster = operatingMode == 20;
+    const bool booster = vc::OperatingMode(operatingMode).isBoosterService();
     Image1->setVisible(!booster);
     Image2->setVisible(booster);
 }

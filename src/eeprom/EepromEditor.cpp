@@ -3,6 +3,7 @@
 #include "common/Dialogs.h"
 #include "common/FileListBox.h"
 #include "common/NumberFormat.h"
+#include "common/Prompts.h"
 #include "common/Waits.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "eeprom/SettingsTable.h"
@@ -305,44 +306,30 @@ void EepromEditor::message(TransferMessages::Colour colour, const QStringList &l
 
 bool EepromEditor::disconnected() const
 {
-    return m_hooks.isDisconnected ? m_hooks.isDisconnected() : m_state.aliveCount < 1;
-}
-
-void EepromEditor::pausePolling()
-{
-    m_savedPolling = m_hooks.pollingSwitch ? m_hooks.pollingSwitch() : m_link.communicationSwitch();
-    if (m_hooks.setPollingSwitch)
-        m_hooks.setPollingSwitch(false);
-    else
-        m_link.setCommunicationSwitch(false);
-}
-
-void EepromEditor::restorePolling()
-{
-    if (m_hooks.setPollingSwitch)
-        m_hooks.setPollingSwitch(m_savedPolling);
-    else
-        m_link.setCommunicationSwitch(m_savedPolling);
+    return !m_link.health().isUp();
 }
 
 void EepromEditor::keepAlive()
 {
-    m_state.aliveCount = 10;
+    m_link.health().keepAlive();
 }
 
-QCoro::Task<void> EepromEditor::waitForQuietLink()
+QCoro::Task<bool> EepromEditor::waitForQuietLink(StopToken stop)
 {
     if (!m_state.infDone) {
         m_state.commandComplete = false;
-        co_await m_link.WaitForCommandCompletion();
+        co_await m_link.WaitForCommandCompletion(stop);
     }
+    co_return !stop.stopRequested();
 }
 
-QCoro::Task<void> EepromEditor::captionFlash(QString text, FieldColour colour, int ms)
+QCoro::Task<void> EepromEditor::captionFlash(QString text, FieldColour colour, int ms, StopToken stop)
 {
     if (m_kvb)
         m_kvb->setCaption(text, colour);
-    co_await SleepForXTime(ms);
+    const bool done = co_await sleepFor(ms, stop);
+    if (!done)
+        co_return;
     if (m_kvb)
         m_kvb->setCaption(restingCaption(), FieldColour::SkyBlue);
 }
@@ -369,25 +356,38 @@ void EepromEditor::endTransfer()
 
 // ---- Transfers ----
 
-QCoro::Task<bool> EepromEditor::bulkRead()
+// Every transfer runs with two tokens: stop (this editor's scope: stopTransfer() or the editor going away
+// end it without a word; its scope is the editor's last member, so the editor's own members still exist
+// while it unwinds) and line (the port lost: the transfer fails at once with its usual messages instead of
+// waiting out its time-outs).
+
+QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
 {
+    const StopToken line = m_link.lineToken();
     m_state.eepromDumpActive = 1;
-    pausePolling();
+    PollingPause polling(m_link);
     keepAlive();
-    co_await SleepForXTime(1000);
+    co_await sleepFor(1000, stop, line);
+    if (stop.stopRequested())
+        co_return false;
 
     message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
-    co_await waitForQuietLink();
+    co_await waitForQuietLink(stop);
+    if (stop.stopRequested())
+        co_return false;
     m_messages->addLine(QStringLiteral("Sending command to the product ..."));
 
     m_lastCommand = eepromReadFrame(m_state.lastSourceAddress, kind());
     // Cleared before sending: a listing that ends quickly must not be missed.
     m_state.eepromEndSeen = false;
     forgetReadValues();
-    if (!co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kReadRepeatMs)) {
+    const bool sent = co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kReadRepeatMs, stop);
+    if (stop.stopRequested())
+        co_return false;
+    if (!sent) {
         message(TransferMessages::Colour::Red, {QStringLiteral("Send reading EEProm command FAILED ...")});
         keepAlive();
-        restorePolling();
+        polling.restore();
         m_state.eepromDumpActive = 0;
         co_return false;
     }
@@ -395,14 +395,18 @@ QCoro::Task<bool> EepromEditor::bulkRead()
     if (m_hooks.setPageControlEnabled)
         m_hooks.setPageControlEnabled(false);
     keepAlive();
-    co_await SleepForXTime(100);
+    co_await sleepFor(100, stop, line);
 
-    for (int count = 0; count < kReadRounds; ++count) {
+    for (int count = 0; count < kReadRounds && !line.stopRequested(); ++count) {
+        if (stop.stopRequested())
+            co_return false;
         message(TransferMessages::Colour::Yellow,
                 {QStringLiteral("Reading EEProm data started ..."),
                  QStringLiteral("Timeout %1 seconds...").arg(kReadRounds - 1 - count),
                  QStringLiteral("EEPROMDATAFIELD %1").arg(999 - m_state.eepromLastIndex)});
-        co_await SleepForXTime(1000);
+        co_await sleepFor(1000, stop, line);
+        if (stop.stopRequested())
+            co_return false;
         keepAlive();
         if (m_state.eepromEndSeen || !m_messages->isShown())
             break;
@@ -426,25 +430,30 @@ QCoro::Task<bool> EepromEditor::bulkRead()
     }
     if (m_hooks.setPageControlEnabled)
         m_hooks.setPageControlEnabled(true);
-    restorePolling();
+    polling.restore();
     m_state.eepromDumpActive = 0;
     co_return complete;
 }
 
-QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings()
+QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings(StopToken stop)
 {
     if (disconnected()) {
         EepromDataToProgramFieldsClick();
         co_return WriteResult::Disconnected;
     }
     // A field that is not a number stops the write before anything is sent.
-    if (!PCFieldsToEEPROMClick())
+    if (const std::optional<FieldError> error = kvbFieldsToImage(m_page, image())) {
+        co_await PromptService::instance().ask(
+            Prompt::message(QStringLiteral("Error"), error->message(), Dialogs::Ok, Dialogs::Icon::Critical), stop);
         co_return WriteResult::FieldError;
-    pausePolling();
+    }
+    PollingPause polling(m_link);
     keepAlive();
     m_messages->resetExitPressed();
     message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
-    co_await waitForQuietLink();
+    const bool done = co_await waitForQuietLink(stop);
+    if (!done)
+        co_return WriteResult::ExitPressed;
 
     {
         const EepromSpan img = image();
@@ -462,11 +471,17 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings()
         const double value = image()[j];
         m_lastCommand = eepromWriteFrame(m_state.lastSourceAddress, kind(), j, value);
         m_messages->insertLineAtTop(writeProgressLine(j, value));
-        if (!co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kWriteAllRepeatMs)) {
+        const bool written = co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kWriteAllRepeatMs,
+                                                                                 stop);
+        if (stop.stopRequested())
+            co_return WriteResult::ExitPressed;
+        if (!written) {
             message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
             keepAlive();
-            restorePolling();
-            co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000);
+            polling.restore();
+            co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000, stop);
+            if (stop.stopRequested())
+                co_return WriteResult::ExitPressed;
             m_state.writeAckPending = 0;
             co_return WriteResult::CommandFailed;
         }
@@ -482,14 +497,16 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings()
     WriteResult result;
     if (!m_messages->exitPressed()) {
         m_messages->hideMessages();
-        restorePolling();
-        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000);
+        polling.restore();
+        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000, stop);
+        if (stop.stopRequested())
+            co_return WriteResult::ExitPressed;
         m_state.writeAckPending = 0;
         EepromDataToProgramFieldsClick();
         result = WriteResult::Written;
     } else {
         message(TransferMessages::Colour::Red, {QStringLiteral("User pressed EXIT ...")});
-        restorePolling();
+        polling.restore();
         m_state.writeAckPending = 0;
         result = WriteResult::ExitPressed;
     }
@@ -518,7 +535,7 @@ void EepromEditor::verify()
         SetKVBFieldsToColor(FieldColour::LightGreen);
 }
 
-QCoro::Task<void> EepromEditor::step(int tag)
+QCoro::Task<void> EepromEditor::step(int tag, StopToken stop)
 {
     const SelectorStep s = SelectorStep::fromTag(tag);
     if (s.index < 0 || s.index >= kEepromSize)
@@ -536,21 +553,28 @@ QCoro::Task<void> EepromEditor::step(int tag)
     }
 
     m_lastCommand = eepromWriteFrame(m_state.lastSourceAddress, kind(), s.index, image()[s.index]);
-    pausePolling();
+    PollingPause polling(m_link);
     keepAlive();
     message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
-    co_await waitForQuietLink();
+    const bool done = co_await waitForQuietLink(stop);
+    if (!done)
+        co_return;
     m_messages->addLine(QStringLiteral("Sending command to the product ..."));
-    if (co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kStepRepeatMs)) {
+    const bool written = co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kStepRepeatMs, stop);
+    if (stop.stopRequested())
+        co_return;
+    if (written) {
         m_messages->hideMessages();
-        restorePolling();
-        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000);
+        polling.restore();
+        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000, stop);
+        if (stop.stopRequested())
+            co_return;
         EepromDataToProgramFieldsClick();
     } else {
         message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
         keepAlive();
-        restorePolling();
-        co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000);
+        polling.restore();
+        co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000, stop);
     }
 }
 
@@ -558,7 +582,8 @@ QCoro::Task<void> EepromEditor::btnReadEEPromSettingsPCSClick()
 {
     if (!beginTransfer())
         co_return;
-    co_await bulkRead();
+    const StopToken stop = m_scope.token();
+    co_await bulkRead(stop);
     endTransfer();
 }
 
@@ -566,7 +591,8 @@ QCoro::Task<void> EepromEditor::WriteEEPromToKVBClick()
 {
     if (!beginTransfer())
         co_return;
-    co_await writeSettings();
+    const StopToken stop = m_scope.token();
+    co_await writeSettings(stop);
     endTransfer();
 }
 
@@ -581,14 +607,20 @@ QCoro::Task<void> EepromEditor::WriteAndCompareKVBRRPromClick()
 {
     if (!beginTransfer())
         co_return;
+    const StopToken stop = m_scope.token();
     // A field that is not a number ends the whole operation; a failed command still reads back.
-    if (co_await writeSettings() == WriteResult::FieldError) {
+    const WriteResult written = co_await writeSettings(stop);
+    if (stop.stopRequested() || written == WriteResult::FieldError) {
         endTransfer();
         co_return;
     }
     bool exitPressed = m_messages->exitPressed();
     if (!exitPressed) {
-        const bool readBack = co_await bulkRead();
+        const bool readBack = co_await bulkRead(stop);
+        if (stop.stopRequested()) {
+            endTransfer();
+            co_return;
+        }
         exitPressed = m_messages->exitPressed();
         // Without a complete read-back the image still holds what was sent, and comparing it with itself
         // would report a unit that never answered as written: the read's failure message stands instead.
@@ -604,7 +636,8 @@ QCoro::Task<void> EepromEditor::SendCommandClick(int tag)
 {
     if (!beginTransfer())
         co_return;
-    co_await step(tag);
+    const StopToken stop = m_scope.token();
+    co_await step(tag, stop);
     endTransfer();
 }
 
@@ -612,12 +645,16 @@ QCoro::Task<void> EepromEditor::btnReadEEPromSettingsClick()
 {
     if (!beginTransfer())
         co_return;
-    pausePolling();
-    co_await SleepForXTime(500);
-    m_lastCommand = eepromBroadcastReadFrame();
-    m_link.serial().SendFrame(m_lastCommand);
-    co_await SleepForXTime(100);
-    restorePolling();
+    const StopToken stop = m_scope.token();
+    {
+        PollingPause polling(m_link);
+        const bool waited = co_await sleepFor(500, stop);
+        if (waited) {
+            m_lastCommand = eepromBroadcastReadFrame();
+            m_link.serial().SendFrame(m_lastCommand);
+            co_await sleepFor(100, stop);
+        }
+    }
     endTransfer();
 }
 

@@ -5,6 +5,7 @@
 // controller page's broadcast read). The main window owns one, hands it the two page widgets and the
 // message window, and forwards the calls other parts make (refill, colouring, file list refresh).
 
+#include "common/OpScope.h"
 #include "eeprom/KvbPage.h"
 #include "eeprom/TransferLogic.h"
 #include "eeprom/TransferMessages.h"
@@ -35,13 +36,8 @@ public:
     // What the editor asks of the main window. Every hook has a default, so tests set only what they need.
     struct Hooks
     {
-        // The connection display reads "DISCONNECTED". Default: no answer within the link's life.
-        std::function<bool()> isDisconnected;
         // PageControl2, the main page control, is locked during a bulk read. Default: nothing.
         std::function<void(bool)> setPageControlEnabled;
-        // The communication switch (polling). Default: the link session's switch.
-        std::function<bool()> pollingSwitch;
-        std::function<void(bool)> setPollingSwitch;
     };
 
     explicit EepromEditor(LinkSession &link, QObject *parent = nullptr);
@@ -95,6 +91,8 @@ public:
     QCoro::Task<void> SendCommandClick(int tag);       // +/- step of a selector, written at once
     QCoro::Task<void> btnReadEEPromSettingsClick();    // controller page: broadcast read, no waiting
     bool isBusy() const { return m_busy; }
+    // Ends the running transfer (it reports nothing more).
+    void stopTransfer() { m_scope.stop(); }
 
     // ---- State, for the main window and tests ----
     const KvbPageState &page() const { return m_page; }
@@ -120,20 +118,18 @@ private:
     void reportUnreadableValues(const QString &path, const QList<int> &indices);
     void message(TransferMessages::Colour colour, const QStringList &lines);
     bool disconnected() const;
-    void pausePolling();
-    void restorePolling();
     void keepAlive();
-    QCoro::Task<void> waitForQuietLink();
-    QCoro::Task<void> captionFlash(QString text, FieldColour colour, int ms);
+    QCoro::Task<bool> waitForQuietLink(StopToken stop);
+    QCoro::Task<void> captionFlash(QString text, FieldColour colour, int ms, StopToken stop);
     char kind() const;
     void forgetReadValues();
     bool beginTransfer();
     void endTransfer();
 
-    QCoro::Task<bool> bulkRead();
-    QCoro::Task<WriteResult> writeSettings();
+    QCoro::Task<bool> bulkRead(StopToken stop);
+    QCoro::Task<WriteResult> writeSettings(StopToken stop);
     void verify();
-    QCoro::Task<void> step(int tag);
+    QCoro::Task<void> step(int tag, StopToken stop);
 
     LinkSession &m_link;
     DeviceState &m_state;
@@ -150,8 +146,9 @@ private:
     std::array<float, kEepromSize> m_scratch{};
     std::array<int, kWrittenValueCount> m_writtenValues{};
     QString m_lastCommand;
-    bool m_savedPolling = true;
     bool m_busy = false;
+    // Last member: a running transfer unwinds while everything above still exists.
+    OpScope m_scope;
 };
 
 } // namespace vc

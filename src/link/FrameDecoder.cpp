@@ -1,4 +1,5 @@
 #include "link/FrameDecoder.h"
+#include "common/OperatingMode.h"
 
 #include "common/NumberFormat.h"
 #include "link/FrameCodec.h"
@@ -80,9 +81,9 @@ QString FrameDecoder::timeStamp(const QDateTime &dt)
 
 StationHandoff *FrameDecoder::modeStation() const
 {
-    if (m_mode == 13)
+    if (OperatingMode(m_mode).isBoosterStation())
         return m_booster;
-    if (m_mode == 14)
+    if (OperatingMode(m_mode).isControllerStation())
         return m_controller;
     return nullptr;
 }
@@ -149,7 +150,7 @@ void FrameDecoder::textAnswer(const QByteArray &text)
         station->reportedVersion = *version;
         if (station->reportedVersion != station->expectedVersion)
             station->testStep = 999;
-        else if (m_mode == 13)
+        else if (OperatingMode(m_mode).isBoosterStation())
             Q_EMIT boosterVersionShown(fmt::formatFloat(QStringLiteral("0.0"), station->reportedVersion));
         if (station->testStep >= 1)
             station->stepDone = 1;

@@ -2,23 +2,8 @@
 
 #include "link/LineTransport.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 
 namespace vc {
-
-namespace {
-// Resumes the awaiting coroutine from the event loop, after everything already posted.
-struct YieldToEventLoop
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h)
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
-} // namespace
 
 LinkCommands::LinkCommands(DeviceState &state, LineTransport &serial, const Notifier *answers, QObject *parent)
     : QObject(parent), m_state(state), m_serial(serial)
@@ -35,14 +20,13 @@ void LinkCommands::setAbortCheck(std::function<bool()> aborted, const Notifier *
         m_abortConnection = connect(changed, &Notifier::changed, &m_wake, &Notifier::notify);
 }
 
-QCoro::Task<void> LinkCommands::settle()
+QCoro::Task<bool> LinkCommands::WriteAndCheckTimeout(QString frame, StopToken stop)
 {
-    co_await YieldToEventLoop{};
-}
-
-QCoro::Task<bool> LinkCommands::WriteAndCheckTimeout(QString frame)
-{
-    co_await settle();
+    const StopToken alive = m_scope.token();
+    // Frames already received are decoded before the flag is cleared.
+    const bool stopped = co_await WakeUp::yield(stop, alive);
+    if (stopped)
+        co_return false;
     m_state.answerReceived = false;
     Clock &clock = Clock::instance();
     const qint64 start = clock.nowMs();
@@ -50,16 +34,21 @@ QCoro::Task<bool> LinkCommands::WriteAndCheckTimeout(QString frame)
 
     // Rounds of 100 ms; the frame goes out in rounds 0, 5, 10 and 20.
     for (int round : {0, 5, 10, 20}) {
-        if (co_await waitUntil(answered, start + qint64(round) * kRoundMs, &m_wake))
+        if (co_await waitUntil(answered, start + qint64(round) * kRoundMs, &m_wake, stop, alive))
             co_return true;
+        if (stop.stopRequested() || alive.stopRequested())
+            co_return false;
         m_serial.SendFrame(frame);
     }
-    co_return co_await waitUntil(answered, start + kWriteTimeoutMs, &m_wake);
+    co_return co_await waitUntil(answered, start + kWriteTimeoutMs, &m_wake, stop, alive);
 }
 
-QCoro::Task<bool> LinkCommands::repeatUntil(QString frame, int delayMs, bool DeviceState::*flag)
+QCoro::Task<bool> LinkCommands::repeatUntil(QString frame, int delayMs, bool DeviceState::*flag, StopToken stop)
 {
-    co_await settle();
+    const StopToken alive = m_scope.token();
+    const bool stopped = co_await WakeUp::yield(stop, alive);
+    if (stopped)
+        co_return false;
     m_state.answerReceived = false;
     Clock &clock = Clock::instance();
     const qint64 start = clock.nowMs();
@@ -71,33 +60,42 @@ QCoro::Task<bool> LinkCommands::repeatUntil(QString frame, int delayMs, bool Dev
             co_return true;
         m_serial.SendFrame(frame);
         const qint64 roundEnd = clock.nowMs() + qMax(0, delayMs);
-        co_await waitUntil([&] { return done() || aborted(); }, roundEnd, &m_wake);
+        co_await waitUntil([&] { return done() || aborted(); }, roundEnd, &m_wake, stop, alive);
+        if (stop.stopRequested() || alive.stopRequested())
+            co_return false;
         if (done())
             co_return true;
         if (aborted())
             co_return false;
         if (clock.nowMs() - start >= kWriteTimeoutMs)
             co_return false;
-        if (delayMs <= 0)
-            co_await settle();
+        if (delayMs <= 0) {
+            const bool stopped = co_await WakeUp::yield(stop, alive);
+            if (stopped)
+                co_return false;
+        }
     }
 }
 
-QCoro::Task<bool> LinkCommands::WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs)
+QCoro::Task<bool> LinkCommands::WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs, StopToken stop)
 {
-    return repeatUntil(std::move(frame), delayMs, &DeviceState::answerReceived);
+    return repeatUntil(std::move(frame), delayMs, &DeviceState::answerReceived, stop);
 }
 
-QCoro::Task<bool> LinkCommands::WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs)
+QCoro::Task<bool> LinkCommands::WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs, StopToken stop)
 {
-    return repeatUntil(std::move(frame), delayMs, &DeviceState::infAlive);
+    return repeatUntil(std::move(frame), delayMs, &DeviceState::infAlive, stop);
 }
 
-QCoro::Task<bool> LinkCommands::WaitForCommandCompletion()
+QCoro::Task<bool> LinkCommands::WaitForCommandCompletion(StopToken stop)
 {
-    co_await settle();
+    const StopToken alive = m_scope.token();
+    const bool stopped = co_await WakeUp::yield(stop, alive);
+    if (stopped)
+        co_return false;
     m_state.answerReceived = false;
-    co_return co_await waitFor([this] { return m_state.commandComplete; }, kCompletionTimeoutMs, &m_wake);
+    co_return co_await waitFor([this] { return m_state.commandComplete; }, kCompletionTimeoutMs, &m_wake, stop,
+                               alive);
 }
 
 } // namespace vc

@@ -6,6 +6,9 @@
 //
 // Time is the program clock's: the resend schedule and the time-outs are checked on it, so a test can play
 // out a seven-second wait with a ManualClock.
+//
+// Each operation ends, returning false, when the caller's stop token is stopped or when this object goes
+// away (the link session is closed): it then touches nothing of the link on its way out.
 
 #include "common/Waits.h"
 #include "link/DeviceState.h"
@@ -37,22 +40,23 @@ public:
     void setAbortCheck(std::function<bool()> aborted, const Notifier *changed = nullptr);
 
     // Sends at 0, 0.5, 1.0 and 2.0 s until "answerReceived"; false after 7 s.
-    QCoro::Task<bool> WriteAndCheckTimeout(QString frame);
+    QCoro::Task<bool> WriteAndCheckTimeout(QString frame, StopToken stop = {});
     // Sends once per round, rounds delayMs apart, until "answerReceived" (nothing when the flag is already
     // up at the start of a round); false when the round that ends
     // at or after 7 s is over, or as soon as the abort request is seen.
-    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs);
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs, StopToken stop = {});
     // The same waiting for "infAlive" (answerReceived is still cleared at the start).
-    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs);
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs, StopToken stop = {});
     // Waits up to 10 s for "commandComplete", which the caller clears beforehand if it wants a new one.
-    QCoro::Task<bool> WaitForCommandCompletion();
+    QCoro::Task<bool> WaitForCommandCompletion(StopToken stop = {});
 
-    // Lets the event loop run once ("process pending window messages"), so frames already received are
-    // decoded before a flag is cleared.
-    static QCoro::Task<void> settle();
+    // Ends every running operation (the port is gone: nothing can answer them any more).
+    void stopAll() { m_scope.stop(); }
+    // Waits suspended in operations right now (tests).
+    int pendingWaits() const { return m_scope.pendingWaits(); }
 
 private:
-    QCoro::Task<bool> repeatUntil(QString frame, int delayMs, bool DeviceState::*flag);
+    QCoro::Task<bool> repeatUntil(QString frame, int delayMs, bool DeviceState::*flag, StopToken stop);
     bool aborted() const { return m_aborted && m_aborted(); }
 
     DeviceState &m_state;
@@ -61,6 +65,8 @@ private:
     QMetaObject::Connection m_abortConnection;
     // Raised by an answer and by the abort request.
     Notifier m_wake;
+    // Last member: destroyed first, so running operations unwind while the rest of this object exists.
+    OpScope m_scope;
 };
 
 } // namespace vc

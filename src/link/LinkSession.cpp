@@ -16,7 +16,8 @@ LinkSession::LinkSession(QObject *parent)
 
 LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
     : QObject(parent), m_decoder(m_state), m_serial(makeLine(m_decoder, this)),
-      m_commands(new LinkCommands(m_state, *m_serial, m_decoder.notifier(), this))
+      m_commands(new LinkCommands(m_state, *m_serial, m_decoder.notifier(), this)),
+      m_health(new LinkHealth(m_state, m_decoder.notifier(), this))
 {
     connect(&m_decoder, &FrameDecoder::comMemoLine, this, &LinkSession::comMemoLine);
     connect(&m_decoder, &FrameDecoder::comInfoLine, this, &LinkSession::comInfoLine);
@@ -29,6 +30,9 @@ LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
 
 LinkSession::~LinkSession()
 {
+    // Whatever waits on the line unwinds first, while the state it reads still exists.
+    m_scope.stop(OpScope::Mode::Now);
+    m_lineScope.stop(OpScope::Mode::Now);
     // The line (and the port thread) goes before the decoder it hands frames to.
     delete m_commands;
     delete m_serial;
@@ -141,7 +145,7 @@ void LinkSession::CloseRelaisBoxCommunictionPortClick()
 
 QCoro::Task<bool> LinkSession::UseSelectedPort(QString port)
 {
-    QPointer<LinkSession> self(this);
+    const StopToken alive = m_scope.token();
     m_comportSaveError.clear();
     if (!writeComport(port, &m_comportSaveError) && m_comportSaveError.isEmpty())
         m_comportSaveError = QStringLiteral("The file could not be written.");
@@ -149,15 +153,15 @@ QCoro::Task<bool> LinkSession::UseSelectedPort(QString port)
     setComPortText(port);
     if (m_controls.closeEnabled) {
         CloseRelaisBoxCommunictionPortClick();
-        co_await LinkCommands::settle();
-        if (!self)
+        const bool stopped = co_await WakeUp::yield(alive);
+        if (stopped)
             co_return false;
     }
     if (!OpenRelaisBoxCommunictionPortClick())
         co_return false;
     // The live monitor's polling brings the answers; the outcome is reported the same either way.
-    co_await waitFor([this] { return m_state.aliveCount >= 1; }, kAliveWaitMs, m_decoder.notifier());
-    co_return true;
+    co_await waitFor([this] { return m_state.aliveCount >= 1; }, kAliveWaitMs, m_decoder.notifier(), alive);
+    co_return !alive.stopRequested();
 }
 
 void LinkSession::setCommunicationSwitch(bool on)
@@ -173,17 +177,13 @@ void LinkSession::setCommunicationSwitch(bool on)
 
 QCoro::Task<void> LinkSession::ManualCommand(QString body)
 {
-    QPointer<LinkSession> self(this);
-    const bool wasOn = m_switch;
-    setCommunicationSwitch(false);
-    co_await vc::SleepForXTime(100);
-    if (!self)
+    const StopToken alive = m_scope.token();
+    PollingPause pause(*this);
+    const bool done = co_await sleepFor(100, alive);
+    if (!done)
         co_return;
     m_serial->SendFrame(QLatin1Char('<') + body + QLatin1Char('>'));
-    co_await vc::SleepForXTime(10);
-    if (!self)
-        co_return;
-    setCommunicationSwitch(wasOn);
+    co_await sleepFor(10, alive);
 }
 
 QCoro::Task<void> LinkSession::SleepForXTime(double ms)
@@ -198,12 +198,15 @@ void LinkSession::onPortFailed(const QString &errorText)
     const bool wasOn = m_switch;
     setCommunicationSwitch(false);
     m_resumeSwitch = wasOn;
-    m_state.aliveCount = 0;
+    m_health->reset();
     m_state.listingStale = true;
     // "Open Com" and the port choice for another port, "Close com" to stop waiting for this one.
     setControls(PortControls{true, true, true});
     m_lostPort = m_choice.port.trimmed();
     m_returnWatch.start(kReturnCheckMs);
+    // Nothing can answer over a port that is gone: waiting operations end now instead of timing out.
+    m_lineScope.stop();
+    m_commands->stopAll();
     Q_EMIT portLost(errorText);
 }
 
@@ -226,6 +229,33 @@ void LinkSession::checkForPortReturn()
 void LinkSession::stopWaitingForPortReturn()
 {
     m_returnWatch.stop();
+}
+
+PollingPause::PollingPause(LinkSession &link)
+    : PollingPause(Switch{[l = QPointer<LinkSession>(&link)] { return l && l->communicationSwitch(); },
+                          [l = QPointer<LinkSession>(&link), line = link.lineToken()](bool on) {
+                              // A port lost meanwhile keeps polling off: its return brings polling back.
+                              if (l && !line.stopRequested())
+                                  l->setCommunicationSwitch(on);
+                          }})
+{
+}
+
+PollingPause::PollingPause(Switch sw) : m_switch(std::move(sw))
+{
+    m_saved = m_switch.get ? m_switch.get() : false;
+    if (m_switch.set)
+        m_switch.set(false);
+    m_active = true;
+}
+
+void PollingPause::restore()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_switch.set)
+        m_switch.set(m_saved);
 }
 
 } // namespace vc

@@ -13,6 +13,7 @@
 #include "link/DeviceState.h"
 #include "link/FrameDecoder.h"
 #include "link/LinkCommands.h"
+#include "link/LinkHealth.h"
 #include "link/SerialComTread.h"
 #include "common/Clock.h"
 
@@ -74,6 +75,7 @@ public:
     FrameDecoder &decoder() { return m_decoder; }
     LineTransport &serial() { return *m_serial; }
     LinkCommands &commands() { return *m_commands; }
+    LinkHealth &health() { return *m_health; }
 
     // The command-line operating mode (decoder routing, receive round).
     void setOperatingMode(int mode);
@@ -123,18 +125,28 @@ public:
     // The manual command: polling off around sending "<" + body + ">", then back as it was.
     QCoro::Task<void> ManualCommand(QString body);
 
-    // The waiting command operations (see LinkCommands).
-    QCoro::Task<bool> WriteAndCheckTimeout(QString frame) { return m_commands->WriteAndCheckTimeout(std::move(frame)); }
-    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs)
+    // The waiting command operations (see LinkCommands). A lost port ends the running ones at once.
+    QCoro::Task<bool> WriteAndCheckTimeout(QString frame, StopToken stop = {})
     {
-        return m_commands->WriteSetRepeatDelayAndCheckTimeout(std::move(frame), delayMs);
+        return m_commands->WriteAndCheckTimeout(std::move(frame), stop);
     }
-    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs)
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeout(QString frame, int delayMs, StopToken stop = {})
     {
-        return m_commands->WriteSetRepeatDelayAndCheckTimeoutINF(std::move(frame), delayMs);
+        return m_commands->WriteSetRepeatDelayAndCheckTimeout(std::move(frame), delayMs, stop);
     }
-    QCoro::Task<bool> WaitForCommandCompletion() { return m_commands->WaitForCommandCompletion(); }
+    QCoro::Task<bool> WriteSetRepeatDelayAndCheckTimeoutINF(QString frame, int delayMs, StopToken stop = {})
+    {
+        return m_commands->WriteSetRepeatDelayAndCheckTimeoutINF(std::move(frame), delayMs, stop);
+    }
+    QCoro::Task<bool> WaitForCommandCompletion(StopToken stop = {})
+    {
+        return m_commands->WaitForCommandCompletion(stop);
+    }
     static QCoro::Task<void> SleepForXTime(double ms);
+
+    // A token that is stopped when the port is lost or this session goes: for operations that need the
+    // line for their whole length (a transfer stops at once instead of timing out on a dead port).
+    StopToken lineToken() const { return m_lineScope.token(); }
 
 Q_SIGNALS:
     // The chosen port as shown by dspCurrentComport (serial window) and dspCurrentComportUser (main window).
@@ -179,6 +191,36 @@ private:
     Timer m_returnWatch;
     QString m_lostPort;
     std::optional<bool> m_resumeSwitch;
+    LinkHealth *m_health;
+    // Stopped when the port is lost; ends the session's own operations when it goes.
+    OpScope m_lineScope;
+    OpScope m_scope;
+};
+
+// Switches polling off for the length of an operation that needs the line to itself, and back to what it
+// was when the operation ends by any path (answered, failed, stopped). restore() puts it back early, for
+// operations that hand the line back before their last message.
+class PollingPause
+{
+public:
+    struct Switch
+    {
+        std::function<bool()> get;
+        std::function<void(bool)> set;
+    };
+    explicit PollingPause(LinkSession &link);
+    PollingPause(Switch sw);
+    ~PollingPause() { restore(); }
+    PollingPause(const PollingPause &) = delete;
+    PollingPause &operator=(const PollingPause &) = delete;
+
+    void restore();
+    bool wasOn() const { return m_saved; }
+
+private:
+    Switch m_switch;
+    bool m_saved = false;
+    bool m_active = false;
 };
 
 } // namespace vc

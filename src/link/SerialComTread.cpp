@@ -1,4 +1,5 @@
 #include "link/SerialComTread.h"
+#include "common/OperatingMode.h"
 
 #include "common/Platform.h"
 #include "common/Waits.h"
@@ -334,7 +335,7 @@ bool SerialComTread::portPresent(const QString &portName)
 
 void SerialComTread::setOperatingMode(int mode)
 {
-    m_roundMs = (mode >= 13 && mode <= 15) ? 100 : 150;
+    m_roundMs = OperatingMode(mode).receiveRoundMs();
     if (m_rounds.isActive())
         m_rounds.setInterval(m_roundMs);
 }

@@ -248,6 +248,17 @@ void TRS232::wire()
     m_messageHeading->installEventFilter(this);
 }
 
+void TRS232::showInstructions(const QString &text, bool alsoInComMemo)
+{
+    m_messageMemo->clear();
+    m_messageMemo->appendPlainText(text);
+    m_messageMemo->show();
+    if (alsoInComMemo)
+        appendComMemo(text);
+    show();
+    raise();
+}
+
 void TRS232::appendComMemo(const QString &line)
 {
     if (m_comMemoBatch.add(line))

@@ -42,6 +42,9 @@ public:
     QPlainTextEdit *comInfo() const { return m_comInfo; }
     // Instructions of the connection start-up; the main window fills, shows and hides it.
     QPlainTextEdit *messageMemo() const { return m_messageMemo; }
+    // Shows the window with text as its only instruction in MessageMemo (shown, whatever hid it before),
+    // and also in ComMemo when asked.
+    void showInstructions(const QString &text, bool alsoInComMemo = false);
     // "Statistics timer": no action of its own; the live monitor clears it when the link is lost.
     QCheckBox *statisticsTimerBox() const { return m_statistics; }
     QString manualCommandText() const;

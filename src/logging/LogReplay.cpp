@@ -1,5 +1,7 @@
 #include "logging/LogReplay.h"
 
+#include "common/Waits.h"
+
 #include "common/NumberFormat.h"
 #include "link/DeviceState.h"
 #include "link/LineTransport.h"
@@ -18,19 +20,6 @@ namespace {
 
 // Small enough that the progress window answers promptly, large enough that the hand-back costs nothing.
 constexpr qint64 kChunk = 16 * 1024;
-
-// Resumes the coroutine from the event loop, after what is already queued there (repaints, clicks,
-// timers). Dropped, with the coroutine, if ctx goes away in between.
-struct YieldToEventLoop
-{
-    QObject *ctx;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) const
-    {
-        QMetaObject::invokeMethod(ctx, [h] { h.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
-};
 
 // The characters that end a run of ordinary capture text.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -127,6 +116,8 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
     if (!file.open(QIODevice::ReadOnly))
         co_return Outcome::CannotOpen;
 
+    // Ends with this object: a replay of a long capture must not resume into a closed window.
+    const StopToken alive = m_scope.token();
     m_running = true;
     m_stop = false;
     m_clock.start(firstFreeDay(m_writer.folder()));
@@ -173,7 +164,10 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
         chunkDone();
         if (outcome != Outcome::Finished)
             break;
-        co_await YieldToEventLoop{this};
+        // Lets repaints, clicks and timers in between chunks.
+        const bool stopped = co_await WakeUp::yield(alive);
+        if (stopped)
+            co_return Outcome::Stopped; // this object is going: nothing of it (nor the injector) is touched
         if (m_stop)
             outcome = Outcome::Stopped;
     }

@@ -15,6 +15,8 @@
 #include "logging/LogLineWriter.h"
 
 #include <QByteArray>
+#include "common/OpScope.h"
+
 #include <QObject>
 #include <QString>
 
@@ -123,6 +125,8 @@ private:
     bool m_stop = false;
     qint64 m_done = 0;
     qint64 m_total = 0;
+    // Last member: a running replay unwinds first when this object goes.
+    OpScope m_scope;
 };
 
 } // namespace vc

@@ -76,6 +76,7 @@ public:
 
     // What the displays show.
     const PollController &controller() const { return m_poll; }
+    void setLinkHealth(LinkHealth *health) { m_poll.setLinkHealth(health); }
     const DisplayState &shown() const { return m_poll.shown(); }
     QString connectionStatusText() const { return shown().text(QStringLiteral("dspConnectionStatus")); }
     // dspConnectionStatus := "READINGFILE" (a replayed listing is being logged).

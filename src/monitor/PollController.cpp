@@ -1,6 +1,8 @@
 #include "monitor/PollController.h"
+#include "common/OperatingMode.h"
 
 #include "link/DeviceState.h"
+#include "link/LinkHealth.h"
 #include "link/StationHandoff.h"
 #include "common/NumberFormat.h"
 #include "monitor/StatusView.h"
@@ -35,8 +37,12 @@ LinkView PollController::tick(const PollInputs &inputs)
 
     // The countdown runs with the switch off too, so a switched-off monitor falls to "DISCONNECTED"; the
     // production window counts down on its own timer.
-    if (!inputs.productionWindowVisible)
-        m_state.aliveCount = qMax(0, m_state.aliveCount - 1);
+    if (!inputs.productionWindowVisible) {
+        if (m_health)
+            m_health->countDown();
+        else
+            m_state.aliveCount = qMax(0, m_state.aliveCount - 1);
+    }
 
     // Values from before the port was opened or lost are shown as unknown, once, until a listing ends.
     if (m_state.listingStale && !m_unknownShown)
@@ -59,7 +65,7 @@ void PollController::poll(LinkView &)
 {
     DeviceState &s = m_state;
     const bool up = s.aliveCount >= 1;
-    const bool station = m_mode == 13 || m_mode == 14 || m_mode == 15;
+    const bool station = OperatingMode(m_mode).isStation();
     ++s.pollCycle;
     if (up) {
         m_interval = station ? 100 : 1000;
@@ -71,12 +77,12 @@ void PollController::poll(LinkView &)
             s.pollCycle = 0;
     }
 
-    if (m_mode == 13 || m_mode == 14) {
+    if (OperatingMode(m_mode).isBoardStation()) {
         m_interval = 100;
-        const StationHandoff *h = m_mode == 13 ? m_boosterStation : m_controllerStation;
+        const StationHandoff *h = OperatingMode(m_mode).isBoosterStation() ? m_boosterStation : m_controllerStation;
         if (h && h->testRunning == 1 && h->stepDone == 0)
             m_sendFrame(kStationWakeUp);
-    } else if (m_mode == 15) {
+    } else if (OperatingMode(m_mode).isActivatorStation()) {
         m_interval = 100;
     } else if (s.pollCycle == 0) {
         m_sendFrame(kInfoRequest);
@@ -93,7 +99,7 @@ void PollController::linkLost(LinkView &view)
     if (unit)
         unit->storeInfo(28, 2);
 
-    if (m_mode == 20) {
+    if (OperatingMode(m_mode).isBoosterService()) {
         // The booster checks start clean at the next connection.
         s.uidDeviceType = 9;
         s.uidModeSwitch = 8;
@@ -183,7 +189,7 @@ void PollController::linkIsUp(LinkView &view)
     // Normal view. An answer that names no unit record (a text answer before any data frame, an address
     // above 254) still shows the link and the identity check; the value fields keep what they show.
     u.merge(StatusView::identityCheck(s, m_mode));
-    if (m_mode != 13 && m_mode != 14)
+    if (!OperatingMode(m_mode).isBoardStation())
         m_interval = 1000;
     if (!unit)
         return;

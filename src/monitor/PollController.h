@@ -19,6 +19,8 @@
 
 namespace vc {
 
+class LinkHealth;
+
 struct DeviceState;
 struct StationHandoff;
 
@@ -59,6 +61,9 @@ public:
     // The board stations whose waiting step the tick keeps going in modes 13 (booster) and 14 (controller).
     // Not owned; either may be nullptr.
     void setStations(const StationHandoff *booster, const StationHandoff *controller);
+    // Who counts the link's answers down (the link session's); without one the countdown runs here on
+    // the state directly.
+    void setLinkHealth(LinkHealth *health) { m_health = health; }
 
     LinkView tick(const PollInputs &inputs);
 
@@ -77,6 +82,7 @@ public:
     static constexpr int kFirstInterval = 100;
 
 private:
+    LinkHealth *m_health = nullptr;
     void poll(LinkView &view);
     void linkLost(LinkView &view);
     void linkIsUp(LinkView &view);

@@ -1,4 +1,5 @@
 #include "monitor/StatusView.h"
+#include "common/OperatingMode.h"
 
 #include "link/DeviceState.h"
 #include "common/NumberFormat.h"
@@ -409,10 +410,10 @@ DisplayState StatusView::designState(int mode)
     u.setText(QStringLiteral("dspConnectionStatus"), QStringLiteral("DISCONNECTED"))
         .setColor(QStringLiteral("dspConnectionStatus"), colour::red);
     u.setColor(QStringLiteral("dspConnectionStatusPanel"), colour::red);
-    u.setVisible(QStringLiteral("dspPanelNotConnected"), mode != 20);
+    u.setVisible(QStringLiteral("dspPanelNotConnected"), !OperatingMode(mode).isBoosterService());
     u.hide(QStringLiteral("MessageBoxPanel")).setText(QStringLiteral("MBMessage"), QString());
-    u.setVisible(QStringLiteral("PanelTabOMXC"), mode != 20);
-    u.setVisible(QStringLiteral("PanelTabKVB"), mode == 20);
+    u.setVisible(QStringLiteral("PanelTabOMXC"), !OperatingMode(mode).isBoosterService());
+    u.setVisible(QStringLiteral("PanelTabKVB"), OperatingMode(mode).isBoosterService());
     u.setText(QStringLiteral("KVBStatusInfo"), QStringLiteral("KVB status info"))
         .setColor(QStringLiteral("KVBStatusInfo"), colour::skyBlue);
 
@@ -434,7 +435,7 @@ DisplayState StatusView::designState(int mode)
 DisplayUpdate StatusView::identityCheck(const DeviceState &state, int mode)
 {
     DisplayUpdate u;
-    if (mode != 20) {
+    if (!OperatingMode(mode).isBoosterService()) {
         u.hide(QStringLiteral("PanelTabKVB")).show(QStringLiteral("PanelTabOMXC"));
         return u;
     }

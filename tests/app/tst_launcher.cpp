@@ -57,7 +57,7 @@ private Q_SLOTS:
         windows.prepareMainWindow = [&](TForm1 &form) {
             // The main window's creation runs before any other window exists.
             created << form.objectName();
-            QCOMPARE(vc::AppWindows::current()->serialWindow(), nullptr);
+            QCOMPARE(vc::AppWindows::current()->window("TRS232"), nullptr);
         };
         vc::AppLauncher launcher(windows);
         QSignalSpy done(&launcher, &vc::AppLauncher::windowsCreated);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         for (const char *name : {"TRS232", "TProductie", "TP2MasterProdForm"}) {
             windows.setFactory(name, [&seen, name](vc::AppWindows &w) {
                 // Each maker finds the windows made before it.
-                seen << QString(name) + (w.mainWindow() ? "+main" : "") + (w.serialWindow() ? "+serial" : "");
+                seen << QString(name) + (w.mainWindow() ? "+main" : "") + (w.window("TRS232") ? "+serial" : "");
                 return new QWidget;
             });
         }

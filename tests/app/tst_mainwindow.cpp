@@ -396,31 +396,27 @@ private Q_SLOTS:
         QVERIFY(env.desktop.requests.isEmpty());
     }
 
-    void productionButtonShowsAndStartsTheProductionWindow()
+    void productionButtonOpensTheProductionWindow()
     {
         AppTestEnvironment env;
         QVERIFY(env.writeSettingsVersion("1"));
         vc::AppWindows windows(1);
-        windows.setFactory("TProductie", [](vc::AppWindows &) {
-            auto *w = new QWidget;
-            auto *timer = new vc::Timer(w);
-            timer->setObjectName("Timer1");
-            timer->setInterval(200);
-            auto *pages = new QTabWidget(w);
-            pages->setObjectName("PageControl1");
-            pages->addTab(new QWidget, "Start");
-            pages->addTab(new QWidget, "DV");
-            pages->setCurrentIndex(1);
-            return w;
-        });
+        struct Production final : QWidget, vc::ProductionWindowSeam
+        {
+            int opened = 0;
+            void applyModeOptions(const ModeOptions &) override {}
+            void openProduction() override { ++opened; }
+            void showUnitVersion(const QString &) override {}
+            bool isProductionShown() const override { return false; }
+        };
+        Production *made = nullptr;
+        windows.setFactory("TProductie", [&made](vc::AppWindows &) { return made = new Production; });
         windows.createAll();
-        QWidget *production = windows.productionWindow();
-        QCOMPARE(production->objectName(), QStringLiteral("TProductie"));
+        QCOMPARE(windows.productionWindow()->objectName(), QStringLiteral("TProductie"));
+        QCOMPARE(windows.production(), static_cast<vc::ProductionWindowSeam *>(made));
 
         windows.mainWindow()->btnProductie->click();
-        QVERIFY(production->isVisible());
-        QVERIFY(production->findChild<vc::Timer *>("Timer1")->isActive());
-        QCOMPARE(production->findChild<QTabWidget *>("PageControl1")->currentIndex(), 0);
+        QCOMPARE(made->opened, 1);
     }
 
     void upgradeButtonUsesTheModesAddress()
@@ -519,22 +515,20 @@ private Q_SLOTS:
         AppTestEnvironment env;
         QVERIFY(env.writeSettingsVersion("1"));
         vc::AppWindows windows(1);
-        QPlainTextEdit *memo = nullptr;
-        windows.setFactory("TRS232", [&](vc::AppWindows &) {
-            auto *w = new QWidget;
-            memo = new QPlainTextEdit("old text", w);
-            memo->setObjectName("MessageMemo");
-            return w;
-        });
         windows.createAll();
         TForm1 &form = *windows.mainWindow();
+        TRS232 *serial = windows.serialWindow();
+        QVERIFY(serial);
+        serial->messageMemo()->setPlainText("old text");
 
         for (QPushButton *b : {form.btnOpenCommunicationBox, form.BitBtn1}) {
-            windows.serialWindow()->hide();
+            serial->hide();
+            serial->messageMemo()->hide();
             b->click();
-            QVERIFY(windows.serialWindow()->isVisible());
+            QVERIFY(serial->isVisible());
+            QVERIFY(serial->messageMemo()->isVisible());
             // The memo shows the text's CR LF as one line break.
-            QCOMPARE(memo->toPlainText(),
+            QCOMPARE(serial->messageMemo()->toPlainText(),
                      QStringLiteral("Select a communication port and hit the button \"Use selected port\" or press the "
                                     "button \"Auto find KVB PRO\".\nPress the cancel button to cancel."));
         }

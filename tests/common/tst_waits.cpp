@@ -21,6 +21,34 @@ QCoro::Task<void> recordSleep(bool &done, double ms)
     co_await SleepForXTime(ms);
     done = true;
 }
+
+// An operation under a scope: counts how often it got going again after a wait, and how it ended.
+struct Probe
+{
+    int resumes = 0;
+    std::optional<bool> slept; // true: the time passed; false: stopped
+};
+
+QCoro::Task<void> sleepUnder(Probe &p, qint64 ms, StopToken stop)
+{
+    const bool passed = co_await sleepFor(ms, stop);
+    ++p.resumes;
+    p.slept = passed;
+}
+
+QCoro::Task<void> recordWaitUnder(Probe &p, Notifier &n, StopToken stop)
+{
+    const bool met = co_await waitFor([] { return false; }, 60000, &n, stop);
+    ++p.resumes;
+    p.slept = met;
+}
+
+QCoro::Task<void> yieldUnder(Probe &p, StopToken stop)
+{
+    const bool ran = co_await yieldOnce(stop);
+    ++p.resumes;
+    p.slept = ran;
+}
 } // namespace
 
 class TestWaits : public QObject
@@ -133,6 +161,88 @@ private Q_SLOTS:
         std::optional<bool> result;
         recordWait(result, [] { return true; }, 10000, nullptr);
         QCOMPARE(result, std::optional<bool>(true));
+    }
+
+    void stoppingAScopeEndsItsWaitsFromTheEventLoop()
+    {
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        OpScope scope;
+        Probe a, b, other;
+        sleepUnder(a, 300000, scope.token());
+        yieldUnder(b, scope.token());
+        OpScope unrelated;
+        sleepUnder(other, 100, unrelated.token());
+        QCOMPARE(scope.pendingWaits(), 2);
+
+        const StopToken old = scope.token();
+        scope.stop();
+        // Not inside stop(): a STOP button's handler finishes first.
+        QCOMPARE(a.resumes, 0);
+        clock.advance(0);
+        QCOMPARE(a.slept, std::optional<bool>(false));
+        QCOMPARE(b.slept, std::optional<bool>(false));
+        QCOMPARE(scope.pendingWaits(), 0);
+        QVERIFY(!other.slept);
+
+        // The scope serves the next operation normally; a token of the stopped run stays stopped.
+        QVERIFY(old.stopRequested());
+        QVERIFY(!scope.token().stopRequested());
+        Probe next;
+        sleepUnder(next, 100, scope.token());
+        clock.advance(100);
+        QCOMPARE(next.slept, std::optional<bool>(true));
+        QCOMPARE(other.slept, std::optional<bool>(true));
+        QCOMPARE(clock.pendingCount(), 0);
+    }
+
+    void destroyingAScopeEndsItsWaitsAtOnceAndNeverLater()
+    {
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        Probe timed, notified;
+        Notifier notifier;
+        StopToken token;
+        {
+            OpScope scope;
+            token = scope.token();
+            sleepUnder(timed, 5000, token);
+            recordWaitUnder(notified, notifier, token);
+            QCOMPARE(scope.pendingWaits(), 2);
+        }
+        // Resumed inside the scope's destruction, each exactly once, as stopped.
+        QCOMPARE(timed.resumes, 1);
+        QCOMPARE(timed.slept, std::optional<bool>(false));
+        QCOMPARE(notified.resumes, 1);
+        QVERIFY(token.stopRequested());
+
+        notifier.notify();
+        clock.advance(10000);
+        QCOMPARE(timed.resumes, 1);
+        QCOMPARE(notified.resumes, 1);
+        QCOMPARE(clock.pendingCount(), 0);
+
+        // Waits started with the token of a scope that is gone do not suspend at all.
+        Probe late;
+        sleepUnder(late, 1000, token);
+        QCOMPARE(late.slept, std::optional<bool>(false));
+    }
+
+    void aStoppedWaitWhoseOwnerGoesBeforeTheEventLoopResumesOnce()
+    {
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        Probe p;
+        auto scope = std::make_unique<OpScope>();
+        sleepUnder(p, 10, scope->token());
+        // STOP posts the resume; the window closes before the event loop delivers it.
+        scope->stop();
+        QCOMPARE(p.resumes, 0);
+        scope.reset();
+        QCOMPARE(p.resumes, 1);
+        QCOMPARE(p.slept, std::optional<bool>(false));
+        clock.advance(100);
+        QCOMPARE(p.resumes, 1);
     }
 
     void systemClockWaitsInRealTime()

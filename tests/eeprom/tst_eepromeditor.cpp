@@ -1,6 +1,7 @@
 // The settings editor with its page widgets: settings table files (Open, Save, Delete), the default table
 // at start-up, the fields' own checks, the +/- buttons while disconnected and the verifier's report.
 #include "common/Dialogs.h"
+#include "common/Prompts.h"
 #include "common/FileListBox.h"
 #include "eeprom/EepromEditor.h"
 #include "eeprom/KvbSettingsPage.h"
@@ -511,13 +512,24 @@ void TestEepromEditor::writeWhileDisconnectedOnlyRefills()
 
 void TestEepromEditor::writeStopsAtFieldThatIsNotANumber()
 {
+    // Asked from inside the transfer: through the operator prompts, not a modal box.
+    PromptService prompts;
+    PromptService::install(&prompts);
+    QStringList asked;
+    prompts.autoAnswer = [&](const PromptService::Open &o) {
+        asked << o.prompt.text;
+        return 0;
+    };
     m_link->state().aliveCount = 10;
     m_link->state().units[0].paramPresent[0] = 1;
     m_page->edit("eepBoostTime")->setText("");
     Q_EMIT m_page->edit("eepBoostTime")->textEdited("");
     m_page->button("WriteAndCompareKVBRRProm")->click();
-    QCOMPARE(m_dialogs->shown.size(), 1);
-    QVERIFY(m_dialogs->shown[0].text.contains("eepBoostTime"));
+    QCoreApplication::processEvents();
+    PromptService::install(nullptr);
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(asked[0].contains("eepBoostTime"));
+    QVERIFY(m_dialogs->shown.isEmpty());
     QVERIFY(m_editor->lastCommand().isEmpty());
     QVERIFY(!m_messages->shown);
     QVERIFY(!m_editor->isBusy());

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void emptyWriteSetSendsNothing();
     void waitsForTheRunningListingFirst();
     void secondRequestWhileBusyIsIgnored();
+    void endedTransfers_data();
+    void endedTransfers();
+    void lostPortEndsABulkReadAtOnce();
 
 private:
     // The tool's image of the unit, and the simulated unit itself.
@@ -561,3 +564,63 @@ void TestEepromTransfer::secondRequestWhileBusyIsIgnored()
 
 QTEST_MAIN(TestEepromTransfer)
 #include "tst_eepromtransfer.moc"
+
+// A transfer whose editor is stopped or destroyed midway ends there: nothing more goes out, the polling
+// switch is back, and (destroyed) the coroutine is gone before the clock moves on.
+void TestEepromTransfer::endedTransfers_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::addColumn<bool>("duringRead");
+    QTest::newRow("stopped while writing") << false << false;
+    QTest::newRow("stopped while reading back") << false << true;
+    QTest::newRow("destroyed while writing") << true << false;
+    QTest::newRow("destroyed while reading back") << true << true;
+}
+
+void TestEepromTransfer::endedTransfers()
+{
+    QFETCH(bool, destroy);
+    QFETCH(bool, duringRead);
+    m_unit->answerReads = false;
+    bool reached = false;
+    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+        if (line.contains(duringRead ? "PEE" : "WEE010"))
+            reached = true;
+    });
+    auto task = m_editor->WriteAndCompareKVBRRPromClick();
+    QVERIFY(m_clock->advanceUntil([&] { return reached; }, 60000, 10));
+    QVERIFY(!m_link->communicationSwitch());
+    const int sentBefore = m_unit->bodies.size();
+
+    if (destroy) {
+        delete m_editor;
+        m_editor = nullptr;
+        QVERIFY(task.isReady());
+    } else {
+        m_editor->stopTransfer();
+        m_clock->advance(0);
+        QVERIFY(task.isReady());
+        QVERIFY(!m_editor->isBusy());
+    }
+    QVERIFY(m_link->communicationSwitch());
+    const QStringList lines = m_messages->lines;
+    m_clock->advance(120000);
+    QCOMPARE(m_unit->bodies.size(), sentBefore);
+    QCOMPARE(m_messages->lines, lines);
+    QCOMPARE(m_link->commands().pendingWaits(), 0);
+}
+
+// The adapter pulled out during a read: the read fails now, not after its 51 one-second rounds.
+void TestEepromTransfer::lostPortEndsABulkReadAtOnce()
+{
+    startListingWithoutEnd();
+    auto task = m_editor->btnReadEEPromSettingsPCSClick();
+    QVERIFY(m_clock->advanceUntil([&] { return m_messages->lines.join(' ').contains("Reading EEProm data"); },
+                                  20000, 10));
+    const qint64 lostAt = m_clock->nowMs();
+    Q_EMIT m_link->serial().portFailed(QStringLiteral("The device was removed"));
+    QVERIFY(runToEnd(*m_clock, task, 2000));
+    QVERIFY(m_clock->nowMs() - lostAt < 1000);
+    QCOMPARE(m_messages->lines, QStringList{"Reading EEProm FAILED ..."});
+    QVERIFY(!m_editor->isBusy());
+}

@@ -109,6 +109,58 @@ private Q_SLOTS:
         QCOMPARE(m_sentAt, (QList<qint64>{0, 500, 1000, 2000}));
     }
 
+    // The session closed while an operation waits (the window holding it closed): the operation ends with
+    // false inside the session's destruction, and nothing of it runs when the clock moves on. A caller's
+    // STOP ends it the same way, from the event loop.
+    void endedOperations_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("write, session deleted") << int(Op::WriteAndCheck) << true;
+        QTest::newRow("repeat, session deleted") << int(Op::Repeat) << true;
+        QTest::newRow("INF repeat, session deleted") << int(Op::RepeatInf) << true;
+        QTest::newRow("write, stopped") << int(Op::WriteAndCheck) << false;
+        QTest::newRow("repeat, stopped") << int(Op::Repeat) << false;
+    }
+    void endedOperations()
+    {
+        QFETCH(int, op);
+        QFETCH(bool, destroy);
+        QCOMPARE(sim().command(QStringLiteral("silent on")), QStringLiteral("OK"));
+        OpScope caller;
+        std::optional<bool> result;
+        QCoro::Task<bool> task = [&]() -> QCoro::Task<bool> {
+            switch (Op(op)) {
+            case Op::WriteAndCheck:
+                return session().WriteAndCheckTimeout(kWrite, caller.token());
+            case Op::Repeat:
+                return session().WriteSetRepeatDelayAndCheckTimeout(kWrite, 300, caller.token());
+            case Op::RepeatInf:
+                break;
+            }
+            return session().WriteSetRepeatDelayAndCheckTimeoutINF(kWrite, 300, caller.token());
+        }();
+        capture(std::move(task), result);
+        m_clock->advance(600);
+        QVERIFY(!result);
+        const int sent = m_sentAt.size();
+        QVERIFY(sent >= 2);
+
+        if (destroy) {
+            m_session.reset();
+            QCOMPARE(result, std::optional<bool>(false));
+        } else {
+            caller.stop();
+            m_clock->advance(0);
+            QCOMPARE(result, std::optional<bool>(false));
+            QCOMPARE(session().commands().pendingWaits(), 0);
+        }
+        m_clock->advance(10000);
+        QCOMPARE(m_sentAt.size(), sent);
+        if (destroy)
+            QCOMPARE(m_clock->pendingCount(), 0);
+    }
+
     void answerInTheFirstRoundReturnsAtOnce_data()
     {
         QTest::addColumn<int>("op");

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 #include <QTimer>
 
 #include <functional>
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void longCaptureAsReadCharacterByCharacter();
     void stopBetweenChunks();
     void missingCapture();
+    void deletedWhileReplaying();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -327,6 +331,32 @@ void TestLogReplay::missingCapture()
     QCOMPARE(QCoro::waitFor(replay.run(m_dir->filePath("none.log"), injector)), LogReplay::Outcome::CannotOpen);
     QVERIFY(injector.frames.isEmpty());
     QVERIFY(!replay.isRunning());
+}
+
+// The window holding the replay closes in the middle of a long capture: the replay ends inside the
+// deletion without touching the injector, and nothing of it runs afterwards.
+void TestLogReplay::deletedWhileReplaying()
+{
+    QByteArray capture;
+    while (capture.size() < 400 * 1024)
+        capture += "<INF099>\r\n";
+    const QString path = m_dir->filePath("big.log");
+    writeAll(path, capture);
+
+    LogLineWriter writer(m_dir->path());
+    auto replay = std::make_unique<LogReplay>(writer, [] { return LogFields{{"dspUID", "1"}}; });
+    RecordingInjector injector;
+    std::optional<LogReplay::Outcome> outcome;
+    auto record = [&]() -> QCoro::Task<void> { outcome = co_await replay->run(path, injector); };
+    record();
+    QVERIFY(QTest::qWaitFor([&] { return !injector.frames.isEmpty(); }, 5000));
+    QVERIFY(!outcome);
+    replay.reset();
+    QCOMPARE(outcome, std::optional<LogReplay::Outcome>(LogReplay::Outcome::Stopped));
+    const qsizetype frames = injector.frames.size();
+    QTest::qWait(50);
+    QCOMPARE(injector.frames.size(), frames);
+    QCOMPARE(injector.ended, 0);
 }
 
 QTEST_GUILESS_MAIN(TestLogReplay)
