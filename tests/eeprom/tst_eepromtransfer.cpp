@@ -9,6 +9,7 @@
 #include "support/BoosterLink.h"
 #include "support/RecordingMessages.h"
 #include "support/UnitFrames.h"
+#include "link/LoopbackLine.h"
 #include "support/UnitLine.h"
 #include "unitsim/controller.h"
 #include "unitsim/simulator.h"
@@ -581,16 +582,16 @@ void TestEepromTransfer::endedTransfers()
 {
     QFETCH(bool, destroy);
     QFETCH(bool, duringRead);
-    m_unit->answerReads = false;
+    device().setIgnored("PEE", true);
     bool reached = false;
-    connect(&m_link->serial(), &SerialComTread::comMemoLine, this, [&](const QString &line) {
+    connect(&m_link->serial(), &LineTransport::comMemoLine, this, [&](const QString &line) {
         if (line.contains(duringRead ? "PEE" : "WEE010"))
             reached = true;
     });
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(m_clock->advanceUntil([&] { return reached; }, 60000, 10));
     QVERIFY(!m_link->communicationSwitch());
-    const int sentBefore = m_unit->bodies.size();
+    const qsizetype sentBefore = m_bodies.size();
 
     if (destroy) {
         delete m_editor;
@@ -605,7 +606,7 @@ void TestEepromTransfer::endedTransfers()
     QVERIFY(m_link->communicationSwitch());
     const QStringList lines = m_messages->lines;
     m_clock->advance(120000);
-    QCOMPARE(m_unit->bodies.size(), sentBefore);
+    QCOMPARE(m_bodies.size(), sentBefore);
     QCOMPARE(m_messages->lines, lines);
     QCOMPARE(m_link->commands().pendingWaits(), 0);
 }
@@ -618,7 +619,7 @@ void TestEepromTransfer::lostPortEndsABulkReadAtOnce()
     QVERIFY(m_clock->advanceUntil([&] { return m_messages->lines.join(' ').contains("Reading EEProm data"); },
                                   20000, 10));
     const qint64 lostAt = m_clock->nowMs();
-    Q_EMIT m_link->serial().portFailed(QStringLiteral("The device was removed"));
+    m_line->loopback().fail(QStringLiteral("The device was removed"));
     QVERIFY(runToEnd(*m_clock, task, 2000));
     QVERIFY(m_clock->nowMs() - lostAt < 1000);
     QCOMPARE(m_messages->lines, QStringList{"Reading EEProm FAILED ..."});
