@@ -166,8 +166,12 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
             break;
         // Lets repaints, clicks and timers in between chunks.
         const bool stopped = co_await WakeUp::yield(alive);
-        if (stopped)
-            co_return Outcome::Stopped; // this object is going: nothing of it (nor the injector) is touched
+        if (stopped) {
+            // This object is going: the lines collected so far are kept (the writer outlives every
+            // replay), but the injector and this object's signals are left alone.
+            m_writer.collect(false);
+            co_return Outcome::Stopped;
+        }
         if (m_stop)
             outcome = Outcome::Stopped;
     }
