@@ -419,6 +419,37 @@ private Q_SLOTS:
         QCOMPARE(made->opened, 1);
     }
 
+    // A production or station window left hidden would keep the program, and its single-instance lock,
+    // alive: closing the mode's own window ends the program; the other windows do not.
+    void closingTheModesWindowEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("quits");
+        QTest::newRow("production line") << 9 << "TProductie" << 1;
+        QTest::newRow("bare line") << 12 << "TProductie" << 1;
+        QTest::newRow("controller station") << 14 << "TOMXC002ProdForm" << 1;
+        QTest::newRow("activator station") << 15 << "TP2MasterProdForm" << 1;
+        QTest::newRow("another station's window") << 14 << "TKVBProdForm" << 0;
+        QTest::newRow("service mode") << 1 << "TProductie" << 0;
+    }
+    void closingTheModesWindowEndsTheProgram()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, window);
+        QFETCH(int, quits);
+        AppTestEnvironment env;
+        QVERIFY(env.writeSettingsVersion("1"));
+        vc::AppWindows windows(mode);
+        windows.createAll();
+        QWidget *w = windows.window(window);
+        QVERIFY(w);
+        w->show();
+        QVERIFY(w->close());
+        env.clock.advance(500);
+        QCOMPARE(env.control.quitCount, quits);
+    }
+
     void upgradeButtonUsesTheModesAddress()
     {
         AppTestEnvironment env;
