@@ -17,6 +17,11 @@
 
 #include <chrono>
 #include <exception>
+#include "common/PromptView.h"
+#include "common/Prompts.h"
+
+#include <QDebug>
+
 #include <thread>
 
 int main(int argc, char *argv[])
@@ -33,6 +38,16 @@ int main(int argc, char *argv[])
     vc::ConsoleDialogs console;
     if (vc::ConsoleDialogs::requested())
         vc::Dialogs::install(&console);
+    // Questions from inside long operations: shown by a view that never blocks, or, unattended, written to
+    // standard error and answered with the last (cautious) button, as the message boxes are.
+    vc::PromptService prompts;
+    vc::PromptService::install(&prompts);
+    vc::PromptView promptView(prompts);
+    if (vc::ConsoleDialogs::requested())
+        prompts.autoAnswer = [](const vc::PromptService::Open &o) {
+            qWarning().noquote() << o.prompt.caption + QStringLiteral(": ") + o.prompt.text;
+            return int(o.prompt.buttons.size()) - 1;
+        };
 
     vc::SingleInstance instance(
         vc::singleInstanceLockPath(vc::instanceName(QCoreApplication::applicationFilePath())));

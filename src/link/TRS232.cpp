@@ -1,5 +1,7 @@
 #include "link/TRS232.h"
 
+#include "common/Prompts.h"
+
 #include "common/Dialogs.h"
 
 #include <QCheckBox>
@@ -328,34 +330,40 @@ void TRS232::FormShow()
 
 QCoro::Task<void> TRS232::btnDebugClick()
 {
+    // Its messages go through the operator prompts: a modal box here would run a second event loop inside
+    // this operation.
+    const vc::StopToken alive = m_scope.token();
+    vc::PromptService &prompts = vc::PromptService::instance();
     QListWidgetItem *item = m_portList->currentItem();
     if (!item || !item->isSelected()) {
-        vc::Dialogs::instance().message(this, QStringLiteral("Attention!!!"),
-                                        QStringLiteral("No comport selected!\nFirst select an comport!"),
-                                        vc::Dialogs::Ok, vc::Dialogs::Icon::Warning);
+        co_await prompts.ask(vc::Prompt::message(QStringLiteral("Attention!!!"),
+                                                 QStringLiteral("No comport selected!\nFirst select an comport!"),
+                                                 vc::Dialogs::Ok, vc::Dialogs::Icon::Warning),
+                             alive);
         co_return;
     }
-    QPointer<TRS232> self(this);
     const bool opened = co_await m_session.UseSelectedPort(item->text());
-    if (!self)
+    if (alive.stopRequested())
         co_return;
     const QString saveError = m_session.comportSaveError();
+    vc::Prompt prompt;
     if (opened && saveError.isEmpty())
-        vc::Dialogs::instance().message(this, QStringLiteral("Attention!"),
-                                        QStringLiteral("Comport opened.\nRS232 settings are changed!"),
-                                        vc::Dialogs::Ok, vc::Dialogs::Icon::Information);
+        prompt = vc::Prompt::message(QStringLiteral("Attention!"), QStringLiteral("Comport opened.\nRS232 settings are changed!"),
+                                     vc::Dialogs::Ok, vc::Dialogs::Icon::Information);
     else if (opened)
         // The port works now, but the next start would not know it: say so instead of "changed".
-        vc::Dialogs::instance().message(
-            this, QStringLiteral("Attention!"),
+        prompt = vc::Prompt::message(
+            QStringLiteral("Attention!"),
             QStringLiteral("Comport opened, but it could not be saved in\n%1\n%2\nThe next start will not use it.")
                 .arg(QDir::toNativeSeparators(m_session.settingsFile()), saveError),
             vc::Dialogs::Ok, vc::Dialogs::Icon::Warning);
     else
-        vc::Dialogs::instance().message(
-            this, QStringLiteral("Attention!!!"),
+        prompt = vc::Prompt::message(
+            QStringLiteral("Attention!!!"),
             QStringLiteral("Could not open selected communicationport!\nSelect a different comport!"), vc::Dialogs::Ok,
             vc::Dialogs::Icon::Warning);
+    prompt.parent = this;
+    co_await prompts.ask(prompt, alive);
 }
 
 void TRS232::btnCancelClick()

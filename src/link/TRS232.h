@@ -4,6 +4,7 @@
 // user's actions to it; what belongs to the main window (the manual command, the platform tools, leaving
 // the window) goes out as signals.
 
+#include "common/OpScope.h"
 #include "link/LinkSession.h"
 #include "link/MemoLines.h"
 
@@ -120,4 +121,6 @@ private:
     vc::memo::Batch m_comMemoBatch;
     vc::memo::Batch m_comInfoBatch;
     bool m_memoFlushPosted = false;
+    // Last member: "Use selected port" still waiting for the unit ends with the window.
+    vc::OpScope m_scope;
 };

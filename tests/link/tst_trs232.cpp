@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
+#include "common/Prompts.h"
 #include "common/IniFile.h"
 #include "link/FrameCodec.h"
 #include "link/TRS232.h"
@@ -37,6 +38,7 @@ class TestTRS232 : public QObject
 
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
+    std::unique_ptr<PromptService> m_prompts;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LinkSession> m_session;
     std::unique_ptr<TRS232> m_window;
@@ -68,6 +70,13 @@ private Q_SLOTS:
         Clock::install(m_clock.get());
         m_dialogs = std::make_unique<ScriptedDialogs>();
         Dialogs::install(m_dialogs.get());
+        // Questions from inside operations come through the prompts: recorded with the message boxes.
+        m_prompts = std::make_unique<PromptService>();
+        m_prompts->autoAnswer = [this](const PromptService::Open &o) {
+            m_dialogs->shown.append({o.prompt.caption, o.prompt.text, Dialogs::Ok});
+            return 0;
+        };
+        PromptService::install(m_prompts.get());
         m_dir = std::make_unique<QTemporaryDir>();
         m_session = std::make_unique<LinkSession>();
         m_session->setSettingsFile(settingsPath());
@@ -77,6 +86,8 @@ private Q_SLOTS:
     {
         m_window.reset();
         m_session.reset();
+        PromptService::install(nullptr);
+        m_prompts.reset();
         Dialogs::install(nullptr);
         Clock::install(nullptr);
         m_clock.reset();
