@@ -1,0 +1,52 @@
+#pragma once
+// Counting production record files: passes, fails and the average test time of the passed products.
+// A line's history holds tens of thousands of records of about 12 KB each, almost all of it the EEPROM
+// block; the counts need only the few lines of the first "[PRODUCTDATA]" section, so a record is read
+// only as far as the end of that section.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace vc::stats {
+
+// The two values the counts use, as the private-profile functions would read them from the record.
+struct ProductData
+{
+    QString testResult; // "TEST RESULT", "0" when missing
+    QString testTime;   // "TestTijd", "0" when missing
+};
+
+// Reads the product section of one record; nothing when the file cannot be read.
+std::optional<ProductData> readProductData(const QString &path);
+
+struct Tally
+{
+    int passes = 0;
+    int fails = 0;
+    // Records that could not be read, or passed with a test time that is not a number: neither counted.
+    int skipped = 0;
+    // Summed in single precision, as the line's reports always were: the average's text depends on it.
+    float timeSum = 0;
+
+    bool hasAverage() const { return passes > 0; }
+    float average() const { return passes > 0 ? timeSum / float(passes) : 0.0f; }
+};
+
+// Adds one record to the tally.
+void count(const QString &path, Tally &tally);
+
+// Counts the named files of a folder in order. progress (optional) is told how many are done; the run
+// ends early, with what it counted so far, when cancel becomes true.
+Tally countFiles(const QString &folder, const QStringList &names, const std::atomic_bool *cancel = nullptr,
+                 const std::function<void(int done)> &progress = {});
+
+// The average as the window shows it: the general text of the single-precision value (61 1/3 gives
+// "61.3333320617676"), or noAverageText when nothing passed.
+QString averageText(const Tally &tally);
+inline constexpr const char *noAverageText = "-";
+
+} // namespace vc::stats
