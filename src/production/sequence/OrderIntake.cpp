@@ -1,0 +1,472 @@
+#include "production/sequence/OrderIntake.h"
+
+#include "common/Prompts.h"
+#include "production/core/DeviceTypeFile.h"
+#include "production/db/OrderQuery.h"
+
+#include <QFileInfo>
+
+namespace vc {
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("Not connected");
+
+void paintPair(SensorShown shown, FieldColour &yes, FieldColour &no)
+{
+    yes = shown == SensorShown::Fitted ? FieldColour::Lime : FieldColour::White;
+    no = shown == SensorShown::Missing ? FieldColour::Red : FieldColour::White;
+}
+
+QString soPower(const QString &type)
+{
+    if (type == u"T01")
+        return QStringLiteral("15W");
+    if (type == u"T02")
+        return QStringLiteral("18W");
+    if (type == u"T03")
+        return QStringLiteral("25W");
+    if (type == u"T04")
+        return QStringLiteral("26W");
+    return QStringLiteral("30W");
+}
+
+QString dvPower(const QString &type)
+{
+    switch (type.size() >= 3 ? type.at(2).unicode() : 0) {
+    case u'1': return QStringLiteral("5W");
+    case u'2': return QStringLiteral("7W");
+    case u'3': return QStringLiteral("11W");
+    case u'4': return QStringLiteral("13W");
+    default: return QStringLiteral("15W");
+    }
+}
+
+QString miPower(const QString &type)
+{
+    if (type == u"01")
+        return QStringLiteral("3.5W");
+    if (type == u"02")
+        return QStringLiteral("5W");
+    if (type == u"03")
+        return QStringLiteral("8.5W");
+    return QStringLiteral("10W");
+}
+
+} // namespace
+
+bool isSafeToNumber(const QString &toNumber)
+{
+    if (toNumber.isEmpty())
+        return false;
+    for (QChar c : toNumber) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'-'
+                        || u == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString toNumberFileFor(const QString &toNumber, const QString &folder)
+{
+    if (!isSafeToNumber(toNumber))
+        return {};
+    const bool separated = folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\');
+    return folder + (separated ? QString() : QStringLiteral("/")) + toNumber + QStringLiteral(".ini");
+}
+
+OrderIntake::OrderIntake(const CodeTables &codes, OrderQuery *query, QObject *parent)
+    : QObject(parent), m_codes(codes), m_query(query)
+{
+}
+
+OrderIntake::~OrderIntake()
+{
+    m_scope.stop(OpScope::Mode::Now);
+}
+
+QStringList OrderIntake::pelmoChoiceEntries()
+{
+    return {QStringLiteral("4 ventilatoren 8cm"),  QStringLiteral("8 ventilatoren 8cm"),
+            QStringLiteral("12 ventilatoren 8cm"), QStringLiteral("4 ventilatoren 12cm"),
+            QStringLiteral("8 ventilatoren 12cm"), QStringLiteral("12 ventilatoren 12cm")};
+}
+
+void OrderIntake::applyOperatingMode(OperatingMode mode)
+{
+    if (mode == OperatingMode::kProductionDatabaseConfigure || mode == OperatingMode::kProductionConfigure) {
+        m_view.autoMode = false;
+        m_view.enkelConfig = true;
+    } else if (mode == OperatingMode::kProductionBare) {
+        m_view.autoMode = false;
+        m_view.enkelConfig = false;
+        m_view.toAuto = false;
+        m_view.orderEntryVisible = false;
+    }
+    m_databaseInUse = mode.usesProductionDatabase();
+    update();
+}
+
+void OrderIntake::setOrderNr(const QString &text)
+{
+    m_view.orderNr = text;
+    update();
+}
+
+void OrderIntake::setConfigCode(const QString &text)
+{
+    m_view.configCode = text.toUpper();
+    update();
+}
+
+void OrderIntake::setToNumber(const QString &text)
+{
+    m_view.toNumber = text.toUpper();
+    update();
+}
+
+void OrderIntake::setAutoMode(bool on)
+{
+    m_view.autoMode = on;
+    update();
+}
+
+void OrderIntake::setEnkelConfig(bool on)
+{
+    m_view.enkelConfig = on;
+    update();
+}
+
+void OrderIntake::setToAuto(bool on)
+{
+    m_view.toAuto = on;
+    update();
+}
+
+void OrderIntake::OrderNrKeyUp(int key)
+{
+    if (key == kEnterKey)
+        BitBtn8Click();
+}
+
+QCoro::Task<void> OrderIntake::BitBtn8Click()
+{
+    m_scope.stop();
+    const StopToken stop = m_scope.token();
+    m_view.toNumber.clear();
+    m_view.toNumberColour = FieldColour::White;
+    update();
+
+    QString code;
+    if (m_query) {
+        m_query->setToNumber(QString());
+        m_query->setToAuto(m_view.toAuto);
+        auto task = lookup(QStringLiteral("MXC_BESTELREF"), int(LookupKind::ConfigCode), stop);
+        code = co_await task;
+        if (stop.stopRequested())
+            co_return;
+        m_view.toNumber = m_query->toNumber().toUpper();
+    }
+    m_view.configCode = code.toUpper();
+
+    if (!m_view.toNumber.isEmpty()) {
+        if (!isSafeToNumber(m_view.toNumber)) {
+            // Never taken as part of a path: it could name a file outside the TO-number folder.
+            PromptService::instance().ask(
+                Prompt::message(kUnsafeToCaption,
+                                QStringLiteral("TO nummer \"%1\" wordt niet gebruikt: alleen letters, cijfers, - en _ "
+                                               "zijn toegestaan")
+                                    .arg(m_view.toNumber),
+                                Dialogs::Ok, Dialogs::Icon::Warning));
+        } else if (QFileInfo::exists(toNumberFileFor(m_view.toNumber, m_toFolder))) {
+            m_view.toNumberColour = FieldColour::Lime;
+        }
+    }
+    update();
+    auto start = StartClick();
+    co_await start;
+}
+
+void OrderIntake::ConfigCodeKeyUp()
+{
+    StartClick();
+}
+
+QCoro::Task<QString> OrderIntake::lookup(QString characteristic, int kind, StopToken stop)
+{
+    if (!m_query || stop.stopRequested())
+        co_return QString();
+    auto task = m_query->lookupWithRetries(m_view.orderNr, characteristic, LookupKind(kind));
+    QString value = co_await task;
+    co_return stop.stopRequested() ? QString() : value;
+}
+
+QCoro::Task<QString> OrderIntake::choose(QString caption, QStringList entries, QStringList values, StopToken stop)
+{
+    Prompt prompt;
+    prompt.caption = caption;
+    prompt.buttons = entries;
+    auto task = PromptService::instance().ask(prompt, stop);
+    const PromptOutcome outcome = co_await task;
+    if (!outcome.answered())
+        co_return QString();
+    co_return values.value(outcome.button);
+}
+
+void OrderIntake::refuseCode()
+{
+    m_view.codeErrorVisible = true;
+    m_view.panelMode.clear();
+    m_view.panelToestel.clear();
+    m_view.bed = m_view.geenBed = FieldColour::White;
+    m_view.room = m_view.geenRoom = FieldColour::White;
+    m_view.water = FieldColour::White;
+    m_view.geenWater = FieldColour::Red;
+    update();
+}
+
+void OrderIntake::paintSensors()
+{
+    paintPair(m_product.roomSensor, m_view.room, m_view.geenRoom);
+    paintPair(m_product.waterSensor, m_view.water, m_view.geenWater);
+}
+
+// The supply question of the families with a supply on their label.
+QCoro::Task<bool> OrderIntake::supplyIsJa(StopToken stop)
+{
+    m_product.supply230 = false;
+    m_product.label.sticker230 = false;
+    auto task = lookup(QStringLiteral("MXC_VOEDING"), int(LookupKind::Supply), stop);
+    const QString answer = co_await task;
+    co_return answer == u"ja";
+}
+
+QCoro::Task<bool> OrderIntake::handleFamily(QString familyCode, StopToken stop)
+{
+    const FamilyInfo *family = familyByCode(familyCode);
+    if (!family)
+        co_return true; // an unknown family changes nothing here
+    ProductLabelFields &label = m_product.label;
+    const bool askType = m_view.orderNr.isEmpty() || (m_view.enkelConfig && !m_view.autoMode);
+    const QStringList typeValues{QStringLiteral("T01"), QStringLiteral("T02"), QStringLiteral("T03"),
+                                 QStringLiteral("T04"), QStringLiteral("N/A")};
+
+    switch (family->index) {
+    case FamilyNV:
+        Q_EMIT orderNrSelected();
+        co_return false;
+    case FamilyKV: {
+        m_view.panelToestel = QStringLiteral("KVB");
+        m_view.bedEnabled = true;
+        auto typeTask = lookup(QStringLiteral("INT_KVB_TYPE"), int(LookupKind::Type), stop);
+        label.type = co_await typeTask;
+        if (stop.stopRequested())
+            co_return false;
+        label.power = QStringLiteral("30W");
+        auto supplyTask = supplyIsJa(stop);
+        const bool ja = co_await supplyTask;
+        if (stop.stopRequested())
+            co_return false;
+        m_product.supply230 = ja;
+        label.sticker230 = ja;
+        label.supply = ja ? QStringLiteral("240Vac") : QStringLiteral("12VDC");
+        break;
+    }
+    case FamilySO: {
+        m_view.panelToestel = QStringLiteral("SOLEN");
+        m_view.bedEnabled = true;
+        auto typeTask = lookup(QStringLiteral("INT_SLN_TYPE"), int(LookupKind::Type), stop);
+        label.type = co_await typeTask;
+        if (stop.stopRequested())
+            co_return false;
+        if (askType) {
+            update();
+            auto choice = choose(kChoiceSo,
+                                 {QStringLiteral("SOLEN T01"), QStringLiteral("SOLEN T02"), QStringLiteral("SOLEN T03"),
+                                  QStringLiteral("SOLEN T04"), QStringLiteral("NIET BEKEND")},
+                                 typeValues, stop);
+            label.type = co_await choice;
+            if (stop.stopRequested())
+                co_return false;
+        }
+        label.power = soPower(label.type);
+        auto supplyTask = supplyIsJa(stop);
+        const bool ja = co_await supplyTask;
+        if (stop.stopRequested())
+            co_return false;
+        m_product.supply230 = ja;
+        label.sticker230 = ja;
+        label.supply = ja ? QStringLiteral("240Vac") : QStringLiteral("24VDC");
+        break;
+    }
+    case FamilyDV: {
+        m_view.panelToestel = QStringLiteral("Duvan");
+        m_view.bedEnabled = false;
+        auto typeTask = lookup(QStringLiteral("DVN_TYPE"), int(LookupKind::Type), stop);
+        label.type = co_await typeTask;
+        if (stop.stopRequested())
+            co_return false;
+        if (askType) {
+            update();
+            auto choice = choose(kChoiceDv,
+                                 {QStringLiteral("DV T01"), QStringLiteral("DV T02"), QStringLiteral("DV T03 "),
+                                  QStringLiteral("DV T04"), QStringLiteral("NIET BEKEND")},
+                                 typeValues, stop);
+            label.type = co_await choice;
+            if (stop.stopRequested())
+                co_return false;
+        }
+        label.power = dvPower(label.type);
+        break;
+    }
+    case FamilyMI: {
+        m_view.panelToestel = QStringLiteral("Mirat");
+        m_view.bedEnabled = false;
+        auto typeTask = lookup(QStringLiteral("MIR_TYPE"), int(LookupKind::Type), stop);
+        label.type = co_await typeTask;
+        if (stop.stopRequested())
+            co_return false;
+        label.power = miPower(label.type);
+        break;
+    }
+    case FamilyPE: {
+        m_view.panelToestel = QStringLiteral("Pelmo");
+        m_view.bedEnabled = true;
+        m_view.page = FamilyPE;
+        Q_EMIT orderNrSelected();
+        update();
+        auto typeTask = lookup(QStringLiteral("PURCHASE_REF"), int(LookupKind::Type), stop);
+        label.peReference = co_await typeTask;
+        if (stop.stopRequested())
+            co_return false;
+        label.power = QStringLiteral("30W");
+        if (!m_view.autoMode) {
+            QStringList refs = m_pelmoReferences;
+            while (refs.size() < 6)
+                refs.append(QString());
+            auto choice = choose(kChoicePe, pelmoChoiceEntries(), refs, stop);
+            label.peReference = co_await choice;
+            if (stop.stopRequested())
+                co_return false;
+        }
+        const QString &ref = label.peReference;
+        m_product.peTypePrefix = ref.left(4);
+        m_product.peWidthCode = ref.mid(9, 3);
+        m_product.peFanTypeCode = ref.mid(12, 2);
+        m_product.peControlTypeCode = m_product.peTypePrefix == u"HVEW" ? QStringLiteral("02") : ref.mid(19, 2);
+        if (m_product.peControlTypeCode != u"02") {
+            m_view.codeErrorVisible = true;
+            m_view.page = 0;
+            update();
+            co_return false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    m_product.familyIndex = family->index;
+    m_product.familyCode = familyCode;
+    co_return true;
+}
+
+QCoro::Task<void> OrderIntake::StartClick()
+{
+    m_scope.stop();
+    const StopToken stop = m_scope.token();
+    const QString code = m_view.configCode;
+    if (code.size() < 7)
+        co_return;
+    if (!m_codes.findExpertCode(code)) {
+        refuseCode();
+        co_return;
+    }
+    m_view.codeErrorVisible = false;
+    m_product.orderNr = m_view.orderNr;
+    m_product.toNumber = m_view.toNumber;
+    m_product.configCode = code;
+    m_product.enkelConfig = m_view.enkelConfig;
+    m_product.toNumberFile = toNumberFileFor(m_view.toNumber, m_toFolder);
+    if (!QFileInfo::exists(m_product.toNumberFile))
+        m_product.toNumberFile.clear();
+    update();
+
+    if (code.size() >= 8) {
+        auto family = handleFamily(code.mid(4, 2), stop);
+        const bool goOn = co_await family;
+        if (!goOn || stop.stopRequested())
+            co_return;
+    }
+    const int familyIndex = m_product.familyIndex;
+    ProductLabelFields &label = m_product.label;
+    if (familyIndex == FamilySO || familyIndex == FamilyDV)
+        label.bmsBox = kNotConnected;
+
+    // Mode from position 7.
+    const std::optional<int> mode = code.size() >= 7 ? modeDigitValue(code.at(6)) : std::nullopt;
+    m_view.roomEnabled = false;
+    if (mode) {
+        const ModeInfo &info = modes()[size_t(*mode)];
+        m_product.modeDigitValue = *mode;
+        m_product.modeNumber = QString::number(info.modeNumber);
+        m_view.panelMode = QString::fromLatin1(info.panelText);
+        m_product.roomSensor = roomSensorShown(familyIndex, *mode);
+        m_product.waterSensor = waterSensorShown(*mode);
+        paintSensors();
+        if (*mode == 0 && familyIndex != FamilyKV) {
+            if (familyIndex == FamilyPE)
+                label.caption = QStringLiteral("Pelmo DEMO");
+            else
+                label.type = QStringLiteral("DEMO");
+        }
+        if (*mode == 7) {
+            m_view.roomEnabled = true;
+            if (familyIndex == FamilySO || familyIndex == FamilyDV)
+                label.bmsBox = QStringLiteral("0-10V input");
+        }
+    } else {
+        m_product.modeNumber = QStringLiteral("1");
+        m_product.modeDigitValue = 1;
+    }
+
+    // Submode from position 8; a character outside the table leaves the panel setting as it was.
+    if (code.size() >= 8) {
+        m_product.submodeDigit = code.at(7);
+        if (const auto sub = submodeSetting(familyIndex, code.at(7))) {
+            m_product.controlPanelFitted = sub->controlPanelFitted;
+            m_product.submodeValue = sub->submodeValue;
+        }
+    }
+    m_view.bed = m_product.controlPanelFitted ? FieldColour::Lime : FieldColour::White;
+    m_view.geenBed = m_product.controlPanelFitted ? FieldColour::White : FieldColour::Red;
+
+    if (!m_codes.findExpertCode(code)) {
+        refuseCode();
+        co_return;
+    }
+    m_view.codeErrorVisible = false;
+    m_view.page = familyIndex;
+    update();
+
+    if (familyIndex != FamilySO && familyIndex != FamilyDV && familyIndex != FamilyMI && familyIndex != FamilyPE)
+        co_return;
+    if (m_product.controlPanelFitted) {
+        Prompt prompt;
+        prompt.caption = kControlPanelCaption;
+        QStringList lines{QStringLiteral("1) Verbind de stekker"), QStringLiteral("2) Schuif de print in het doosje"),
+                          QStringLiteral("3) de kabel moet in het ronde gat")};
+        if (familyIndex == FamilySO || familyIndex == FamilyDV)
+            lines.append(QStringLiteral("4) krulsnoer monteren"));
+        prompt.text = lines.join(u'\n');
+        prompt.buttons = {kControlPanelButton};
+        auto ask = PromptService::instance().ask(prompt, stop);
+        const PromptOutcome outcome = co_await ask;
+        if (!outcome.answered() || stop.stopRequested())
+            co_return;
+    }
+    Q_EMIT productStarted(m_product, m_product.enkelConfig ? 3 : 1);
+}
+
+} // namespace vc

@@ -1,0 +1,144 @@
+#pragma once
+// Order intake on the production window's Start page: the operator scans an order number (looked up in the
+// production database for its configuration code and TO number) or types the code itself; intake checks the
+// code against the existing codes, works out family, type, power, supply, mode, submode and fitted sensors,
+// asks for a type where the database has none, asks the operator to mount the control panel when one is
+// fitted, and hands the product to its family's sequence.
+//
+//   OrderNrKeyUp(Enter) / BitBtn8Click
+//        |-- look up "MXC_BESTELREF" (retries) -> ConfigCode, TONummer (lime when its file exists)
+//        v
+//   ConfigCodeKeyUp / StartClick (every key release: a new intake, the one before it is ended)
+//        |-- < 7 characters ----------------------------------------------> nothing
+//        |-- not an existing code ----------------------------------------> error panel
+//        |-- family: type lookup / choice window, power, supply ---------> (NV: select the order; stop)
+//        |-- mode, submode, bed and sensor panels
+//        |-- SO DV MI PE: control-panel prompt when fitted --------------> productStarted(step 1, or 3)
+//        '-- KV: its page, nothing starts
+//
+// The view shows IntakeView and forwards the operator's edits and clicks; questions (type choices, the
+// control-panel prompt, messages) go through the PromptService, so tests answer them by script.
+
+#include "common/OpScope.h"
+#include "common/OperatingMode.h"
+#include "eeprom/FieldColour.h"
+#include "production/sequence/ProductState.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace vc {
+
+class CodeTables;
+class OrderQuery;
+class PromptService;
+
+struct IntakeView
+{
+    QString orderNr;
+    QString configCode;
+    QString toNumber;
+    FieldColour toNumberColour = FieldColour::White;
+    bool autoMode = true;    // "Auto" (CheckBox1)
+    bool enkelConfig = false; // "Enkel configureren"
+    bool toAuto = true;      // "Auto" beside the TO number
+    bool orderEntryVisible = true;
+    bool codeErrorVisible = false; // "ERROR code bestaat niet "
+    QString panelToestel;
+    QString panelMode;
+    FieldColour bed = FieldColour::White;
+    FieldColour geenBed = FieldColour::White;
+    bool bedEnabled = true;
+    FieldColour room = FieldColour::White;
+    FieldColour geenRoom = FieldColour::White;
+    bool roomEnabled = false;
+    FieldColour water = FieldColour::White;
+    FieldColour geenWater = FieldColour::White;
+    // Page of the production window: 0 Start, else the FamilyIndex.
+    int page = 0;
+    // The product summary shows only while the code has exactly eight characters.
+    bool configPanelVisible() const { return configCode.size() == 8; }
+};
+
+// A TO number names a file: only letters, digits, "-" and "_" are taken.
+bool isSafeToNumber(const QString &toNumber);
+// folder + toNumber + ".ini"; empty for an empty or unsafe TO number.
+QString toNumberFileFor(const QString &toNumber, const QString &folder);
+
+class OrderIntake : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kEnterKey = 13;
+    static inline const QString kChoiceSo = QStringLiteral("Selecteer Solen toestel type");
+    static inline const QString kChoiceDv = QStringLiteral("Duvan Selection Formulier");
+    static inline const QString kChoicePe = QStringLiteral("PelmoFormSelectie");
+    static inline const QString kControlPanelCaption = QStringLiteral("Monteer het bedieningspaneel");
+    static inline const QString kControlPanelButton = QStringLiteral("OK ga verder");
+    static inline const QString kUnsafeToCaption = QStringLiteral("Attention!");
+
+    // codes: the existing codes; query: the order lookups (nullptr without a database window). Not owned.
+    OrderIntake(const CodeTables &codes, OrderQuery *query, QObject *parent = nullptr);
+    ~OrderIntake() override;
+
+    // The Start page's presets of the production operating modes (9 keeps the defaults).
+    void applyOperatingMode(OperatingMode mode);
+    void setDatabaseInUse(bool on) { m_databaseInUse = on; }
+    // Where TO-number files are: the network TO folder with the database, else "000_TONUMMERS".
+    void setToNumberFolder(const QString &folder) { m_toFolder = folder; }
+    // The six unit type references the Pelmo choice offers (installation data).
+    void setPelmoReferences(const QStringList &references) { m_pelmoReferences = references; }
+    static QStringList pelmoChoiceEntries();
+
+    const IntakeView &view() const { return m_view; }
+    const ProductState &product() const { return m_product; }
+
+    // The operator's edits (the code and TO number edits are upper-case).
+    void setOrderNr(const QString &text);
+    void setConfigCode(const QString &text);
+    void setToNumber(const QString &text);
+    void setAutoMode(bool on);
+    void setEnkelConfig(bool on);
+    void setToAuto(bool on);
+
+    void OrderNrKeyUp(int key);
+    QCoro::Task<void> BitBtn8Click();
+    // Every key release in the code edit: a new intake (the running one ends).
+    void ConfigCodeKeyUp();
+    QCoro::Task<void> StartClick();
+
+    // Ends a running intake (the window closes).
+    void cancel() { m_scope.stop(); }
+
+Q_SIGNALS:
+    void changed();
+    // A SO, DV, MI or PE product is ready for its sequence at firstStep (1, or 3 configuring only).
+    void productStarted(const vc::ProductState &product, int firstStep);
+    // The view selects the whole order number (ready for the next scan).
+    void orderNrSelected();
+
+private:
+    QCoro::Task<bool> handleFamily(QString familyCode, StopToken stop);
+    QCoro::Task<bool> supplyIsJa(StopToken stop);
+    QCoro::Task<QString> lookup(QString characteristic, int kind, StopToken stop);
+    QCoro::Task<QString> choose(QString caption, QStringList entries, QStringList values, StopToken stop);
+    void refuseCode();
+    void paintSensors();
+    void update() { Q_EMIT changed(); }
+
+    const CodeTables &m_codes;
+    OrderQuery *m_query;
+    bool m_databaseInUse = false;
+    QString m_toFolder;
+    QStringList m_pelmoReferences;
+    IntakeView m_view;
+    ProductState m_product;
+    // Last member: a new key release or the window going ends the running intake first.
+    OpScope m_scope;
+};
+
+} // namespace vc

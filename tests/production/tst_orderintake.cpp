@@ -1,0 +1,374 @@
+// Order intake on the Start page: codes to panels, label fields and the family's first step; the order
+// lookup with its TO number; the questions it asks; every key release restarting it.
+
+#include "common/Prompts.h"
+#include "production/core/DeviceTypeFile.h"
+#include "production/db/OrderQuery.h"
+#include "production/sequence/OrderIntake.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+using namespace vc;
+
+namespace {
+
+// An order database with fixed answers per order and characteristic: (value, order reference).
+class FixedOrders final : public OrderSource
+{
+public:
+    std::map<std::pair<QString, QString>, std::pair<QString, QString>> rows;
+    QStringList asks;
+    bool isEnabled() const override { return true; }
+    QCoro::Task<LookupResult> open() override { co_return LookupResult{}; }
+    QCoro::Task<LookupResult> lookup(QString order, QString characteristic) override
+    {
+        asks.append(characteristic);
+        LookupResult r;
+        const auto it = rows.find({order, characteristic});
+        if (it != rows.end()) {
+            r.status = LookupResult::Status::Found;
+            r.rows.append({it->second.first, it->second.second});
+        }
+        co_return r;
+    }
+};
+
+const char *const kCodes[] = {"MXC.DV22", "MXC.DV00", "MXC.DVA4", "MXC.DV71", "MXC.SO14", "MXC.KV11",
+                              "MXC.NV11", "MXC.PE41", "MXC.MI13", "MXC.SO72"};
+
+} // namespace
+
+class TestOrderIntake : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void codeToProduct_data();
+    void codeToProduct();
+    void refusedCodes_data();
+    void refusedCodes();
+    void controlPanelPromptComesFirst();
+    void everyKeyReleaseRestarts();
+    void orderLookupGivesCodeTypeAndToNumber();
+    void unsafeToNumberIsNeverAPath_data();
+    void unsafeToNumberIsNeverAPath();
+    void modePresets_data();
+    void modePresets();
+
+private:
+    // Runs a key release to its end: the intake's waits are on prompts and lookups that resolve in the loop.
+    void release(OrderIntake &intake)
+    {
+        intake.ConfigCodeKeyUp();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    CodeTables m_tables;
+    PromptService m_prompts;
+    QStringList m_asked; // captions of the prompts, in order
+    QString m_answer;    // button the script clicks; empty leaves prompts open
+};
+
+void TestOrderIntake::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QFile f(m_dir->filePath("Toestellen.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[BESTAANDEEXPERTCODES]\r\n");
+    int i = 0;
+    for (const char *code : kCodes)
+        f.write(QByteArray::number(i++) + "=" + code + "\r\n");
+    f.close();
+    DeviceTypeFile file(f.fileName());
+    QVERIFY(m_tables.load(file).ok);
+
+    PromptService::install(&m_prompts);
+    m_asked.clear();
+    m_answer.clear();
+    m_prompts.autoAnswer = [this](const PromptService::Open &o) {
+        m_asked.append(o.prompt.caption);
+        return m_answer.isEmpty() ? -1 : int(o.prompt.buttons.indexOf(m_answer));
+    };
+}
+
+void TestOrderIntake::cleanup()
+{
+    PromptService::install(nullptr);
+}
+
+void TestOrderIntake::codeToProduct_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("enkel");
+    QTest::addColumn<QString>("answer");      // the choice the operator makes when asked
+    QTest::addColumn<QString>("asked");       // captions of the prompts shown
+    QTest::addColumn<int>("firstStep");       // 0: nothing starts
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("toestel");
+    QTest::addColumn<QString>("modeText");
+    QTest::addColumn<QString>("modeNumber");
+    QTest::addColumn<QString>("labelType");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("bms");
+    QTest::addColumn<int>("submodeValue");
+    QTest::addColumn<QString>("colours"); // bed geenBed room geenRoom water geenWater: W L R
+
+    QTest::newRow("DV without order: type chosen") << "MXC.DV22" << false << "DV T03 " << OrderIntake::kChoiceDv << 1
+                                                   << int(FamilyDV) << "Duvan" << "2 : AAN/UIT" << "2" << "T03"
+                                                   << "11W" << "Not connected" << 2 << "WRWWLW";
+    QTest::newRow("configure only starts at 3") << "MXC.DV22" << true << "DV T01" << OrderIntake::kChoiceDv << 3
+                                                << int(FamilyDV) << "Duvan" << "2 : AAN/UIT" << "2" << "T01" << "5W"
+                                                << "Not connected" << 2 << "WRWWLW";
+    QTest::newRow("DV unknown type keeps the default power")
+        << "MXC.DV22" << false << "NIET BEKEND" << OrderIntake::kChoiceDv << 1 << int(FamilyDV) << "Duvan"
+        << "2 : AAN/UIT" << "2" << "N/A" << "15W" << "Not connected" << 2 << "WRWWLW";
+    QTest::newRow("demo mode is mode 1 with DEMO") << "MXC.DV00" << false << "DV T02" << OrderIntake::kChoiceDv << 1
+                                                   << int(FamilyDV) << "Duvan" << "0 : DEMO" << "1" << "DEMO" << "7W"
+                                                   << "Not connected" << 1 << "WRWWLW";
+    QTest::newRow("mode A is 10; submode 4 fits the panel")
+        << "MXC.DVA4" << false << "DV T04" << QString(OrderIntake::kChoiceDv + "|" + OrderIntake::kControlPanelCaption)
+        << 1 << int(FamilyDV) << "Duvan" << "A : KOELBALK 1" << "10" << "T04" << "13W" << "Not connected" << 1
+        << "LWWWLW";
+    QTest::newRow("mode 7 has the BMS input") << "MXC.DV71" << false << "DV T01" << OrderIntake::kChoiceDv << 1
+                                              << int(FamilyDV) << "Duvan" << "7 : 0-10V input (BMS)" << "7" << "T01"
+                                              << "5W" << "0-10V input" << 1 << "WRWRLW";
+    QTest::newRow("SO type choice and power") << "MXC.SO14" << false << "SOLEN T04"
+                                              << QString(OrderIntake::kChoiceSo + "|" + OrderIntake::kControlPanelCaption)
+                                              << 1 << int(FamilySO) << "SOLEN" << "1 : AAN/UIT" << "1" << "T04" << "26W"
+                                              << "Not connected" << 1 << "LWWWWR";
+    QTest::newRow("MI asks nothing") << "MXC.MI13" << false << "" << "" << 1 << int(FamilyMI) << "Mirat"
+                                     << "1 : AAN/UIT" << "1" << "" << "10W" << "" << 3 << "WRWWWR";
+    QTest::newRow("KV opens its page and starts nothing") << "MXC.KV11" << false << "" << "" << 0 << int(FamilyKV)
+                                                          << "KVB" << "1 : AAN/UIT" << "1" << "" << "30W" << ""
+                                                          << 1 << "WRWWWR";
+}
+
+void TestOrderIntake::codeToProduct()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, enkel);
+    QFETCH(QString, answer);
+    QFETCH(QString, asked);
+    QFETCH(int, firstStep);
+    QFETCH(int, page);
+    QFETCH(QString, toestel);
+    QFETCH(QString, modeText);
+    QFETCH(QString, modeNumber);
+    QFETCH(QString, labelType);
+    QFETCH(QString, power);
+    QFETCH(QString, bms);
+    QFETCH(int, submodeValue);
+    QFETCH(QString, colours);
+
+    OrderIntake intake(m_tables, nullptr);
+    intake.setEnkelConfig(enkel);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    // The panel prompt is answered with its only button; choice windows with the row's entry.
+    m_prompts.autoAnswer = [&](const PromptService::Open &o) {
+        m_asked.append(o.prompt.caption);
+        return o.prompt.caption == OrderIntake::kControlPanelCaption ? 0 : int(o.prompt.buttons.indexOf(answer));
+    };
+    intake.setConfigCode(code.toLower()); // the edit is upper-case
+    release(intake);
+
+    QCOMPARE(m_asked.join(u'|'), asked);
+    QCOMPARE(started.size(), firstStep ? 1 : 0);
+    const ProductState &p = firstStep ? started.first().at(0).value<ProductState>() : intake.product();
+    if (firstStep) {
+        QCOMPARE(started.first().at(1).toInt(), firstStep);
+        QCOMPARE(p.enkelConfig, enkel);
+    }
+    const IntakeView &v = intake.view();
+    QVERIFY(!v.codeErrorVisible);
+    QCOMPARE(v.page, page);
+    QCOMPARE(p.configCode, code);
+    QCOMPARE(p.familyIndex, page);
+    QCOMPARE(v.panelToestel, toestel);
+    QCOMPARE(v.panelMode, modeText);
+    QCOMPARE(p.modeNumber, modeNumber);
+    QCOMPARE(p.label.type, labelType);
+    QCOMPARE(p.label.power, power);
+    QCOMPARE(p.label.bmsBox, bms);
+    QCOMPARE(p.submodeValue, submodeValue);
+    const auto letter = [](FieldColour c) {
+        return c == FieldColour::Lime ? u'L' : c == FieldColour::Red ? u'R' : c == FieldColour::White ? u'W' : u'?';
+    };
+    QString shown;
+    for (FieldColour c : {v.bed, v.geenBed, v.room, v.geenRoom, v.water, v.geenWater})
+        shown += QChar(letter(c));
+    QCOMPARE(shown, colours);
+    QCOMPARE(v.roomEnabled, code.at(6) == u'7');
+}
+
+void TestOrderIntake::refusedCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("errorShown");
+    QTest::newRow("six characters: nothing yet") << "MXC.DV" << false;
+    QTest::newRow("seven characters, not a code") << "MXC.DV2" << true;
+    QTest::newRow("not an existing code") << "MXC.DV99" << true;
+    QTest::newRow("nine characters") << "MXC.DV221" << true;
+}
+
+void TestOrderIntake::refusedCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, errorShown);
+    OrderIntake intake(m_tables, nullptr);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    intake.setConfigCode(code);
+    release(intake);
+    QCOMPARE(intake.view().codeErrorVisible, errorShown);
+    QVERIFY(started.isEmpty());
+    QVERIFY(m_asked.isEmpty());
+    if (errorShown) {
+        QCOMPARE(intake.view().geenWater, FieldColour::Red);
+        QVERIFY(intake.view().panelToestel.isEmpty());
+    }
+}
+
+void TestOrderIntake::controlPanelPromptComesFirst()
+{
+    OrderIntake intake(m_tables, nullptr);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    intake.setOrderNr("123"); // with an order and Auto the database type stands: no choice window
+    intake.setConfigCode("MXC.DVA4");
+    release(intake);
+    QCOMPARE(m_asked, QStringList{OrderIntake::kControlPanelCaption});
+    QVERIFY2(started.isEmpty(), "the sequence waits until the panel is mounted");
+    QVERIFY(m_prompts.answer(OrderIntake::kControlPanelButton));
+    QTRY_COMPARE(started.size(), 1);
+    // No type from the database (there is none): the label keeps the default power.
+    QCOMPARE(intake.product().label.type, QString());
+    QCOMPARE(intake.product().label.power, QStringLiteral("15W"));
+}
+
+void TestOrderIntake::everyKeyReleaseRestarts()
+{
+    OrderIntake intake(m_tables, nullptr);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    intake.setConfigCode("MXC.DV22");
+    release(intake);
+    QCOMPARE(m_prompts.openPrompts().size(), 1); // the type choice waits
+    // A second release ends the first intake (its prompt closes) and asks again.
+    release(intake);
+    QTRY_COMPARE(m_prompts.openPrompts().size(), 1);
+    QCOMPARE(m_asked.size(), 2);
+    QVERIFY(m_prompts.answer("DV T02"));
+    QTRY_COMPARE(started.size(), 1);
+    // With the code complete, each further release starts the product over.
+    m_answer = "DV T02";
+    release(intake);
+    QTRY_COMPARE(started.size(), 2);
+    QCOMPARE(started.last().at(1).toInt(), 1);
+}
+
+void TestOrderIntake::orderLookupGivesCodeTypeAndToNumber()
+{
+    FixedOrders db;
+    db.rows[{"0010230394400001", "MXC_BESTELREF"}] = {"MXC.DV22", "123456789012"};
+    db.rows[{"0010230394400001", "DVN_TYPE"}] = {"T02", "123456789012"};
+    OrderQuery query(db);
+    OrderIntake intake(m_tables, &query);
+    intake.setDatabaseInUse(true);
+    intake.setToNumberFolder(m_dir->path() + "/");
+    QFile to(m_dir->filePath("TO789012.ini"));
+    QVERIFY(to.open(QIODevice::WriteOnly));
+    to.close();
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+
+    intake.setOrderNr("0010230394400001");
+    intake.OrderNrKeyUp('A');
+    QVERIFY(db.asks.isEmpty());
+    intake.OrderNrKeyUp(OrderIntake::kEnterKey);
+    QTRY_COMPARE(started.size(), 1);
+    QCOMPARE(intake.view().configCode, QStringLiteral("MXC.DV22"));
+    QCOMPARE(intake.view().toNumber, QStringLiteral("TO789012"));
+    QCOMPARE(intake.view().toNumberColour, FieldColour::Lime);
+    const ProductState p = started.first().at(0).value<ProductState>();
+    QCOMPARE(p.toNumberFile, m_dir->filePath("TO789012.ini"));
+    QCOMPARE(p.label.type, QStringLiteral("T02"));
+    QCOMPARE(p.label.power, QStringLiteral("7W"));
+    QVERIFY(m_asked.isEmpty());
+    QCOMPARE(db.asks, (QStringList{"MXC_BESTELREF", "DVN_TYPE"}));
+}
+
+void TestOrderIntake::unsafeToNumberIsNeverAPath_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("plain") << "TO123456" << true;
+    QTest::newRow("dash and underscore") << "TO-12_3" << true;
+    QTest::newRow("parent folder") << "../TO1" << false;
+    QTest::newRow("dots only") << ".." << false;
+    QTest::newRow("backslash") << "..\\x" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("blank") << "TO 1" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestOrderIntake::unsafeToNumberIsNeverAPath()
+{
+    QFETCH(QString, to);
+    QFETCH(bool, safe);
+    QCOMPARE(isSafeToNumber(to), safe);
+    QCOMPARE(toNumberFileFor(to, "dir/").isEmpty(), !safe);
+
+    // Typed by hand and used by an intake: no file of that name is looked at, the product takes none.
+    QTemporaryDir outside;
+    OrderIntake intake(m_tables, nullptr);
+    intake.setToNumberFolder(outside.filePath("inner") + "/");
+    QDir().mkpath(outside.filePath("inner"));
+    QFile escaped(outside.filePath("TO1.ini"));
+    QVERIFY(escaped.open(QIODevice::WriteOnly));
+    escaped.close();
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    m_answer = "DV T01";
+    intake.setToNumber(to.isEmpty() ? QString() : to);
+    intake.setConfigCode("MXC.DV22");
+    release(intake);
+    QTRY_COMPARE(started.size(), 1);
+    const ProductState p = started.first().at(0).value<ProductState>();
+    QVERIFY(p.toNumberFile.isEmpty()); // no file exists inside the folder, and none outside is taken
+}
+
+void TestOrderIntake::modePresets_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("autoMode");
+    QTest::addColumn<bool>("enkel");
+    QTest::addColumn<bool>("toAuto");
+    QTest::addColumn<bool>("orderEntry");
+    QTest::newRow("9") << 9 << true << false << true << true;
+    QTest::newRow("10") << 10 << false << true << true << true;
+    QTest::newRow("11") << 11 << false << true << true << true;
+    QTest::newRow("12") << 12 << false << false << false << false;
+}
+
+void TestOrderIntake::modePresets()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, autoMode);
+    QFETCH(bool, enkel);
+    QFETCH(bool, toAuto);
+    QFETCH(bool, orderEntry);
+    OrderIntake intake(m_tables, nullptr);
+    intake.applyOperatingMode(mode);
+    QCOMPARE(intake.view().autoMode, autoMode);
+    QCOMPARE(intake.view().enkelConfig, enkel);
+    QCOMPARE(intake.view().toAuto, toAuto);
+    QCOMPARE(intake.view().orderEntryVisible, orderEntry);
+}
+
+QTEST_GUILESS_MAIN(TestOrderIntake)
+#include "tst_orderintake.moc"
