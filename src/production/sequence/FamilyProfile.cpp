@@ -1,0 +1,31 @@
+#include "production/sequence/FamilyProfile.h"
+
+#include "production/core/ConfigCode.h"
+
+namespace vc {
+
+namespace {
+
+constexpr char kDvNetworkError[] = "KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK";
+constexpr char kNetworkError[] = "KAN BESTAND NIET NAAR NETWERK WEGSCHRIJVEN";
+
+//                                  pelmo  write   PON  mode7  focus  sensors redLED last  network     ON
+constexpr FamilyProfile kSo{FamilySO, false, 30000, 300, true, false, true, false, 11, kNetworkError, true};
+constexpr FamilyProfile kDv{FamilyDV, false, 60000, 100, true, true, true, false, 11, kDvNetworkError, false};
+constexpr FamilyProfile kMi{FamilyMI, false, 30000, 300, true, false, true, false, 11, kNetworkError, true};
+constexpr FamilyProfile kPe{FamilyPE, true, 30000, 300, false, false, false, true, 12, kNetworkError, true};
+
+} // namespace
+
+const FamilyProfile *familyProfile(int familyIndex)
+{
+    switch (familyIndex) {
+    case FamilySO: return &kSo;
+    case FamilyDV: return &kDv;
+    case FamilyMI: return &kMi;
+    case FamilyPE: return &kPe;
+    default: return nullptr;
+    }
+}
+
+} // namespace vc

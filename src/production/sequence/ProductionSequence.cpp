@@ -1,0 +1,699 @@
+#include "production/sequence/ProductionSequence.h"
+
+#include "common/NumberFormat.h"
+#include "common/Prompts.h"
+#include "link/LinkSession.h"
+#include "production/sequence/OrderIntake.h"
+#include "production/sequence/ProductionLinkTimer.h"
+
+#include <QDir>
+
+#include <limits>
+
+namespace vc {
+
+namespace {
+
+constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 4;
+
+QString three(int n)
+{
+    return QString::number(n).rightJustified(3, u'0');
+}
+
+QString oneDecimal(double v)
+{
+    return fmt::formatFloat(QStringLiteral("0.0"), v);
+}
+
+QString hexDigit(int v)
+{
+    return v < 0 ? QString::number(v) : QString::number(v, 16).toUpper();
+}
+
+qint64 nowMs()
+{
+    return Clock::instance().nowMs();
+}
+
+} // namespace
+
+ProductionSequence::ProductionSequence(Context context, QObject *parent) : QObject(parent), m_c(std::move(context))
+{
+    Q_ASSERT(m_c.link && m_c.linkTimer && m_c.records);
+    m_plan.fill(-1);
+    m_tick.setInterval(250);
+    connect(&m_tick, &Timer::timeout, this, &ProductionSequence::tick);
+    connect(m_c.link->decoder().notifier(), &Notifier::changed, &m_wake, &Notifier::notify);
+    connect(&m_c.link->health(), &LinkHealth::linkUpChanged, &m_wake, &Notifier::notify);
+    connect(m_c.linkTimer, &ProductionLinkTimer::changed, &m_wake, &Notifier::notify);
+}
+
+ProductionSequence::~ProductionSequence()
+{
+    m_runId = 0;
+    m_scope.stop(OpScope::Mode::Now);
+}
+
+QString ProductionSequence::writeFrame(int address, int value)
+{
+    return QStringLiteral("<PCU999MXC999ZWEE") + three(address) + three(value) + u'>';
+}
+
+void ProductionSequence::applyDerivedValues(const ProductState &p, const QDate &today,
+                                            std::array<int, kEepromPlanSize> &plan)
+{
+    plan[3] = plan[303] = p.controlPanelFitted ? 2 : 1;
+    plan[4] = plan[304] = p.submodeValue;
+    plan[242] = p.familyCode.size() > 0 ? p.familyCode.at(0).unicode() : 0;
+    plan[243] = p.familyCode.size() > 1 ? p.familyCode.at(1).unicode() : 0;
+    plan[244] = p.modeNumber.isEmpty() ? 0 : p.modeNumber.at(0).unicode();
+    plan[245] = p.submodeDigit.unicode();
+    plan[247] = today.year() - 2000;
+    plan[248] = today.month();
+    plan[249] = today.day();
+}
+
+void ProductionSequence::start(const ProductState &product, int firstStep)
+{
+    const FamilyProfile *profile = familyProfile(product.familyIndex);
+    cancel();
+    if (!profile)
+        return;
+    m_profile = profile;
+    m_product = product;
+    m_token = m_scope.token();
+    m_running = true;
+    m_passFlag = false;
+    m_stopPressed = false;
+    m_hasSpecialLabel = false;
+    m_special = {};
+    if (m_c.labels)
+        m_c.labels->setSpecialLabel(false, {});
+    m_view = SequenceView{};
+    m_view.testPanel = FieldColour::Yellow;
+    m_startMs = nowMs();
+    m_deadlineMs = -1;
+    m_tick.start();
+    // The run shows its first page at once.
+    run(m_runId, firstStep);
+}
+
+void ProductionSequence::cancel()
+{
+    ++m_runId;
+    m_running = false;
+    m_scope.stop();
+    m_tick.stop();
+    m_c.linkTimer->setWaitingForUnplug(false);
+}
+
+void ProductionSequence::stopClicked()
+{
+    m_passFlag = false;
+    if (!m_running)
+        return;
+    m_stopPressed = true;
+    m_scope.stop();
+}
+
+void ProductionSequence::press(Press button)
+{
+    m_pressed |= int(button);
+    m_wake.notify();
+}
+
+ProductionSequence::Outcome ProductionSequence::interrupted(quint64 runId) const
+{
+    if (!current(runId))
+        return Outcome::Superseded;
+    if (m_stopPressed)
+        return Outcome::Stopped;
+    return Outcome::Done;
+}
+
+void ProductionSequence::setStep(int step)
+{
+    m_view.step = step;
+    update();
+}
+
+void ProductionSequence::setTask(int index, FieldColour colour)
+{
+    m_view.tasks[size_t(index)] = colour;
+    update();
+}
+
+void ProductionSequence::setDeadline(qint64 limitMs)
+{
+    m_deadlineMs = limitMs < 0 ? -1 : nowMs() + limitMs;
+    tick();
+}
+
+void ProductionSequence::tick()
+{
+    const qint64 now = nowMs();
+    m_view.testTime = oneDecimal(double(now - m_startMs) / 1000.0);
+    m_view.countdown = m_deadlineMs < 0 ? QString() : oneDecimal(double(qMax<qint64>(0, m_deadlineMs - now)) / 1000.0);
+    update();
+}
+
+void ProductionSequence::showMessage(const QString &caption, const QString &text)
+{
+    Q_EMIT message(caption, text);
+    PromptService::instance().ask(Prompt::message(caption, text, Dialogs::Ok, Dialogs::Icon::Critical));
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::waitPress(int accepted, qint64 deadlineMs, Press *pressed)
+{
+    const quint64 id = m_runId;
+    m_pressed = 0;
+    auto wait = waitUntil([this, accepted] { return (m_pressed & accepted) != 0; },
+                          deadlineMs < 0 ? kNoLimit : deadlineMs, &m_wake, m_token);
+    const bool got = co_await wait;
+    if (const Outcome o = interrupted(id); o != Outcome::Done)
+        co_return o;
+    if (!got)
+        co_return Outcome::Failed;
+    const int hit = m_pressed & accepted;
+    *pressed = Press(hit & -hit);
+    co_return Outcome::Done;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::operatorCheck(bool yesPasses, int limitMs)
+{
+    m_view.question = FieldColour::Yellow;
+    setDeadline(limitMs);
+    Press p = Press::GoOn;
+    auto wait = waitPress(int(Press::Yes) | int(Press::No) | int(Press::GoOn), m_deadlineMs, &p);
+    const Outcome o = co_await wait;
+    m_deadlineMs = -1;
+    if (o != Outcome::Done)
+        co_return o;
+    const bool passed = p == Press::GoOn || ((p == Press::Yes) == yesPasses);
+    if (!passed)
+        co_return Outcome::Failed;
+    m_view.question = FieldColour::Lime;
+    update();
+    co_return Outcome::Done;
+}
+
+QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
+{
+    const FamilyProfile &profile = *m_profile;
+    for (;;) {
+        if (!current(id))
+            co_return;
+        if (m_stopPressed) {
+            endFailed();
+            co_return;
+        }
+        setStep(step);
+        Outcome o = Outcome::Done;
+        int next = step + 1;
+        Press p = Press::GoOn;
+        if (step == 1 || step == 2 || step == 5) {
+            auto t = waitPress(int(Press::GoOn), -1, &p);
+            o = co_await t;
+        } else if (step == 3) {
+            auto t = waitPress(int(Press::GoOn), -1, &p);
+            o = co_await t;
+            next = m_product.enkelConfig ? 7 : 4;
+        } else if (step == 4 || step == 6) {
+            auto t = operatorCheck(step == 6, sequencelimits::kFanCheckMs);
+            o = co_await t;
+        } else if (step == 7) {
+            auto t = waitPress(int(Press::GoOn), -1, &p);
+            o = co_await t;
+            if (o == Outcome::Done) {
+                m_view.tasks.fill(FieldColour::White);
+                m_view.question = FieldColour::White;
+            }
+        } else if (step == 8) {
+            auto t = programmingPage();
+            o = co_await t;
+        } else if (step == 9) {
+            auto t = knobPage();
+            o = co_await t;
+        } else if (step == 10) {
+            auto t = sensorStep();
+            o = co_await t;
+            if (o == Outcome::Done && !m_product.enkelConfig) {
+                auto w = waitPress(int(Press::GoOn), -1, &p);
+                o = co_await w;
+            }
+        } else if (step < profile.lastStep && profile.redLedCheck) {
+            auto t = operatorCheck(true, sequencelimits::kRedLedCheckMs);
+            o = co_await t;
+        } else {
+            auto t = finalStart();
+            o = co_await t;
+            if (o == Outcome::Done) {
+                if (m_passFlag)
+                    endPassed();
+                else
+                    endFailed();
+                co_return;
+            }
+        }
+        if (o == Outcome::Superseded)
+            co_return;
+        if (o != Outcome::Done) {
+            endFailed();
+            co_return;
+        }
+        step = next;
+    }
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
+{
+    const quint64 id = m_runId;
+    for (;;) {
+        auto t = programming();
+        const Outcome o = co_await t;
+        if (o == Outcome::Superseded || o == Outcome::Stopped)
+            co_return o;
+        m_c.link->setCommunicationSwitch(true);
+        m_deadlineMs = -1;
+        int accepted = int(Press::Start);
+        if (o == Outcome::Done) {
+            m_view.goOnEnabled = true;
+            accepted |= int(Press::GoOn);
+        } else {
+            m_view.result = SequenceView::Result::Fail;
+            Q_EMIT resultShown(false);
+        }
+        m_c.link->setCommunicationSwitch(false);
+        m_view.startEnabled = true;
+        update();
+        Press p = Press::GoOn;
+        auto w = waitPress(accepted, -1, &p);
+        const Outcome pressed = co_await w;
+        if (pressed != Outcome::Done)
+            co_return pressed;
+        if (p == Press::GoOn && current(id))
+            co_return Outcome::Done;
+    }
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
+{
+    m_view.startEnabled = false;
+    m_view.goOnEnabled = false;
+    m_view.tasks.fill(FieldColour::White);
+    m_view.toPanelVisible = false;
+    if (m_view.result != SequenceView::Result::None) {
+        m_view.result = SequenceView::Result::None;
+        Q_EMIT resultHidden();
+    }
+    update();
+    QCoro::Task<Outcome> (ProductionSequence::*const tasks[])() = {
+        &ProductionSequence::supplyOn, &ProductionSequence::connectUnit, &ProductionSequence::writePlan,
+        &ProductionSequence::verifyPlan, &ProductionSequence::checkFirmware};
+    for (int i = 0; i < 5; ++i) {
+        setTask(i, FieldColour::Yellow);
+        auto t = (this->*tasks[i])();
+        const Outcome o = co_await t;
+        if (o != Outcome::Done)
+            co_return o;
+        setTask(i, FieldColour::Lime);
+    }
+    co_return Outcome::Done;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::supplyOn()
+{
+    const quint64 id = m_runId;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            auto s = sleepFor(sequencelimits::kSupplyRepeatMs, m_token);
+            co_await s;
+            if (const Outcome o = interrupted(id); o != Outcome::Done)
+                co_return o;
+        }
+        m_c.link->serial().SendFrame(kSupplyOn);
+    }
+    co_return Outcome::Done;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::connectUnit()
+{
+    const quint64 id = m_runId;
+    setDeadline(sequencelimits::kConnectMs);
+    m_c.link->setCommunicationSwitch(true);
+    const DeviceState *state = &m_c.link->state();
+    auto wait = waitUntil([state] { return state->aliveCount >= 1; }, m_deadlineMs, &m_wake, m_token);
+    const bool up = co_await wait;
+    if (const Outcome o = interrupted(id); o != Outcome::Done)
+        co_return o;
+    m_c.link->setCommunicationSwitch(false);
+    co_return up ? Outcome::Done : Outcome::Failed;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
+{
+    const quint64 id = m_runId;
+    setDeadline(m_profile->eepromWriteLimitMs);
+    const qint64 start = nowMs();
+    m_plan.fill(-1);
+
+    const QString deviceTypePath = QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName));
+    if (!m_product.toNumber.isEmpty() && !isSafeToNumber(m_product.toNumber)) {
+        // Never read a settings file through a TO number that could point outside its folder, and never program
+        // the general values in its place either: the order asked for its own.
+        showMessage(QStringLiteral("Attention!"),
+                    QStringLiteral("TO nummer \"%1\" is ongeldig: alleen letters, cijfers, - en _ zijn toegestaan")
+                        .arg(m_product.toNumber));
+        co_return Outcome::Failed;
+    }
+    const QString settingsPath = productSettingsFilePath(m_product.toNumberFile, deviceTypePath);
+    if (settingsPath != deviceTypePath) {
+        m_view.toPanelVisible = true;
+        m_view.toPanelText = QStringLiteral("TO NR : ") + m_product.toNumber;
+    }
+    const DeviceTypeFile settings(settingsPath);
+    const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
+    const EepromPlan plan = m_profile->pelmoEepromKeys
+                                ? settings.pelmoEepromPlan(m_product.peWidthCode, m_product.peFanTypeCode)
+                                : settings.eepromPlan(family);
+    m_plan = plan.values;
+    const SpecialLabel special = settings.specialLabel();
+    m_hasSpecialLabel = special.present;
+    m_special = special;
+    if (m_c.labels)
+        m_c.labels->setSpecialLabel(special.present && special.enabled, special);
+    applyDerivedValues(m_product, m_c.now().date(), m_plan);
+    update();
+
+    DeviceState &state = m_c.link->state();
+    for (int address = 0; address < kEepromPlanSize; ++address) {
+        const int value = m_plan[size_t(address)];
+        if (value < 0)
+            continue;
+        state.writeAckPending = 1;
+        auto w = m_c.link->WriteSetRepeatDelayAndCheckTimeout(writeFrame(address, value), sequencelimits::kWriteRepeatMs,
+                                                             m_token);
+        co_await w;
+        if (const Outcome o = interrupted(id); o != Outcome::Done)
+            co_return o;
+        if (nowMs() - start > m_profile->eepromWriteLimitMs)
+            co_return Outcome::Failed;
+    }
+    co_return Outcome::Done;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
+{
+    const quint64 id = m_runId;
+    setDeadline(sequencelimits::kVerifyMs);
+    const qint64 start = nowMs();
+    DeviceState &state = m_c.link->state();
+    state.eepromDumpDone = 0;
+    UnitRecord *unit = state.currentUnit();
+    unit->eeprom.fill(255.0f);
+    unit->clearEepromRead();
+    const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
+    const EepromDefaults defaults = readEepromDefaults(
+        QDir(m_c.iniFolder).filePath(eepromDefaultsFileName(family)), eepromDefaultsSection(family));
+    for (size_t i = 0; i < m_plan.size(); ++i)
+        if (m_plan[i] < 0)
+            m_plan[i] = defaults.values[i];
+    state.eepromAnswerSeen = false;
+    int compare = 999;
+
+    while (nowMs() - start < sequencelimits::kVerifyMs && compare == 999) {
+        if (!state.eepromAnswerSeen) {
+            m_c.link->setCommunicationSwitch(false);
+            state.eepromDumpActive = 1;
+            auto ask = m_c.link->WriteAndCheckTimeout(kReadEeprom, m_token);
+            co_await ask;
+        } else {
+            auto wait = waitUntil([&state] { return state.eepromDumpDone == 1; }, start + sequencelimits::kVerifyMs,
+                                  &m_wake, m_token);
+            co_await wait;
+        }
+        if (const Outcome o = interrupted(id); o != Outcome::Done)
+            co_return o;
+        if (state.eepromDumpDone != 1)
+            continue;
+        // The unit may have moved to another address record with its first answer.
+        unit = state.currentUnit();
+        int agree = 0;
+        for (int i = 0; i < kEepromPlanSize; ++i) {
+            const double readBack = unit->eeprom[size_t(i)];
+            const int planned = m_plan[size_t(i)];
+            // Address 0 is the unit's own; 254 holds what the unit made of it, anything but erased will do.
+            const bool ok = i == 0 || readBack == planned || (i == 254 && readBack != 255.0);
+            if (ok) {
+                ++agree;
+                continue;
+            }
+            compare = 0;
+            const QString line = QString::number(i) + QStringLiteral(" : ") + fmt::formatFloat(QStringLiteral("0."), readBack)
+                                 + QStringLiteral(" in product moet zijn : ") + QString::number(planned);
+            m_errors.prepend(line);
+            Q_EMIT errorLine(line);
+        }
+        if (agree >= kEepromPlanSize - 1)
+            compare = 1;
+    }
+    if (compare != 1)
+        co_return Outcome::Failed;
+    co_return Outcome::Done;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
+{
+    const quint64 id = m_runId;
+    setDeadline(sequencelimits::kFirmwareMs);
+    const qint64 start = nowMs();
+    DeviceState &state = m_c.link->state();
+    if (UnitRecord *unit = state.currentUnit())
+        unit->storeInfo(0, 0.0);
+    state.infDone = false;
+    state.infAlive = false;
+    const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
+    m_requiredVersion =
+        DeviceTypeFile(QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName))).swVersion(family);
+    const double required = fmt::toDoubleDef(m_requiredVersion, 0.0);
+    const double before = fmt::toDoubleDef(m_c.linkTimer->versionText(), 0.0);
+
+    for (;;) {
+        const qint64 elapsed = nowMs() - start;
+        if (elapsed >= sequencelimits::kFirmwareMs)
+            co_return Outcome::Failed;
+        if (before >= required || elapsed >= sequencelimits::kFirmwareCompareAfterMs || state.infDone) {
+            const UnitRecord *unit = state.currentUnit();
+            // Compared as text: "2.30" in the file never matches a unit that shows "2.3".
+            const QString shown = oneDecimal(unit ? unit->value(0) : 0.0);
+            if (shown == m_requiredVersion) {
+                auto quiet = waitUntil([&state] { return !state.infAlive; }, m_deadlineMs, &m_wake, m_token);
+                const bool ended = co_await quiet;
+                if (const Outcome o = interrupted(id); o != Outcome::Done)
+                    co_return o;
+                co_return ended ? Outcome::Done : Outcome::Failed;
+            }
+        }
+        if (!state.infAlive) {
+            auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeoutINF(kReadInfo, sequencelimits::kInfRepeatMs, m_token);
+            co_await ask;
+        } else {
+            const bool stopped = co_await WakeUp(qMin(nowMs() + 250, m_deadlineMs), &m_wake, m_token);
+            Q_UNUSED(stopped);
+        }
+        if (const Outcome o = interrupted(id); o != Outcome::Done)
+            co_return o;
+        tick();
+    }
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::knobPage()
+{
+    for (;;) {
+        auto t = modeKnob();
+        const Outcome o = co_await t;
+        m_deadlineMs = -1;
+        if (o == Outcome::Superseded)
+            co_return o;
+        m_c.link->setCommunicationSwitch(true);
+        if (o != Outcome::Failed)
+            co_return o;
+        m_view.result = SequenceView::Result::Fail;
+        Q_EMIT resultShown(false);
+        update();
+        Press p = Press::KnobCheck;
+        auto w = waitPress(int(Press::KnobCheck), -1, &p);
+        const Outcome again = co_await w;
+        if (again != Outcome::Done)
+            co_return again;
+        m_view.result = SequenceView::Result::None;
+        Q_EMIT resultHidden();
+    }
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
+{
+    const quint64 id = m_runId;
+    DeviceState &state = m_c.link->state();
+    const int requested = m_product.modeNumberValue();
+    for (int matches = 0;;) {
+        setDeadline(sequencelimits::kModeKnobMs);
+        const qint64 start = nowMs();
+        m_view.question = FieldColour::Yellow;
+        m_view.knobRequestedColour = m_view.knobMeasuredColour = FieldColour::White;
+        m_view.knobRequested = hexDigit(requested);
+        state.powerOnCode = -1;
+        while (state.powerOnCode != requested) {
+            if (nowMs() - start >= sequencelimits::kModeKnobMs)
+                co_return Outcome::Failed;
+            m_view.knobMeasured = hexDigit(state.powerOnCode);
+            update();
+            const QChar kind = state.frameKindChar ? QChar::fromLatin1(state.frameKindChar) : QChar(u'Z');
+            const QString frame = QStringLiteral("<PCU999MXC") + three(state.lastSourceAddress) + kind + QStringLiteral("PON>");
+            auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeout(frame, m_profile->ponRepeatMs, m_token);
+            co_await ask;
+            if (const Outcome o = interrupted(id); o != Outcome::Done)
+                co_return o;
+        }
+        m_view.knobMeasured = hexDigit(state.powerOnCode);
+        m_view.knobRequestedColour = m_view.knobMeasuredColour = m_view.question = FieldColour::Lime;
+        update();
+        if (++matches == 1) {
+            // The knob must still be in place a second later.
+            auto settle = sleepFor(sequencelimits::kKnobSettleMs, m_token);
+            co_await settle;
+            if (const Outcome o = interrupted(id); o != Outcome::Done)
+                co_return o;
+            continue;
+        }
+        auto write = m_c.link->WriteSetRepeatDelayAndCheckTimeout(
+            QStringLiteral("<PCU999MXC999ZWEE004") + three(m_product.submodeValue) + u'>', sequencelimits::kWriteRepeatMs,
+            m_token);
+        const bool answered = co_await write;
+        if (const Outcome o = interrupted(id); o != Outcome::Done)
+            co_return o;
+        co_return answered ? Outcome::Done : Outcome::Failed;
+    }
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
+{
+    const quint64 id = m_runId;
+    if (m_profile->sensorInstructions) {
+        const bool room = m_product.roomSensor == SensorShown::Fitted;
+        const bool water = m_product.waterSensor == SensorShown::Fitted;
+        m_view.sensorCase = room && water ? SensorCase::Both
+                            : water       ? SensorCase::WaterOnly
+                            : room        ? SensorCase::RoomOnly
+                                          : SensorCase::None;
+        m_view.sensorText = m_c.sensorText ? m_c.sensorText(m_product.familyIndex, m_view.sensorCase) : QString();
+    }
+    update();
+    m_c.linkTimer->setWaitingForUnplug(true);
+    const DeviceState *state = &m_c.link->state();
+    auto wait = waitUntil([state] { return state->aliveCount < 1; }, kNoLimit, &m_wake, m_token);
+    co_await wait;
+    if (const Outcome o = interrupted(id); o != Outcome::Done)
+        co_return o;
+    m_c.linkTimer->setWaitingForUnplug(false);
+    co_return Outcome::Done;
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
+{
+    const quint64 id = m_runId;
+    m_passFlag = true;
+    writeRecord();
+    if (m_passFlag && m_c.labels) {
+        m_view.labelPanel = FieldColour::Yellow;
+        update();
+        auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_token);
+        co_await print;
+        if (const Outcome o = interrupted(id); o != Outcome::Done)
+            co_return o;
+        m_view.labelPanel = FieldColour::Lime;
+        update();
+    }
+    co_return Outcome::Done;
+}
+
+void ProductionSequence::writeRecord()
+{
+    m_view.recordPanel = FieldColour::Yellow;
+    update();
+    const QString serial = m_serials.next(m_c.now());
+    if (m_hasSpecialLabel && m_special.enabled && m_c.labels)
+        m_c.labels->setSpecialSerial(serial);
+
+    RecordData d;
+    d.familyIndex = m_product.familyIndex;
+    d.configCode = m_product.configCode;
+    d.serialNumber = serial;
+    d.fwVersion = m_requiredVersion;
+    d.orderNr = m_product.orderNr;
+    d.testTime = oneDecimal(double(nowMs() - m_startMs) / 1000.0);
+    d.toNumber = m_product.toNumber;
+    d.passed = m_passFlag;
+    d.hasSpecialLabel = m_hasSpecialLabel;
+    d.specialName = m_special.name;
+    d.specialConfigCode = m_special.configCode;
+    d.specialMaxPower = m_special.maxPower;
+    d.specialVoltage = m_special.voltage;
+    d.peReference = m_product.label.peReference;
+    d.peWidth = m_product.peWidthCode;
+    d.peFanType = m_product.peFanTypeCode;
+    d.peControlType = m_product.peControlTypeCode;
+    if (const UnitRecord *unit = m_c.link->state().currentUnit())
+        for (size_t i = 0; i < d.eeprom.size(); ++i)
+            d.eeprom[i] = unit->eeprom[i];
+
+    m_view.productCode = d.configCode;
+    m_view.productSerial = serial;
+    const RecordWriter::Result written = m_c.records->write(recordFileName(d), formatRecord(d));
+    m_requiredVersion = QStringLiteral("0");
+    m_lastRecordPath = written.localWritten ? written.localPath : QString();
+    if (!written.localWritten) {
+        m_view.recordPanel = FieldColour::Red;
+        showMessage(kRecordLocalError, QStringLiteral("ERROR"));
+    } else if (!written.networkWritten) {
+        m_view.recordPanel = FieldColour::Red;
+        showMessage(QLatin1StringView(m_profile->networkWriteError), QStringLiteral("ERROR"));
+    } else {
+        m_view.recordPanel = FieldColour::Lime;
+    }
+    update();
+}
+
+void ProductionSequence::endFailed()
+{
+    m_running = false;
+    m_passFlag = false;
+    m_tick.stop();
+    tick();
+    m_deadlineMs = -1;
+    m_c.linkTimer->setWaitingForUnplug(false);
+    m_view.step = 0;
+    m_view.testPanel = FieldColour::Red;
+    writeRecord();
+    m_view.result = SequenceView::Result::Fail;
+    m_c.link->setCommunicationSwitch(true);
+    update();
+    Q_EMIT resultShown(false);
+}
+
+void ProductionSequence::endPassed()
+{
+    m_running = false;
+    m_tick.stop();
+    tick();
+    m_deadlineMs = -1;
+    m_view.step = 0;
+    m_view.testPanel = FieldColour::Lime;
+    m_view.result = SequenceView::Result::Pass;
+    m_c.link->setCommunicationSwitch(true);
+    update();
+    Q_EMIT resultShown(true);
+}
+
+} // namespace vc

@@ -1,0 +1,215 @@
+#pragma once
+// The production sequence of one product: the family's pages that tell the operator what to mount, switch or
+// check, and the PC tasks that power the unit through the relay box, program and verify its EEPROM, check the
+// firmware version and the mode knob and wait for the PC link to be unplugged; at the end the record, the
+// label and PASS or FAIL. One engine for every family; FamilyProfile says where a family differs.
+//
+//   1 mount ---OK--> 2 knob 0 ---OK--> 3 supply+PC ---OK--> 4 fans stopped? (300 s) ---NEE/OK--> 5 knob 1
+//                                           |  configuring only                 |JA, time-out: FAIL end
+//                                           v                                   v
+//   6 fans run? (300 s) ---JA/OK--> 7 knob 0 ---OK--> 8 programming -----------> OK --> 9 mode knob
+//      | NEE, time-out: FAIL end                       |  1 supply on (REL1 x3, 100 ms)
+//                                                      |  2 connect (600 s)
+//                                                      |  3 write the plan (60 s DV, 30 s others)
+//                                                      |  4 verify by read-back (30 s)
+//                                                      |  5 firmware version (200 s)
+//                                                      '-- a task failed: FAIL shown; START again, or STOP
+//   9 PON twice 1 s apart = mode, then submode -> address 4 (200 s) ---> 10 unplug the PC link (no limit)
+//      '-- failed: FAIL shown; the check again, or STOP                      | configuring only: at once
+//                                                                          --OK--> [PE: 11 red LEDs, 300 s]
+//   last page: record, label when passed ---> PASS end (record, PASS)
+//
+//   STOP at any point: FAIL end (a "FAIL_" record, FAIL). A new product (start()) or the window closing
+//   (cancel()) ends the run at once, without a record: nothing of it sends afterwards.
+//
+// Every wait runs on the program clock under the engine's OpScope. The view shows SequenceView and forwards
+// the operator's buttons through press() and stopClicked().
+
+#include "common/OpScope.h"
+#include "common/Waits.h"
+#include "eeprom/FieldColour.h"
+#include "production/core/DeviceTypeFile.h"
+#include "production/core/LanguageFile.h"
+#include "production/sequence/FamilyProfile.h"
+#include "production/sequence/ProductState.h"
+#include "production/sequence/ProductionRecord.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+namespace vc {
+
+class LinkSession;
+class ProductionLinkTimer;
+
+// The label window as the sequence needs it.
+class ProductLabelPrinter
+{
+public:
+    virtual ~ProductLabelPrinter() = default;
+    // The product settings file's special label: on or off, and its texts (E1, E2, E4, E5).
+    virtual void setSpecialLabel(bool enabled, const SpecialLabel &texts) = 0;
+    // The record's serial number for the special label (T3), when the special label is on.
+    virtual void setSpecialSerial(const QString &serial) = 0;
+    // Makes and prints the product's label; returns when the operator has ended printing.
+    virtual QCoro::Task<void> printProductLabel(ProductState product, QString serial, StopToken stop) = 0;
+};
+
+struct SequenceView
+{
+    int step = 0; // 0 idle; 1.. the page shown
+    FieldColour testPanel = FieldColour::White;
+    QString testTime = QStringLiteral("0.0");
+    std::array<FieldColour, 5> tasks{FieldColour::White, FieldColour::White, FieldColour::White, FieldColour::White,
+                                     FieldColour::White};
+    FieldColour question = FieldColour::White; // fan and LED questions, "Gevraagd : " of the knob check
+    QString countdown;                         // seconds left of the running task, one decimal
+    bool goOnEnabled = true;                   // "OK ga verder" of the page
+    bool startEnabled = true;                  // "START" of the programming page
+    bool toPanelVisible = false;               // "TO NR : " + TO number
+    QString toPanelText;
+    QString knobRequested, knobMeasured;
+    FieldColour knobRequestedColour = FieldColour::White;
+    FieldColour knobMeasuredColour = FieldColour::White;
+    SensorCase sensorCase = SensorCase::None;
+    QString sensorText;
+    FieldColour recordPanel = FieldColour::White;
+    FieldColour labelPanel = FieldColour::White;
+    QString productCode;   // "Product code : "
+    QString productSerial; // "Product snr : "
+    enum class Result { None, Pass, Fail };
+    Result result = Result::None;
+};
+
+class ProductionSequence : public QObject
+{
+    Q_OBJECT
+public:
+    // The operator's buttons on the family page.
+    enum class Press {
+        GoOn = 1,      // "OK ga verder"
+        Yes = 2,       // "JA", "PASS" of the LED check
+        No = 4,        // "NEE", "FAIL" of the LED check
+        Start = 8,     // "START" of the programming page
+        KnobCheck = 16 // "SetModeButtonCorrect"
+    };
+    static inline const QString kSupplyOn = QStringLiteral("<PCU999REL999ZREL1>");
+    static inline const QString kReadEeprom = QStringLiteral("<PCU999MXC999ZPEE>");
+    static inline const QString kReadInfo = QStringLiteral("<PCU999MXC999ZINF>");
+    static inline const QString kRecordLocalError = QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN");
+
+    struct Context
+    {
+        LinkSession *link = nullptr;         // required
+        ProductionLinkTimer *linkTimer = nullptr; // required: the connection display and INF lamp
+        RecordWriter *records = nullptr;     // required
+        ProductLabelPrinter *labels = nullptr; // optional: no label without it
+        QString iniFolder;                   // "Toestellen.ini", "EEPROM_xx.ini"
+        // Wall clock of the serial numbers and the programming date (tests fix it).
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // The sensor instruction of the chosen language.
+        std::function<QString(int familyIndex, SensorCase)> sensorText;
+    };
+
+    explicit ProductionSequence(Context context, QObject *parent = nullptr);
+    ~ProductionSequence() override;
+
+    // Starts product at firstStep (1, or 3 configuring only), ending any product still on the line.
+    void start(const ProductState &product, int firstStep);
+    // The STOP button: the product ends as failed.
+    void stopClicked();
+    // A button of the page.
+    void press(Press button);
+    // The window goes: the run ends at once, without a record.
+    void cancel();
+
+    bool isRunning() const { return m_running; }
+    const SequenceView &view() const { return m_view; }
+    const ProductState &product() const { return m_product; }
+    bool passFlag() const { return m_passFlag; }
+    // The ERRORS memo, newest first.
+    const QStringList &errors() const { return m_errors; }
+    // The plan of the last programming (value per address, -1 none), as written and then expected.
+    const std::array<int, kEepromPlanSize> &plan() const { return m_plan; }
+    // The record last written (bytes and local path) and the record writer's result.
+    QString lastRecordPath() const { return m_lastRecordPath; }
+    // SWVERSION as the firmware task read it; "0" after a record, empty before the first.
+    QString requiredVersion() const { return m_requiredVersion; }
+
+    // The derived EEPROM values of a product, written over the file's values.
+    static void applyDerivedValues(const ProductState &product, const QDate &today,
+                                   std::array<int, kEepromPlanSize> &plan);
+    // The frame that writes value to address.
+    static QString writeFrame(int address, int value);
+
+Q_SIGNALS:
+    void changed();
+    // A line at the top of the ERRORS memo.
+    void errorLine(const QString &line);
+    // The PASS or FAIL window; resultHidden when the programming starts again.
+    void resultShown(bool passed);
+    void resultHidden();
+    // Operator messages (record write errors, a refused TO number); also asked through the prompts.
+    void message(const QString &caption, const QString &text);
+
+private:
+    enum class Outcome { Done, Failed, Stopped, Superseded };
+
+    QCoro::Task<void> run(quint64 runId, int firstStep);
+    QCoro::Task<Outcome> waitPress(int accepted, qint64 deadlineMs, Press *pressed);
+    QCoro::Task<Outcome> operatorCheck(bool yesPasses, int limitMs);
+    QCoro::Task<Outcome> programming();
+    QCoro::Task<Outcome> supplyOn();
+    QCoro::Task<Outcome> connectUnit();
+    QCoro::Task<Outcome> writePlan();
+    QCoro::Task<Outcome> verifyPlan();
+    QCoro::Task<Outcome> checkFirmware();
+    QCoro::Task<Outcome> modeKnob();
+    QCoro::Task<Outcome> sensorStep();
+    QCoro::Task<Outcome> programmingPage();
+    QCoro::Task<Outcome> knobPage();
+    QCoro::Task<Outcome> finalStart();
+    void writeRecord();
+    void endFailed();
+    void endPassed();
+    // What a wait that returned tells: the run was replaced, STOP was pressed, or it goes on.
+    Outcome interrupted(quint64 runId) const;
+    bool current(quint64 runId) const { return m_runId == runId; }
+    void setStep(int step);
+    void setTask(int index, FieldColour colour);
+    void setDeadline(qint64 limitMs);
+    void tick();
+    void showMessage(const QString &caption, const QString &text);
+    void update() { Q_EMIT changed(); }
+
+    Context m_c;
+    const FamilyProfile *m_profile = nullptr;
+    ProductState m_product;
+    SequenceView m_view;
+    QStringList m_errors;
+    std::array<int, kEepromPlanSize> m_plan{};
+    bool m_hasSpecialLabel = false;
+    SpecialLabel m_special;
+    QString m_requiredVersion;
+    QString m_lastRecordPath;
+    SerialNumbers m_serials;
+    bool m_running = false;
+    bool m_passFlag = false;
+    bool m_stopPressed = false;
+    int m_pressed = 0;
+    quint64 m_runId = 0;
+    StopToken m_token; // of the run in progress
+    qint64 m_startMs = 0;
+    qint64 m_deadlineMs = -1;
+    Timer m_tick;
+    Notifier m_wake;
+    // Last member: destroyed first, so a run unwinds while everything it touches is still there.
+    OpScope m_scope;
+};
+
+} // namespace vc

@@ -1,0 +1,703 @@
+// The production sequence on the in-process unit line and the test clock: a DV product from code entry to
+// PASS, the programming's plan, read-back and firmware rules, configuring only, STOP and time-outs at every
+// wait, a new product in the middle of programming; and the record files with their network copy.
+
+#include "common/Prompts.h"
+#include "production/core/DeviceTypeFile.h"
+#include "production/sequence/OrderIntake.h"
+#include "production/sequence/ProductionLinkTimer.h"
+#include "production/sequence/ProductionRecord.h"
+#include "production/sequence/ProductionSequence.h"
+#include "support/UnitLine.h"
+#include "unitsim/simulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vc;
+using Press = ProductionSequence::Press;
+
+namespace {
+
+const QByteArray kDeviceTypes = "[BESTAANDEEXPERTCODES]\r\n0=MXC.DV22\r\n1=MXC.DVA4\r\n"
+                                "[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\nEEPROM011=28\r\nEEPROM100=1\r\n";
+// Values only the default file gives (never written, only expected); the simulated unit starts with them.
+const QByteArray kDefaults = "[EEPROMDV]\r\nEEPROM_0=1\r\nEEPROM_1=0\r\nEEPROM_2=1\r\nEEPROM_20=7\r\nEEPROM_254=3\r\n";
+const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 11, 12, 345));
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The command of a frame as the tool wrote it ("WEE010020", "PON", "REL1"); empty for the single "Z".
+QString commandOf(const QString &written)
+{
+    QString body = written;
+    if (!body.startsWith(u'<') || !body.endsWith(u'>'))
+        return {};
+    body = body.mid(1, body.size() - 2);
+    if (body.startsWith(QStringLiteral("00999")))
+        body = body.mid(5);
+    body.chop(3); // checksum
+    return body.size() > 13 ? body.mid(13) : QString();
+}
+
+class FakeLabels final : public ProductLabelPrinter
+{
+public:
+    bool special = false;
+    SpecialLabel texts;
+    QString specialSerial;
+    QStringList printed; // serial numbers
+    void setSpecialLabel(bool enabled, const SpecialLabel &t) override
+    {
+        special = enabled;
+        texts = t;
+    }
+    void setSpecialSerial(const QString &serial) override { specialSerial = serial; }
+    QCoro::Task<void> printProductLabel(ProductState, QString serial, StopToken) override
+    {
+        printed.append(serial);
+        co_return;
+    }
+};
+
+ProductState dvProduct(bool enkel, const QString &code = QStringLiteral("MXC.DV22"))
+{
+    ProductState p;
+    p.orderNr = QStringLiteral("0010230394400001");
+    p.configCode = code;
+    p.familyIndex = FamilyDV;
+    p.familyCode = QStringLiteral("DV");
+    p.modeNumber = code.at(6) == u'A' ? QStringLiteral("10") : QString(code.at(6));
+    p.modeDigitValue = p.modeNumber.toInt();
+    p.submodeDigit = code.at(7);
+    const auto sub = submodeSetting(FamilyDV, code.at(7));
+    p.controlPanelFitted = sub->controlPanelFitted;
+    p.submodeValue = sub->submodeValue;
+    p.roomSensor = roomSensorShown(FamilyDV, p.modeDigitValue);
+    p.waterSensor = waterSensorShown(p.modeDigitValue);
+    p.enkelConfig = enkel;
+    return p;
+}
+
+// The line, the production window's link timer, the record writer and the engine, in one test folder.
+class Rig
+{
+public:
+    explicit Rig(const QStringList &simArgs = {}, const QByteArray &deviceTypes = kDeviceTypes)
+    {
+        ini = dir.filePath("inifiles");
+        writeFile(ini + "/Toestellen.ini", deviceTypes);
+        writeFile(ini + "/EEPROM_DV.ini", kDefaults);
+        QStringList args{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
+                         ini + "/EEPROM_DV.ini"};
+        line = std::make_unique<test::InProcessUnitLine>(args + simArgs);
+        timer = std::make_unique<ProductionLinkTimer>(line->session());
+        timer->start();
+        records = std::make_unique<RecordWriter>(dir.filePath("ProductionLogfileDir"), dir.filePath("outbox"));
+        ProductionSequence::Context c;
+        c.link = &line->session();
+        c.linkTimer = timer.get();
+        c.records = records.get();
+        c.labels = &labels;
+        c.iniFolder = ini;
+        c.now = [] { return kNow; };
+        c.sensorText = [](int, SensorCase k) { return QStringLiteral("sensor text %1").arg(int(k)); };
+        seq = std::make_unique<ProductionSequence>(c);
+        QObject::connect(&line->session().serial(), &LineTransport::comMemoLine, [this](const QString &t) {
+            const QString cmd = commandOf(t);
+            if (!cmd.isEmpty() && (sent.isEmpty() || sent.last() != cmd))
+                sent.append(cmd);
+        });
+        QObject::connect(seq.get(), &ProductionSequence::changed, [this] {
+            if (steps.isEmpty() || steps.last() != seq->view().step)
+                steps.append(seq->view().step);
+        });
+    }
+    ~Rig()
+    {
+        seq.reset();
+        records.reset();
+        timer.reset();
+    }
+
+    bool run(const std::function<bool()> &done, qint64 maxMs) { return line->runUntil(done, maxMs); }
+    bool reach(int step, qint64 maxMs = 60000)
+    {
+        return run([this, step] { return seq->view().step == step; }, maxMs);
+    }
+    bool ended(qint64 maxMs = 120000)
+    {
+        return run([this] { return !seq->isRunning(); }, maxMs);
+    }
+    sim::Controller &unit() { return line->devices().unit(); }
+    QStringList recordNames() const
+    {
+        return QDir(dir.filePath("ProductionLogfileDir")).entryList({"*.txt"}, QDir::Files, QDir::Name);
+    }
+    QStringList writtenAddresses() const
+    {
+        QStringList out;
+        for (const QString &c : sent)
+            if (c.startsWith("WEE") && !out.contains(c.mid(3, 3)))
+                out.append(c.mid(3, 3));
+        return out;
+    }
+    // Steps 1..7 as an operator who finds everything right; ends on the programming page.
+    bool operateToProgramming()
+    {
+        const std::pair<int, Press> answers[] = {{1, Press::GoOn}, {2, Press::GoOn}, {3, Press::GoOn}, {4, Press::No},
+                                                 {5, Press::GoOn}, {6, Press::Yes},  {7, Press::GoOn}};
+        for (const auto &[step, press] : answers) {
+            if (seq->view().step > step && seq->product().enkelConfig)
+                continue;
+            if (seq->product().enkelConfig && (step < 3 || (step > 3 && step < 7)))
+                continue;
+            if (!reach(step))
+                return false;
+            seq->press(press);
+        }
+        return reach(8);
+    }
+    bool programmed(qint64 maxMs = 120000)
+    {
+        return run([this] { return seq->view().goOnEnabled || seq->view().result == SequenceView::Result::Fail; },
+                   maxMs)
+               && seq->view().goOnEnabled;
+    }
+
+    QTemporaryDir dir;
+    QString ini;
+    std::unique_ptr<test::InProcessUnitLine> line;
+    std::unique_ptr<ProductionLinkTimer> timer;
+    std::unique_ptr<RecordWriter> records;
+    FakeLabels labels;
+    std::unique_ptr<ProductionSequence> seq;
+    QStringList sent;
+    QList<int> steps;
+};
+
+QStringList dvPlanWrites()
+{
+    return {"003", "004", "010", "011", "100", "242", "243", "244", "245", "247", "248", "249", "303", "304"};
+}
+
+} // namespace
+
+class TestProductionSequence : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void dvProductFromCodeToPass();
+    void derivedValues_data();
+    void derivedValues();
+    void planSources_data();
+    void planSources();
+    void readBackRules_data();
+    void readBackRules();
+    void firmwareComparedAsText_data();
+    void firmwareComparedAsText();
+    void configuringOnlyRunsItsSteps();
+    void stopAndTimeOutEndWithAFailRecord_data();
+    void stopAndTimeOutEndWithAFailRecord();
+    void newProductInTheMiddleOfProgramming();
+    void refusedToNumberProgramsNothing();
+
+    void serialNumbers_data();
+    void serialNumbers();
+    void recordLayoutPerFamily();
+    void recordsAreWholeAndFolderIsMade();
+    void networkMissingKeepsRecordAndForwardsLater();
+
+private:
+    PromptService m_prompts;
+};
+
+void TestProductionSequence::init()
+{
+    PromptService::install(&m_prompts);
+    // Messages (record errors) are acknowledged; everything else stays open for the test to see.
+    m_prompts.autoAnswer = [](const PromptService::Open &o) { return int(o.prompt.buttons.indexOf("OK")); };
+}
+
+void TestProductionSequence::cleanup()
+{
+    PromptService::install(nullptr);
+}
+
+void TestProductionSequence::dvProductFromCodeToPass()
+{
+    Rig rig;
+    CodeTables codes;
+    QVERIFY(codes.load(DeviceTypeFile(rig.ini + "/Toestellen.ini")).ok);
+    OrderIntake intake(codes, nullptr);
+    QObject::connect(&intake, &OrderIntake::productStarted, rig.seq.get(), &ProductionSequence::start);
+    QSignalSpy results(rig.seq.get(), &ProductionSequence::resultShown);
+    m_prompts.autoAnswer = [](const PromptService::Open &o) { return int(o.prompt.buttons.indexOf("DV T02")); };
+    intake.setOrderNr("0010230394400001");
+    intake.setAutoMode(false); // no database type: the operator picks it
+    intake.setConfigCode("MXC.DV22");
+    intake.ConfigCodeKeyUp();
+    QVERIFY(rig.reach(1, 1000));
+    QCOMPARE(rig.seq->view().testPanel, FieldColour::Yellow);
+
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(rig.programmed());
+    for (FieldColour c : rig.seq->view().tasks)
+        QCOMPARE(c, FieldColour::Lime);
+    QVERIFY(rig.seq->errors().isEmpty());
+    rig.seq->press(Press::GoOn);
+    QVERIFY(rig.reach(10));
+    QCOMPARE(rig.seq->view().knobMeasured, QStringLiteral("2"));
+    QCOMPARE(rig.seq->view().sensorCase, SensorCase::WaterOnly);
+    QCOMPARE(rig.seq->view().sensorText, QStringLiteral("sensor text 1"));
+    // The sensor step waits for the PC link to be unplugged, however long that takes.
+    rig.line->clock().advance(30000);
+    QCOMPARE(rig.seq->view().step, 10);
+    rig.unit().setPcLink(false);
+    QVERIFY(rig.run([&] { return !rig.timer->connected(); }, 20000));
+    QCOMPARE(rig.seq->view().step, 10);
+    rig.seq->press(Press::GoOn);
+    QVERIFY(rig.ended());
+
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().at(0).toBool(), true);
+    QCOMPARE(rig.seq->view().testPanel, FieldColour::Lime);
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Lime);
+    QCOMPARE(rig.steps, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}));
+
+    const QStringList expected = QStringList{"REL1"} + [] {
+        QStringList w;
+        const QStringList values{"001", "002", "020", "028", "001", "068", "086", "050", "050", "026", "012", "015",
+                                 "001", "002"};
+        const QStringList addresses = dvPlanWrites();
+        for (int i = 0; i < addresses.size(); ++i)
+            w.append("WEE" + addresses[i] + values[i]);
+        return w;
+    }() + QStringList{"PEE", "INF", "PON", "WEE004002", "INF009"};
+    QCOMPARE(rig.sent, expected);
+
+    QCOMPARE(rig.recordNames(), QStringList{"2026121510111234_MXC.DV22.txt"});
+    QCOMPARE(rig.labels.printed, QStringList{"2026121510111234"});
+    QByteArray reference = readFile(QFINDTESTDATA("data/dv_passed_record.txt"));
+    QVERIFY(!reference.isEmpty());
+    const QString testTime = rig.seq->view().testTime;
+    QVERIFY2(testTime.toDouble() > 30.0, qPrintable(testTime)); // the unplug wait alone took 30 s
+    reference.replace("@TESTTIJD@", testTime.toLatin1());
+    QCOMPARE(readFile(rig.dir.filePath("ProductionLogfileDir/" + rig.recordNames().first())), reference);
+    QCOMPARE(rig.seq->requiredVersion(), QStringLiteral("0"));
+}
+
+void TestProductionSequence::derivedValues_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QList<int>>("values"); // 3 303 4 304 242 243 244 245
+    QTest::newRow("DV22") << "MXC.DV22" << QList<int>{1, 1, 2, 2, 'D', 'V', '2', '2'};
+    QTest::newRow("mode A: first character of 10") << "MXC.DVA4" << QList<int>{2, 2, 1, 1, 'D', 'V', '1', '4'};
+}
+
+void TestProductionSequence::derivedValues()
+{
+    QFETCH(QString, code);
+    QFETCH(QList<int>, values);
+    std::array<int, kEepromPlanSize> plan;
+    plan.fill(-1);
+    ProductionSequence::applyDerivedValues(dvProduct(false, code), QDate(2031, 2, 3), plan);
+    const int addresses[] = {3, 303, 4, 304, 242, 243, 244, 245};
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(plan[size_t(addresses[i])], values[i]);
+    QCOMPARE(plan[247], 31);
+    QCOMPARE(plan[248], 2);
+    QCOMPARE(plan[249], 3);
+    QCOMPARE(std::count_if(plan.begin(), plan.end(), [](int v) { return v >= 0; }), 11);
+}
+
+void TestProductionSequence::planSources_data()
+{
+    QTest::addColumn<QByteArray>("toFile"); // empty: no TO-number file
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<int>("at10");
+    QTest::addColumn<bool>("special");
+
+    QTest::newRow("device-type file") << QByteArray() << dvPlanWrites() << 20 << false;
+    QStringList fromTo = dvPlanWrites();
+    fromTo.removeAll("011");
+    fromTo.removeAll("100");
+    fromTo.append("500");
+    QTest::newRow("TO-number file") << QByteArray("[DV]\r\nEEPROM010=33\r\nEEPROM500=9\r\n[LABEL]\r\n"
+                                                  "PRINTSPECIALLABEL=1\r\nNAME=Spec\r\nMAXPOWER=9W\r\n")
+                                    << fromTo << 33 << true;
+}
+
+void TestProductionSequence::planSources()
+{
+    QFETCH(QByteArray, toFile);
+    QFETCH(QStringList, written);
+    QFETCH(int, at10);
+    QFETCH(bool, special);
+    Rig rig;
+    ProductState p = dvProduct(true);
+    if (!toFile.isEmpty()) {
+        p.toNumber = "TO123456";
+        p.toNumberFile = rig.dir.filePath("000_TONUMMERS/TO123456.ini");
+        writeFile(p.toNumberFile, toFile);
+    }
+    rig.seq->start(p, 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(rig.programmed());
+    QCOMPARE(rig.writtenAddresses(), written);
+    QCOMPARE(rig.seq->plan()[10], at10);
+    QCOMPARE(rig.unit().eeprom(10), at10);
+    // Only in the default file: expected, never written.
+    QCOMPARE(rig.seq->plan()[20], 7);
+    QCOMPARE(rig.seq->view().toPanelVisible, !toFile.isEmpty());
+    if (!toFile.isEmpty())
+        QCOMPARE(rig.seq->view().toPanelText, QStringLiteral("TO NR : TO123456"));
+    QCOMPARE(rig.labels.special, special);
+    QCOMPARE(rig.labels.texts.name, special ? QStringLiteral("Spec") : QString());
+
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    const QByteArray record = readFile(rig.seq->lastRecordPath());
+    QCOMPARE(record.contains("\r\nNAME = Spec\r\nCONFIGCODE = \r\nMAXPOWER = 9W\r\nVOLTAGE = \r\n[EEPROMDATA]"), special);
+    QCOMPARE(rig.labels.specialSerial.isEmpty(), !special);
+}
+
+void TestProductionSequence::readBackRules_data()
+{
+    QTest::addColumn<QStringList>("unitValues"); // "address=value" set in the unit before programming
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<bool>("passes");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString line = QStringLiteral("%1 : %2 in product moet zijn : %3");
+    QTest::newRow("all agree") << QStringList() << QStringList() << true << QStringList();
+    QTest::newRow("one differs") << QStringList{"500=7"} << QStringList() << true
+                                 << QStringList{line.arg(500).arg(7).arg(255)};
+    QTest::newRow("two differ, newest first") << QStringList{"500=7", "600=8"} << QStringList() << false
+                                              << QStringList{line.arg(600).arg(8).arg(255), line.arg(500).arg(7).arg(255)};
+    QTest::newRow("a written address that keeps its value")
+        << QStringList() << QStringList{"--stuck-address", "11"} << true << QStringList{line.arg(11).arg(255).arg(28)};
+    QTest::newRow("address 0 always agrees") << QStringList{"0=99", "500=7"} << QStringList() << true
+                                             << QStringList{line.arg(500).arg(7).arg(255)};
+    QTest::newRow("address 254 anything but erased") << QStringList{"254=9", "500=7"} << QStringList() << true
+                                                     << QStringList{line.arg(500).arg(7).arg(255)};
+    QTest::newRow("address 254 erased") << QStringList{"254=255", "500=7"} << QStringList() << false
+                                        << QStringList{line.arg(500).arg(7).arg(255), line.arg(254).arg(255).arg(3)};
+    QTest::newRow("listing never ends") << QStringList() << QStringList{"--listing-cut", "500"} << false
+                                        << QStringList();
+}
+
+void TestProductionSequence::readBackRules()
+{
+    QFETCH(QStringList, unitValues);
+    QFETCH(QStringList, simArgs);
+    QFETCH(bool, passes);
+    QFETCH(QStringList, errors);
+    Rig rig(simArgs);
+    for (const QString &kv : unitValues)
+        QVERIFY(rig.unit().setEeprom(kv.section('=', 0, 0).toInt(), kv.section('=', 1).toInt()));
+    QSignalSpy lines(rig.seq.get(), &ProductionSequence::errorLine);
+    rig.seq->start(dvProduct(true), 3);
+    QVERIFY(rig.operateToProgramming());
+    QCOMPARE(rig.programmed(), passes);
+    QCOMPARE(rig.seq->errors(), errors);
+    QCOMPARE(lines.size(), errors.size());
+    QCOMPARE(rig.seq->view().tasks[3], passes ? FieldColour::Lime : FieldColour::Yellow);
+    if (!passes) {
+        QCOMPARE(rig.seq->view().tasks[4], FieldColour::White);
+        QCOMPARE(rig.seq->view().step, 8); // waits on its page for START or STOP
+        QVERIFY(rig.seq->view().startEnabled);
+    }
+}
+
+void TestProductionSequence::firmwareComparedAsText_data()
+{
+    QTest::addColumn<QByteArray>("required");
+    QTest::addColumn<QString>("unitFirmware");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("1.2 = 1.2") << QByteArray("1.2") << "1.2" << true;
+    QTest::newRow("2.3 = 2.3") << QByteArray("2.3") << "2.3" << true;
+    QTest::newRow("2.30 never matches 2.3") << QByteArray("2.30") << "2.3" << false;
+    QTest::newRow("older unit") << QByteArray("1.3") << "1.2" << false;
+}
+
+void TestProductionSequence::firmwareComparedAsText()
+{
+    QFETCH(QByteArray, required);
+    QFETCH(QString, unitFirmware);
+    QFETCH(bool, passes);
+    QByteArray types = kDeviceTypes;
+    types.replace("SWVERSION=1.2", "SWVERSION=" + required);
+    Rig rig({"--firmware", unitFirmware}, types);
+    rig.seq->start(dvProduct(true), 3);
+    QVERIFY(rig.operateToProgramming());
+    const qint64 start = rig.line->clock().nowMs();
+    QCOMPARE(rig.programmed(400000), passes);
+    QCOMPARE(rig.seq->view().tasks[4], passes ? FieldColour::Lime : FieldColour::Yellow);
+    QCOMPARE(rig.seq->requiredVersion(), QString::fromLatin1(required));
+    if (!passes) // the firmware task gives up at its limit, not before
+        QVERIFY(rig.line->clock().nowMs() - start >= sequencelimits::kFirmwareMs);
+}
+
+void TestProductionSequence::configuringOnlyRunsItsSteps()
+{
+    Rig rig;
+    rig.seq->start(dvProduct(true), 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(rig.programmed());
+    rig.seq->press(Press::GoOn);
+    QVERIFY(rig.reach(10));
+    rig.unit().setPcLink(false);
+    // Passes step 10 by itself once the link drops.
+    QVERIFY(rig.ended());
+    QCOMPARE(rig.steps, (QList<int>{3, 7, 8, 9, 10, 11, 0}));
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Pass);
+    QCOMPARE(rig.recordNames().size(), 1);
+    QVERIFY(!rig.recordNames().first().startsWith("FAIL_"));
+}
+
+void TestProductionSequence::stopAndTimeOutEndWithAFailRecord_data()
+{
+    QTest::addColumn<int>("step");          // where the product is when it happens
+    QTest::addColumn<QString>("how");       // "stop", "timeout", "no", "yes"
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<qint64>("waitMs");     // program time to let pass before it
+
+    for (int s : {1, 2, 3, 5, 7})
+        QTest::addRow("STOP at step %d", s) << s << "stop" << QStringList() << qint64(0);
+    QTest::newRow("fans stopped: time-out") << 4 << "timeout" << QStringList() << qint64(sequencelimits::kFanCheckMs);
+    QTest::newRow("fans stopped: JA") << 4 << "yes" << QStringList() << qint64(0);
+    QTest::newRow("fans stopped: STOP") << 4 << "stop" << QStringList() << qint64(0);
+    QTest::newRow("fans run: NEE") << 6 << "no" << QStringList() << qint64(0);
+    QTest::newRow("fans run: time-out") << 6 << "timeout" << QStringList() << qint64(sequencelimits::kFanCheckMs);
+    QTest::newRow("connect: silent unit, then STOP") << 8 << "timeout" << QStringList{"--silent"}
+                                                     << qint64(sequencelimits::kConnectMs + 1000);
+    QTest::newRow("writes unanswered, then STOP") << 8 << "timeout" << QStringList{"--ignore", "WEE"} << qint64(90000);
+    QTest::newRow("STOP while writing") << 8 << "stop" << QStringList{"--late", "3000"} << qint64(8000);
+    QTest::newRow("knob in the wrong place, then STOP") << 9 << "timeout" << QStringList{"--mode-switch", "5"}
+                                                        << qint64(sequencelimits::kModeKnobMs + 1000);
+    QTest::newRow("STOP while waiting for the unplug") << 10 << "stop" << QStringList() << qint64(20000);
+}
+
+void TestProductionSequence::stopAndTimeOutEndWithAFailRecord()
+{
+    QFETCH(int, step);
+    QFETCH(QString, how);
+    QFETCH(QStringList, simArgs);
+    QFETCH(qint64, waitMs);
+    Rig rig(simArgs);
+    QSignalSpy results(rig.seq.get(), &ProductionSequence::resultShown);
+    rig.seq->start(dvProduct(false), 1);
+    const std::pair<int, Press> answers[] = {{1, Press::GoOn}, {2, Press::GoOn}, {3, Press::GoOn}, {4, Press::No},
+                                             {5, Press::GoOn}, {6, Press::Yes},  {7, Press::GoOn}};
+    for (const auto &[s, press] : answers) {
+        if (s >= step)
+            break;
+        QVERIFY(rig.reach(s));
+        rig.seq->press(press);
+    }
+    if (step == 9 || step == 10) {
+        QVERIFY(rig.reach(8));
+        QVERIFY(rig.programmed());
+        rig.seq->press(Press::GoOn);
+    }
+    QVERIFY(rig.reach(step, 120000));
+    rig.line->clock().advance(waitMs);
+    if (how == "stop" || step >= 8) {
+        QVERIFY2(rig.seq->isRunning(), "a failed task waits on its page");
+        if (how == "timeout")
+            QTRY_COMPARE(rig.seq->view().result, SequenceView::Result::Fail);
+        rig.seq->stopClicked();
+    } else if (how != "timeout") {
+        rig.seq->press(how == "yes" ? Press::Yes : Press::No);
+    }
+    QVERIFY(rig.ended(5000));
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
+    QCOMPARE(rig.seq->view().testPanel, FieldColour::Red);
+    QVERIFY(!rig.seq->passFlag());
+    const QStringList names = rig.recordNames();
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(names.first().startsWith("FAIL_"), qPrintable(names.first()));
+    QVERIFY(readFile(rig.seq->lastRecordPath()).contains("\r\nTEST RESULT = 0\r\n"));
+    QVERIFY(rig.labels.printed.isEmpty());
+    QVERIFY(!results.isEmpty());
+    // Nothing of the ended product goes on sending.
+    const QStringList sent = rig.sent;
+    rig.line->clock().advance(30000);
+    QStringList later = rig.sent.mid(sent.size());
+    later.removeAll("INF009");
+    QCOMPARE(later, QStringList());
+}
+
+void TestProductionSequence::newProductInTheMiddleOfProgramming()
+{
+    Rig rig({"--late", "200"});
+    rig.seq->start(dvProduct(true), 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(rig.run([&] { return rig.unit().eeprom(10) == 20; }, 60000)); // writing has begun
+    QVERIFY(rig.seq->view().tasks[2] == FieldColour::Yellow);
+    const int writes = rig.line->received("WEE");
+
+    rig.seq->start(dvProduct(false), 1);
+    QCOMPARE(rig.seq->view().step, 1);
+    QVERIFY(rig.seq->isRunning());
+    rig.line->clock().advance(60000);
+    QCOMPARE(rig.line->received("WEE"), writes);
+    QCOMPARE(rig.line->received("PEE"), 0);
+    QCOMPARE(rig.seq->view().step, 1);
+    QCOMPARE(rig.seq->view().tasks[2], FieldColour::White);
+    QVERIFY(rig.recordNames().isEmpty());
+    // The new product runs normally.
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(rig.programmed());
+}
+
+void TestProductionSequence::refusedToNumberProgramsNothing()
+{
+    Rig rig;
+    writeFile(rig.dir.filePath("evil.ini"), "[DV]\r\nEEPROM010=99\r\n");
+    ProductState p = dvProduct(true);
+    p.toNumber = "../evil";
+    p.toNumberFile = rig.dir.filePath("000_TONUMMERS/../evil.ini");
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    rig.seq->start(p, 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(!rig.programmed());
+    QCOMPARE(rig.line->received("WEE"), 0);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().at(1).toString().contains("../evil"));
+}
+
+void TestProductionSequence::serialNumbers_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::addColumn<QString>("serial");
+    QTest::newRow("325 ms") << 325 << "2014101316231232";
+    QTest::newRow("5 ms") << 5 << "2014101316231205";
+    QTest::newRow("50 ms") << 50 << "2014101316231250";
+    QTest::newRow("0 ms") << 0 << "2014101316231200";
+}
+
+void TestProductionSequence::serialNumbers()
+{
+    QFETCH(int, ms);
+    QFETCH(QString, serial);
+    const QDateTime at(QDate(2014, 10, 13), QTime(16, 23, 12, ms));
+    QCOMPARE(productionSerialNumber(at), serial);
+    // Two records in the same hundredth of a second never share a number.
+    SerialNumbers numbers;
+    const QString first = numbers.next(at);
+    const QString second = numbers.next(at.addMSecs(1));
+    QCOMPARE(first, serial);
+    QVERIFY(second != first);
+    QVERIFY(second > first);
+}
+
+void TestProductionSequence::recordLayoutPerFamily()
+{
+    RecordData d;
+    d.configCode = "MXC.PE41";
+    d.serialNumber = "2014101316231232";
+    d.fwVersion = "1.2";
+    d.orderNr = "42";
+    d.testTime = "3.5";
+    d.toNumber = "TO1";
+    d.eeprom.fill(255);
+    d.eeprom[7] = 7;
+    d.familyIndex = FamilyPE;
+    d.peReference = "HVEWxxxxx120081234567";
+    d.peWidth = "120";
+    d.peFanType = "08";
+    d.peControlType = "02";
+    const QByteArray pe = formatRecord(d);
+    QVERIFY(pe.startsWith("[PRODUCTDATA]\r\nCONFIGURATIECODE = MXC.PE41\r\nSERIENUMMER = 2014101316231232\r\n"
+                          "FWVERSIE = 1.2\r\nOrderNr = 42\r\nTestTijd = 3.5\r\nTONummer = TO1\r\nTEST RESULT = 0\r\n"
+                          "ToestelTYpe = HVEWxxxxx120081234567\r\nToestelBreedte = 120\r\nToestelVentType = 08\r\n"
+                          "ToestelSturingType = 02\r\n[EEPROMDATA]\r\n000 = 255\r\n"));
+    QVERIFY(pe.contains("\r\n007 = 007\r\n"));
+    QVERIFY(pe.endsWith("\r\n999 = 255\r\n\r\n"));
+    QCOMPARE(pe.count("\r\n"), 1 + 7 + 4 + 1 + 1000 + 1);
+    QCOMPARE(recordFileName(d), QStringLiteral("FAIL_2014101316231232_MXC.PE41.txt"));
+
+    d.familyIndex = FamilyDV;
+    d.passed = true;
+    const QByteArray dv = formatRecord(d);
+    QVERIFY(dv.contains("\r\nTOnr = TO1\r\nTEST RESULT = 1\r\n[EEPROMDATA]\r\n"));
+    QCOMPARE(recordFileName(d), QStringLiteral("2014101316231232_MXC.PE41.txt"));
+    d.familyIndex = FamilySO;
+    QVERIFY(formatRecord(d).contains("\r\nTONummer = TO1\r\n"));
+}
+
+void TestProductionSequence::recordsAreWholeAndFolderIsMade()
+{
+    QTemporaryDir dir;
+    // Modes without the folder made at start-up: the first record makes it.
+    RecordWriter writer(dir.filePath("ProductionLogfileDir"), dir.filePath("outbox"));
+    const RecordWriter::Result r = writer.write("a.txt", "one\r\n");
+    QVERIFY2(r.localWritten, qPrintable(r.error));
+    QVERIFY(r.networkWritten);
+    QCOMPARE(readFile(r.localPath), QByteArray("one\r\n"));
+    // Overwritten as a whole; no temporary file stays behind.
+    QVERIFY(writer.write("a.txt", "two\r\n").localWritten);
+    QCOMPARE(readFile(r.localPath), QByteArray("two\r\n"));
+    QCOMPARE(QDir(dir.filePath("ProductionLogfileDir")).entryList(QDir::Files), QStringList{"a.txt"});
+    // A folder that cannot be made: reported, nothing written.
+    writeFile(dir.filePath("blocked"), "file, not a folder");
+    RecordWriter blocked(dir.filePath("blocked/records"), dir.filePath("outbox2"));
+    const RecordWriter::Result b = blocked.write("a.txt", "x");
+    QVERIFY(!b.localWritten);
+    QVERIFY(!b.error.isEmpty());
+}
+
+void TestProductionSequence::networkMissingKeepsRecordAndForwardsLater()
+{
+    Rig rig;
+    const QString share = rig.dir.filePath("share/records/");
+    rig.records->setNetworkFolder(share);
+    QSignalSpy waiting(rig.records.get(), &RecordWriter::waitingCountChanged);
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    rig.seq->start(dvProduct(true), 3);
+    QVERIFY(rig.reach(3));
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK"));
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Red);
+    const QStringList local = rig.recordNames();
+    QCOMPARE(local.size(), 1);
+    QCOMPARE(rig.records->waitingCount(), 1);
+    QCOMPARE(waiting.last().at(0).toInt(), 1);
+    QVERIFY2(!QDir(share).exists(), "a missing share is never made locally");
+
+    // The share comes back: within a minute the record is there, once, under its own name.
+    QVERIFY(QDir().mkpath(share));
+    rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+    QCOMPARE(QDir(share).entryList(QDir::Files), local);
+    QCOMPARE(readFile(share + local.first()), readFile(rig.seq->lastRecordPath()));
+    QCOMPARE(rig.records->waitingCount(), 0);
+    QCOMPARE(waiting.last().at(0).toInt(), 0);
+    rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+    QCOMPARE(QDir(share).entryList(QDir::Files), local);
+}
+
+QTEST_GUILESS_MAIN(TestProductionSequence)
+#include "tst_productionsequence.moc"
