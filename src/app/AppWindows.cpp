@@ -149,6 +149,11 @@ UidWindowSeam *AppWindows::uid() const
     return dynamic_cast<UidWindowSeam *>(window(QStringLiteral("TUID")));
 }
 
+LabelWindowSeam *AppWindows::labelWindow() const
+{
+    return dynamic_cast<LabelWindowSeam *>(window(QStringLiteral("TPrintLabel")));
+}
+
 QString AppWindows::stationWindowClass(OperatingMode mode)
 {
     if (mode.isBoosterStation())

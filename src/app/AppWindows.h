@@ -67,6 +67,7 @@ public:
     ProductionWindowSeam *production() const;
     StationWindowSeam *station(const QString &className) const;
     UidWindowSeam *uid() const;
+    LabelWindowSeam *labelWindow() const;
     // The class name of the window a station mode shows ("TKVBProdForm", ...); empty for other modes.
     static QString stationWindowClass(OperatingMode mode);
 

@@ -16,6 +16,9 @@
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
 #include "monitor/StatusView.h"
+#include "production/ui/TMTO.h"
+#include "production/ui/TProductie.h"
+#include "production/ui/TResultWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -39,6 +42,42 @@ void embedScrolling(QWidget *host, QWidget *page)
 
 } // namespace
 
+void wireProduction(AppWindows &windows)
+{
+    windows.setFactory(QStringLiteral("TMTO"), [](AppWindows &w) {
+        return new TMTO(w.operatingMode(), w.mainWindow()->folders.inifiles, PromptService::instance());
+    });
+    windows.setFactory(QStringLiteral("TFAILFORM"), [](AppWindows &) { return new TFAILFORM(PromptService::instance()); });
+    windows.setFactory(QStringLiteral("TPASS"), [](AppWindows &) { return new TPASS(PromptService::instance()); });
+    windows.setFactory(QStringLiteral("TProductie"), [](AppWindows &w) {
+        TForm1 *main = w.mainWindow();
+        auto *production = new TProductie(TProductie::Context{main->link(), PromptService::instance(),
+                                                              OperatingMode(w.operatingMode()), main->folders.inifiles});
+        TProductie::Hooks &h = production->hooks;
+        h.showSerialWindow = [&w] {
+            if (TRS232 *serial = w.serialWindow()) {
+                serial->show();
+                serial->raise();
+            }
+        };
+        h.showMainWindow = [main] {
+            main->show();
+            main->raise();
+        };
+        h.labelWindow = [&w] { return w.labelWindow(); };
+        // The statistics window comes later; until then the button does nothing.
+        h.showStatistics = [] {};
+        // The production window is the line's working window: closing it ends the program as closing the
+        // main window does (port closed, folder monitor stopped).
+        h.endProgram = [main] { main->close(); };
+        if (auto *query = qobject_cast<TMTO *>(w.window(QStringLiteral("TMTO"))))
+            production->useOrderQuery(&query->query());
+        production->useResultWindows(qobject_cast<TResultWindow *>(w.window(QStringLiteral("TPASS"))),
+                                     qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM"))));
+        return production;
+    });
+}
+
 void wireSubsystems(AppWindows &windows)
 {
     windows.prepareMainWindow = [&windows](TForm1 &form) { new AppSubsystems(form, windows); };
@@ -48,6 +87,7 @@ void wireSubsystems(AppWindows &windows)
             progress->attach(&parts->logfiles->replay());
         return progress;
     });
+    wireProduction(windows);
     windows.windowsCreated = [](AppWindows &w) {
         if (AppSubsystems *parts = AppSubsystems::of(w.mainWindow()))
             parts->windowsCreated();
@@ -69,6 +109,10 @@ AppSubsystems::AppSubsystems(TForm1 &form, AppWindows &windows) : QObject(&form)
     form.hooks.stopFolderMonitor = [m = folderMonitor] { m->Terminate(); };
 
     startup = new ConnectionStartup(form, windows, monitor, folderMonitor, this);
+    startup->hooks.openProductionDatabase = [&windows] {
+        if (auto *query = qobject_cast<TMTO *>(windows.window(QStringLiteral("TMTO"))))
+            query->startUp();
+    };
     form.hooks.connectionStartup = [s = startup] { s->StartupTimerTimer(); };
 }
 

@@ -22,6 +22,8 @@ class TDirMonitorThread;
 
 // Sets the makers and hooks of windows so that createAll() builds the whole program.
 void wireSubsystems(AppWindows &windows);
+// The production line's windows: the query window, PASS and FAIL, the production window.
+void wireProduction(AppWindows &windows);
 
 // The subsystems of the main window, made while the main window is prepared (before its creation
 // handler) and living as long as it does.

@@ -56,6 +56,8 @@ void PromptView::show(int id)
     if (it == open.end())
         return;
     const Prompt &p = it->prompt;
+    if (!p.presenter.isEmpty())
+        return;
 
     auto *parentWidget = qobject_cast<QWidget *>(p.parent);
     if (!parentWidget)

@@ -37,6 +37,9 @@ struct Prompt
     bool showCountdown = false;
     // Which window the view centres the prompt on; nullptr: the active window.
     QObject *parent = nullptr;
+    // Set when a window of its own shows this prompt (the full-screen PASS and FAIL windows, by their class
+    // name); the general view then leaves it alone.
+    QString presenter;
 
     // A message box's buttons in the order the program offers them (Ok, Yes, No, Cancel).
     static Prompt message(const QString &caption, const QString &text, Dialogs::Buttons buttons = Dialogs::Ok,

@@ -40,6 +40,15 @@ public:
     virtual bool isProductionShown() const = 0;
 };
 
+// The label window, as the production window sees it.
+class LabelWindowSeam
+{
+public:
+    virtual ~LabelWindowSeam() = default;
+    // The production window's "LABEL" button: the label window on its special label page.
+    virtual void openSpecialLabelPage() = 0;
+};
+
 // A stand-alone test station's window (booster board, controller board, activator unit).
 class StationWindowSeam
 {
