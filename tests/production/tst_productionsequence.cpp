@@ -5,7 +5,7 @@
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/sequence/OrderIntake.h"
-#include "production/sequence/ProductionLinkTimer.h"
+#include "common/NumberFormat.h"
 #include "production/sequence/ProductionRecord.h"
 #include "production/sequence/ProductionSequence.h"
 #include "support/UnitLine.h"
@@ -54,6 +54,48 @@ QString commandOf(const QString &written)
     body.chop(3); // checksum
     return body.size() > 13 ? body.mid(13) : QString();
 }
+
+// The production window's link timer as the sequence relies on it: "Z" while the unit is lost, the listing
+// every third second while waiting for the unplug, the link's and the listing's countdowns.
+class LineTimer : public QObject
+{
+public:
+    explicit LineTimer(LinkSession &link) : m_link(link)
+    {
+        QObject::connect(&m_timer, &Timer::timeout, this, [this] { tick(); });
+        m_timer.start(200);
+    }
+    bool waitingForUnplug = false;
+    QString version = QStringLiteral("N/A");
+    bool connected() const { return m_link.state().aliveCount >= 1; }
+
+private:
+    void tick()
+    {
+        DeviceState &s = m_link.state();
+        if (m_link.communicationSwitch()) {
+            if (s.aliveCount >= 1) {
+                if (m_timer.interval() != 1000)
+                    m_timer.setInterval(1000);
+                m_phase = (m_phase + 1) % 3;
+                if (m_phase == 0 && waitingForUnplug)
+                    m_link.serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
+            } else {
+                m_link.serial().SendRaw(QStringLiteral("Z"));
+                if (m_timer.interval() != 200)
+                    m_timer.setInterval(200);
+            }
+        }
+        m_link.health().countDown();
+        s.infAlive = --s.infAliveCount >= 1;
+        s.infAliveCount = qMax(0, s.infAliveCount);
+        if (s.aliveCount >= 1)
+            version = fmt::formatFloat(QStringLiteral("0.0"), s.currentUnit()->value(0));
+    }
+    LinkSession &m_link;
+    Timer m_timer;
+    int m_phase = 0;
+};
 
 class FakeLabels final : public ProductLabelPrinter
 {
@@ -106,12 +148,12 @@ public:
         QStringList args{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
                          ini + "/EEPROM_DV.ini"};
         line = std::make_unique<test::InProcessUnitLine>(args + simArgs);
-        timer = std::make_unique<ProductionLinkTimer>(line->session());
-        timer->start();
+        timer = std::make_unique<LineTimer>(line->session());
         records = std::make_unique<RecordWriter>(dir.filePath("ProductionLogfileDir"), dir.filePath("outbox"));
         ProductionSequence::Context c;
         c.link = &line->session();
-        c.linkTimer = timer.get();
+        c.setWaitingForUnplug = [this](bool on) { timer->waitingForUnplug = on; };
+        c.shownVersion = [this] { return timer->version; };
         c.records = records.get();
         c.labels = &labels;
         c.iniFolder = ini;
@@ -183,7 +225,7 @@ public:
     QTemporaryDir dir;
     QString ini;
     std::unique_ptr<test::InProcessUnitLine> line;
-    std::unique_ptr<ProductionLinkTimer> timer;
+    std::unique_ptr<LineTimer> timer;
     std::unique_ptr<RecordWriter> records;
     FakeLabels labels;
     std::unique_ptr<ProductionSequence> seq;

@@ -4,7 +4,6 @@
 #include "common/Prompts.h"
 #include "link/LinkSession.h"
 #include "production/sequence/OrderIntake.h"
-#include "production/sequence/ProductionLinkTimer.h"
 
 #include <QDir>
 
@@ -40,13 +39,16 @@ qint64 nowMs()
 
 ProductionSequence::ProductionSequence(Context context, QObject *parent) : QObject(parent), m_c(std::move(context))
 {
-    Q_ASSERT(m_c.link && m_c.linkTimer && m_c.records);
+    Q_ASSERT(m_c.link && m_c.records);
+    if (!m_c.setWaitingForUnplug)
+        m_c.setWaitingForUnplug = [](bool) {};
     m_plan.fill(-1);
     m_tick.setInterval(250);
     connect(&m_tick, &Timer::timeout, this, &ProductionSequence::tick);
     connect(m_c.link->decoder().notifier(), &Notifier::changed, &m_wake, &Notifier::notify);
     connect(&m_c.link->health(), &LinkHealth::linkUpChanged, &m_wake, &Notifier::notify);
-    connect(m_c.linkTimer, &ProductionLinkTimer::changed, &m_wake, &Notifier::notify);
+    // The link timer changes `infAlive` on its ticks without a signal: look again at every tick of ours.
+    connect(&m_tick, &Timer::timeout, &m_wake, &Notifier::notify);
 }
 
 ProductionSequence::~ProductionSequence()
@@ -105,7 +107,7 @@ void ProductionSequence::cancel()
     m_running = false;
     m_scope.stop();
     m_tick.stop();
-    m_c.linkTimer->setWaitingForUnplug(false);
+    m_c.setWaitingForUnplug(false);
 }
 
 void ProductionSequence::stopClicked()
@@ -477,7 +479,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
     m_requiredVersion =
         DeviceTypeFile(QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName))).swVersion(family);
     const double required = fmt::toDoubleDef(m_requiredVersion, 0.0);
-    const double before = fmt::toDoubleDef(m_c.linkTimer->versionText(), 0.0);
+    const double before = fmt::toDoubleDef(m_c.shownVersion ? m_c.shownVersion() : QString(), 0.0);
 
     for (;;) {
         const qint64 elapsed = nowMs() - start;
@@ -590,13 +592,13 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
         m_view.sensorText = m_c.sensorText ? m_c.sensorText(m_product.familyIndex, m_view.sensorCase) : QString();
     }
     update();
-    m_c.linkTimer->setWaitingForUnplug(true);
+    m_c.setWaitingForUnplug(true);
     const DeviceState *state = &m_c.link->state();
     auto wait = waitUntil([state] { return state->aliveCount < 1; }, kNoLimit, &m_wake, m_token);
     co_await wait;
     if (const Outcome o = interrupted(id); o != Outcome::Done)
         co_return o;
-    m_c.linkTimer->setWaitingForUnplug(false);
+    m_c.setWaitingForUnplug(false);
     co_return Outcome::Done;
 }
 
@@ -672,7 +674,7 @@ void ProductionSequence::endFailed()
     m_tick.stop();
     tick();
     m_deadlineMs = -1;
-    m_c.linkTimer->setWaitingForUnplug(false);
+    m_c.setWaitingForUnplug(false);
     m_view.step = 0;
     m_view.testPanel = FieldColour::Red;
     writeRecord();

@@ -45,7 +45,6 @@
 namespace vc {
 
 class LinkSession;
-class ProductionLinkTimer;
 
 // The label window as the sequence needs it.
 class ProductLabelPrinter
@@ -106,7 +105,11 @@ public:
     struct Context
     {
         LinkSession *link = nullptr;         // required
-        ProductionLinkTimer *linkTimer = nullptr; // required: the connection display and INF lamp
+        // The production window's link timer: asks for the listing every third second while set (the
+        // answers keep the link up until the operator unplugs it), and keeps `infAlive` and the firmware
+        // version the connection group shows.
+        std::function<void(bool)> setWaitingForUnplug;
+        std::function<QString()> shownVersion;
         RecordWriter *records = nullptr;     // required
         ProductLabelPrinter *labels = nullptr; // optional: no label without it
         QString iniFolder;                   // "Toestellen.ini", "EEPROM_xx.ini"
