@@ -3,6 +3,7 @@
 #include "common/NumberFormat.h"
 #include "common/Prompts.h"
 #include "link/LinkSession.h"
+#include "production/sequence/EepromPlanTasks.h"
 #include "production/sequence/OrderIntake.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ ProductionSequence::~ProductionSequence()
 
 QString ProductionSequence::writeFrame(int address, int value)
 {
-    return QStringLiteral("<PCU999MXC999ZWEE") + three(address) + three(value) + u'>';
+    return eepromWriteFrame(address, value);
 }
 
 void ProductionSequence::applyDerivedValues(const ProductState &p, const QDate &today,
@@ -357,7 +358,6 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
 {
     const quint64 id = m_runId;
     setDeadline(m_profile->eepromWriteLimitMs);
-    const qint64 start = nowMs();
     m_plan.fill(-1);
 
     const QString deviceTypePath = QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName));
@@ -388,81 +388,33 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
     applyDerivedValues(m_product, m_c.now().date(), m_plan);
     update();
 
-    DeviceState &state = m_c.link->state();
-    for (int address = 0; address < kEepromPlanSize; ++address) {
-        const int value = m_plan[size_t(address)];
-        if (value < 0)
-            continue;
-        state.writeAckPending = 1;
-        auto w = m_c.link->WriteSetRepeatDelayAndCheckTimeout(writeFrame(address, value), sequencelimits::kWriteRepeatMs,
-                                                             m_token);
-        co_await w;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
-            co_return o;
-        if (nowMs() - start > m_profile->eepromWriteLimitMs)
-            co_return Outcome::Failed;
-    }
-    co_return Outcome::Done;
+    auto write = writeEepromPlan(*m_c.link, m_plan, m_profile->eepromWriteLimitMs, m_token);
+    const bool written = co_await write;
+    if (const Outcome o = interrupted(id); o != Outcome::Done)
+        co_return o;
+    co_return written ? Outcome::Done : Outcome::Failed;
 }
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
 {
     const quint64 id = m_runId;
     setDeadline(sequencelimits::kVerifyMs);
-    const qint64 start = nowMs();
-    DeviceState &state = m_c.link->state();
-    state.eepromDumpDone = 0;
-    UnitRecord *unit = state.currentUnit();
-    unit->eeprom.fill(255.0f);
-    unit->clearEepromRead();
     const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
     const EepromDefaults defaults = readEepromDefaults(
         QDir(m_c.iniFolder).filePath(eepromDefaultsFileName(family)), eepromDefaultsSection(family));
     for (size_t i = 0; i < m_plan.size(); ++i)
         if (m_plan[i] < 0)
             m_plan[i] = defaults.values[i];
-    state.eepromAnswerSeen = false;
-    int compare = 999;
-
-    while (nowMs() - start < sequencelimits::kVerifyMs && compare == 999) {
-        if (!state.eepromAnswerSeen) {
-            m_c.link->setCommunicationSwitch(false);
-            state.eepromDumpActive = 1;
-            auto ask = m_c.link->WriteAndCheckTimeout(kReadEeprom, m_token);
-            co_await ask;
-        } else {
-            auto wait = waitUntil([&state] { return state.eepromDumpDone == 1; }, start + sequencelimits::kVerifyMs,
-                                  &m_wake, m_token);
-            co_await wait;
-        }
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
-            co_return o;
-        if (state.eepromDumpDone != 1)
-            continue;
-        // The unit may have moved to another address record with its first answer.
-        unit = state.currentUnit();
-        int agree = 0;
-        for (int i = 0; i < kEepromPlanSize; ++i) {
-            const double readBack = unit->eeprom[size_t(i)];
-            const int planned = m_plan[size_t(i)];
-            // Address 0 is the unit's own; 254 holds what the unit made of it, anything but erased will do.
-            const bool ok = i == 0 || readBack == planned || (i == 254 && readBack != 255.0);
-            if (ok) {
-                ++agree;
-                continue;
-            }
-            compare = 0;
-            const QString line = QString::number(i) + QStringLiteral(" : ") + fmt::formatFloat(QStringLiteral("0."), readBack)
-                                 + QStringLiteral(" in product moet zijn : ") + QString::number(planned);
-            m_errors.prepend(line);
-            Q_EMIT errorLine(line);
-        }
-        if (agree >= kEepromPlanSize - 1)
-            compare = 1;
+    auto verify = verifyEepromPlan(*m_c.link, m_plan, sequencelimits::kVerifyMs, &m_wake, m_token);
+    const ReadBackResult result = co_await verify;
+    if (const Outcome o = interrupted(id); o != Outcome::Done)
+        co_return o;
+    // The memo shows the newest line on top: lines go in from the oldest.
+    for (auto it = result.errorLines.crbegin(); it != result.errorLines.crend(); ++it) {
+        m_errors.prepend(*it);
+        Q_EMIT errorLine(*it);
     }
-    if (compare != 1)
-        co_return Outcome::Failed;
-    co_return Outcome::Done;
+    co_return result.agreed() ? Outcome::Done : Outcome::Failed;
 }
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()

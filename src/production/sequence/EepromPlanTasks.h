@@ -1,0 +1,45 @@
+#pragma once
+// The two EEPROM tasks of the programming, apart from the sequence so they can be timed on their own: write
+// every planned address, and read the whole EEPROM back and compare it with what must be there.
+//
+// Both run under the caller's stop token and return as soon as it is stopped; the caller tells a stop from
+// a failure by its own token.
+
+#include "common/Waits.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+
+#include <array>
+
+namespace vc {
+
+class LinkSession;
+
+using EepromValues = std::array<int, 1000>;
+
+// "<PCU999MXC999ZWEE" + address + value (three digits each) + ">".
+QString eepromWriteFrame(int address, int value);
+
+// Writes every address with a value >= 0, in address order, each repeated every 100 ms until acknowledged
+// (7 s each at most). False when stopped or when the writes took longer than limitMs.
+QCoro::Task<bool> writeEepromPlan(LinkSession &link, EepromValues plan, qint64 limitMs, StopToken stop);
+
+struct ReadBackResult
+{
+    enum class Verdict { Agreed, Differs, NoListing };
+    Verdict verdict = Verdict::NoListing;
+    // One line per disagreeing address, newest (highest address) first:
+    // address + " : " + value read + " in product moet zijn : " + value expected.
+    QStringList errorLines;
+    bool agreed() const { return verdict == Verdict::Agreed; }
+};
+
+// Asks for the EEPROM listing of the unit (again while nothing answers) and compares the whole of it with
+// expected once it is complete. Address 0 always agrees; address 254 agrees with anything but the erased 255.
+// One disagreeing address is tolerated (it is listed); two or more are not. NoListing when the listing did
+// not complete within limitMs. wake: raised after every received frame.
+QCoro::Task<ReadBackResult> verifyEepromPlan(LinkSession &link, EepromValues expected, qint64 limitMs,
+                                             const Notifier *wake, StopToken stop);
+
+} // namespace vc
