@@ -16,6 +16,8 @@
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
 #include "monitor/StatusView.h"
+#include "production/core/DeviceTypeFile.h"
+#include "production/stats/TStatistiek.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/TProductie.h"
 #include "production/ui/TResultWindow.h"
@@ -65,8 +67,12 @@ void wireProduction(AppWindows &windows)
             main->raise();
         };
         h.labelWindow = [&w] { return w.labelWindow(); };
-        // The statistics window comes later; until then the button does nothing.
-        h.showStatistics = [] {};
+        h.showStatistics = [&w] {
+            if (QWidget *statistics = w.window(QStringLiteral("TStatistiek"))) {
+                statistics->show();
+                statistics->raise();
+            }
+        };
         // The production window is the line's working window: closing it ends the program as closing the
         // main window does (port closed, folder monitor stopped).
         h.endProgram = [main] { main->close(); };
@@ -75,6 +81,15 @@ void wireProduction(AppWindows &windows)
         production->useResultWindows(qobject_cast<TResultWindow *>(w.window(QStringLiteral("TPASS"))),
                                      qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM"))));
         return production;
+    });
+    // The records counted are those on the network share where the line keeps them (modes with the
+    // database), else those of the start folder.
+    windows.setFactory(QStringLiteral("TStatistiek"), [](AppWindows &w) {
+        TForm1 *main = w.mainWindow();
+        const QString folder = OperatingMode(w.operatingMode()).usesProductionDatabase()
+                                   ? ServerFolders::read(main->folders.settingsFile()).logfileDir
+                                   : main->folders.start;
+        return new stats::TStatistiek(folder);
     });
 }
 

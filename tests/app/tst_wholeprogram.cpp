@@ -17,6 +17,11 @@
 #include "logging/TDirMonitorThread.h"
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
+#include "production/db/OrderQuery.h"
+#include "production/ui/OtherPage.h"
+#include "production/ui/StartPage.h"
+#include "production/ui/TMTO.h"
+#include "production/ui/TProductie.h"
 #include "support/AppTestEnvironment.h"
 #include "support/UnitSim.h"
 
@@ -330,6 +335,78 @@ private Q_SLOTS:
         QCOMPARE(p.form().PageControl2->tabText(0), mode == 20 ? QStringLiteral("KVBC.11") : QStringLiteral("OMXC.001"));
         QVERIFY(p.form().Timer1->isActive());
         QVERIFY(p.env.dialogs.shown.isEmpty());
+    }
+
+    // The production modes start on the production window with their presets; 9 and 10 open the order
+    // database and show the design-time lookup in the query window, 11 and 12 never touch it. Closing the
+    // production window ends the program.
+    void productionLineStartUp_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("autoMode");
+        QTest::addColumn<bool>("enkelConfig");
+        QTest::addColumn<bool>("toAuto");
+        QTest::addColumn<bool>("orderEntry");
+        QTest::addColumn<bool>("database");
+        QTest::newRow("9: line with database") << 9 << true << false << true << true << true;
+        QTest::newRow("10: configure with database") << 10 << false << true << true << true << true;
+        QTest::newRow("11: configure without database") << 11 << false << true << true << true << false;
+        QTest::newRow("12: bare line") << 12 << false << false << false << false << false;
+    }
+    void productionLineStartUp()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, autoMode);
+        QFETCH(bool, enkelConfig);
+        QFETCH(bool, toAuto);
+        QFETCH(bool, orderEntry);
+        QFETCH(bool, database);
+        Program p(mode);
+        QVERIFY(p.writeSettings("VER=1\r\n"));
+        for (const char *name : {"Toestellen.ini", "Language.ini", "production.sql"})
+            QVERIFY(QFile::copy(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + QLatin1String(name),
+                                p.env.path(QStringLiteral("inifiles/") + QLatin1String(name))));
+        p.start();
+        p.serial().findChild<QPushButton *>("btnCancel")->click();
+        QTRY_VERIFY(!p.parts().startup->isRunning());
+
+        auto *production = qobject_cast<vc::TProductie *>(p.windows.productionWindow());
+        QVERIFY(production);
+        QCOMPARE(p.visibleWindows(), QStringList{"TProductie"});
+        QVERIFY(production->Timer1->isActive());
+        QCOMPARE(production->PageControl1->currentIndex(), 0);
+        QVERIFY(!production->PageControl1->isTabVisible(production->otherPageIndex()));
+        QCOMPARE(production->start->CheckBox1->isChecked(), autoMode);
+        QCOMPARE(production->start->EnkelConfig->isChecked(), enkelConfig);
+        QCOMPARE(production->start->TOAuto->isChecked(), toAuto);
+        QCOMPARE(production->start->OrderNr->isVisible(), orderEntry);
+        QCOMPARE(production->start->TONummer->isVisible(), orderEntry);
+        // The shipped device-type file and language are in force.
+        QVERIFY(production->codeTables().findExpertCode(QStringLiteral("MXC.DV22")));
+        QCOMPARE(production->start->Label2->text(), QStringLiteral("Scan het productie ordernummer"));
+
+        auto *query = qobject_cast<vc::TMTO *>(p.windows.window("TMTO"));
+        QVERIFY(query);
+        if (database) {
+            QTRY_COMPARE(query->DBGrid1->rowCount(), 1);
+            QCOMPARE(query->DBGrid1->item(0, 0)->text(), QStringLiteral("1200"));
+            QCOMPARE(query->query().lookupsRun(), 1);
+        } else {
+            QCOMPARE(query->DBGrid1->rowCount(), 0);
+            QCOMPARE(query->query().lookupsRun(), 0);
+            QVERIFY(!QFile::exists(p.env.path("inifiles/production.db")));
+        }
+        QVERIFY(!query->isVisible());
+        QVERIFY(vc::PromptService::instance().openPrompts().isEmpty());
+
+        // "Statistiek" (on the page the line does not show) opens the statistics window.
+        production->other->BitBtn30->click();
+        QVERIFY(p.windows.window("TStatistiek")->isVisible());
+
+        QCOMPARE(p.env.control.quitCount, 0);
+        QVERIFY(production->close());
+        p.env.clock.advance(500);
+        QCOMPARE(p.env.control.quitCount, 1);
     }
 
     void boosterServiceOffersOnlyTheBoosterPage()
