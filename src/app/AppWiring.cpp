@@ -16,7 +16,6 @@
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
 #include "monitor/StatusView.h"
-#include "production/core/DeviceTypeFile.h"
 #include "production/stats/TStatistiek.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/TProductie.h"
@@ -42,10 +41,19 @@ void embedScrolling(QWidget *host, QWidget *page)
     TForm1::embed(host, area);
 }
 
+QString statisticsFolder(const TForm1 &main)
+{
+    return stats::recordFolder(main.databaseEnabled, main.folders.settingsFile(), main.folders.productionLog,
+                               main.folders.start);
+}
+
 } // namespace
 
 void wireProduction(AppWindows &windows)
 {
+    windows.setFactory(QStringLiteral("TStatistiek"), [](AppWindows &w) {
+        return new stats::TStatistiek(statisticsFolder(*w.mainWindow()));
+    });
     windows.setFactory(QStringLiteral("TMTO"), [](AppWindows &w) {
         return new TMTO(w.operatingMode(), w.mainWindow()->folders.inifiles, PromptService::instance());
     });
@@ -67,11 +75,13 @@ void wireProduction(AppWindows &windows)
             main->raise();
         };
         h.labelWindow = [&w] { return w.labelWindow(); };
-        h.showStatistics = [&w] {
-            if (QWidget *statistics = w.window(QStringLiteral("TStatistiek"))) {
-                statistics->show();
-                statistics->raise();
-            }
+        h.showStatistics = [&w, main] {
+            auto *statistics = qobject_cast<stats::TStatistiek *>(w.window(QStringLiteral("TStatistiek")));
+            if (!statistics)
+                return;
+            statistics->setFolder(statisticsFolder(*main));
+            statistics->show();
+            statistics->raise();
         };
         // The production window is the line's working window: closing it ends the program as closing the
         // main window does (port closed, folder monitor stopped).
@@ -81,15 +91,6 @@ void wireProduction(AppWindows &windows)
         production->useResultWindows(qobject_cast<TResultWindow *>(w.window(QStringLiteral("TPASS"))),
                                      qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM"))));
         return production;
-    });
-    // The records counted are those on the network share where the line keeps them (modes with the
-    // database), else those of the start folder.
-    windows.setFactory(QStringLiteral("TStatistiek"), [](AppWindows &w) {
-        TForm1 *main = w.mainWindow();
-        const QString folder = OperatingMode(w.operatingMode()).usesProductionDatabase()
-                                   ? ServerFolders::read(main->folders.settingsFile()).logfileDir
-                                   : main->folders.start;
-        return new stats::TStatistiek(folder);
     });
 }
 

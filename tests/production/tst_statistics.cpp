@@ -121,6 +121,31 @@ private Q_SLOTS:
         QTEST(vc::stats::averageText(tally), "expected");
     }
 
+    void recordFolder_data()
+    {
+        QTest::addColumn<bool>("database");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("expected");
+        const QByteArray share = "[PATH]\r\nsServerLogfileDir = \\\\server\\records\\\r\n";
+        QTest::newRow("database: network folder") << true << share << "/start/ProductionLogfileDir/"
+                                                  << "//server/records/";
+        QTest::newRow("no database: local records") << false << share << "/start/ProductionLogfileDir/"
+                                                    << "/start/ProductionLogfileDir/";
+        QTest::newRow("no record folder: start folder") << false << share << QString() << "/start/";
+    }
+    void recordFolder()
+    {
+        QFETCH(bool, database);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, local);
+        QTemporaryDir dir;
+        put(dir.path(), QStringLiteral("setings.ini"), settings);
+        QTEST(vc::stats::recordFolder(database, dir.filePath(QStringLiteral("setings.ini")), local,
+                                      QStringLiteral("/start/")),
+              "expected");
+    }
+
     // Every listed record counts, the first one too; names match the filter whatever their case.
     void windowCountsFamilyAndFails()
     {

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/NumberFormat.h"
+#include "production/core/DeviceTypeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,14 @@ QString averageText(const Tally &tally)
     if (!tally.hasAverage())
         return QString::fromLatin1(noAverageText);
     return fmt::floatToStr(double(tally.average()));
+}
+
+QString recordFolder(bool databaseEnabled, const QString &settingsFile, const QString &localRecords,
+                     const QString &startFolder)
+{
+    if (databaseEnabled)
+        return ServerFolders::read(settingsFile).logfileDir.replace(u'\\', u'/');
+    return localRecords.isEmpty() ? startFolder : localRecords;
 }
 
 } // namespace vc::stats

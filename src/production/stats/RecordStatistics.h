@@ -49,4 +49,11 @@ Tally countFiles(const QString &folder, const QStringList &names, const std::ato
 QString averageText(const Tally &tally);
 inline constexpr const char *noAverageText = "-";
 
+// The folder whose records the statistics count: the network record folder ("sServerLogfileDir" in the
+// settings file, written for Windows) when the production database is in use. Without the database the
+// line's records are in the local record folder, since the program's own folder holds none; a mode
+// without a record folder lists the start folder.
+QString recordFolder(bool databaseEnabled, const QString &settingsFile, const QString &localRecords,
+                     const QString &startFolder);
+
 } // namespace vc::stats

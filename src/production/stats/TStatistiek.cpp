@@ -66,7 +66,6 @@ TStatistiek::TStatistiek(const QString &folder, QWidget *parent)
     connect(m_filter, &QComboBox::currentIndexChanged, this,
             [this](int i) { m_list->setMask(m_filter->itemData(i).toString()); });
     m_list->setMask(m_filter->itemData(0).toString());
-    m_list->setDirectory(folder);
 
     m_time = resultText(this, "StaticText5");
     m_duvan = resultText(this, "StaticText2");
@@ -131,9 +130,8 @@ TStatistiek::TStatistiek(const QString &folder, QWidget *parent)
     m_refresh->setInterval(300);
     connect(m_refresh, &QTimer::timeout, m_list, &FileListBox::refresh);
     m_watcher = new QFileSystemWatcher(this);
-    if (QDir(folder).exists())
-        m_watcher->addPath(folder);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_refresh, qOverload<>(&QTimer::start));
+    setFolder(folder);
 }
 
 TStatistiek::~TStatistiek()
@@ -144,6 +142,19 @@ TStatistiek::~TStatistiek()
 }
 
 QString TStatistiek::folder() const { return m_list->directory(); }
+
+void TStatistiek::setFolder(const QString &folder)
+{
+    if (!m_list->directory().isEmpty() && QDir(m_list->directory()) == QDir(folder))
+        return;
+    stopCounting();
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    m_list->setDirectory(folder);
+    // A network folder that is not there now is listed empty; it is not watched until it is set again.
+    if (QDir(folder).exists())
+        m_watcher->addPath(folder);
+}
 
 bool TStatistiek::isCounting() const { return m_count.isRunning(); }
 

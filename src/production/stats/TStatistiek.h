@@ -35,6 +35,9 @@ public:
     ~TStatistiek() override;
 
     QString folder() const;
+    // Lists and watches another folder (the network record folder is known only once the operating mode
+    // has been set up).
+    void setFolder(const QString &folder);
     bool isCounting() const;
 
     // Filter items of FilterComboBox1.
