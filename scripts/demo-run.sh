@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs an already built tool against the unit simulator in a working folder of its own.
-# Usage: scripts/demo-run.sh controller|booster WORKDIR
+# Usage: scripts/demo-run.sh controller|booster|production WORKDIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -10,10 +10,19 @@ bin=$root/build/bin
 case "$kind" in
   controller) mode=1;  simargs=(--device-type 1 --mode-switch 3) ;;
   booster)    mode=20; simargs=(--device-type 9 --mode-switch 8 --eeprom "$root/samples/settings/StandardTabel.dbi") ;;
-  *) echo "unknown unit kind '$kind' (controller or booster)" >&2; exit 2 ;;
+  # The production line with the sample order database: a controller on the line, as a product would be.
+  production) mode=9;  simargs=(--device-type 1 --mode-switch 0) ;;
+  *) echo "unknown unit kind '$kind' (controller, booster or production)" >&2; exit 2 ;;
 esac
 
 mkdir -p "$work/inifiles" "$work/settings"
+if [ "$kind" = production ]; then
+  # The sample device-type, EEPROM, language files and order database script (the database is made from it
+  # at the first start); files already there are kept, so edits survive a restart.
+  cp -n "$root"/samples/inifiles/* "$work/inifiles/"
+  echo "Sample orders to scan into the order number (Enter looks them up):" >&2
+  sed -n "s/^ *('\([0-9]*\)', 'MXC_BESTELREF', '\([^']*\)'.*/  \1  \2/p" "$root/samples/inifiles/production.sql" >&2
+fi
 # Sample settings tables: the default table and a demonstration table (clamping off).
 cp -n "$root"/samples/settings/*.dbi "$root"/samples/settings/*.DBI "$work/settings/" 2>/dev/null || true
 link="$work/unit-port"

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Takes a picture of the main window running against the unit simulator on a virtual display.
-# Usage: scripts/screenshot.sh controller|booster OUTPUT.png [seconds to wait, default 12]
+# Takes a picture of the main window running against the unit simulator on a virtual display, or of the
+# production window on the line with the sample order database; "query" draws the order query window after a
+# lookup of the sample database (no display needed).
+# Usage: scripts/screenshot.sh controller|booster|production|query OUTPUT.png [seconds to wait, default 12]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
 out=$(realpath -m "${2:-$root/docs/$kind.png}")
 wait=${3:-12}
+if [ "$kind" = query ]; then
+  mkdir -p "$(dirname "$out")"
+  exec "$root/build/bin/windowshots" "$root/samples/inifiles" "$out"
+fi
 for p in xvfb xauth imagemagick x11-utils; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth imagemagick x11-utils; break; }
@@ -21,8 +27,8 @@ DISPLAY=$display VELOCON_UNATTENDED=1 bash "$root/scripts/demo-run.sh" "$kind" "
 demo=$!
 sleep "$wait"
 mkdir -p "$(dirname "$out")"
-# The main window alone: its caption names the mode ("Customer mode", "KVB mode").
-case "$kind" in controller) caption="Customer mode" ;; *) caption="KVB mode" ;; esac
+# The window alone: the main window's caption names the mode ("Customer mode", "KVB mode").
+case "$kind" in controller) caption="Customer mode" ;; production) caption="Production page" ;; *) caption="KVB mode" ;; esac
 win=$(DISPLAY=$display xwininfo -root -tree | awk -v c="\"$caption\"" 'index($0, c) {print $1; exit}')
 DISPLAY=$display import -window "${win:-root}" "$out"
 kill $demo 2>/dev/null || true

@@ -84,6 +84,7 @@ void TMTO::refresh()
 {
     const OrderQuery &q = *m_query;
     QuerryText->setText(q.queryText());
+    QuerryText->setCursorPosition(0);
     GetWaarde->setEnabled(q.lookupButtonEnabled());
     if (MTOReturnWaarde->text() != q.result())
         MTOReturnWaarde->setText(q.result());
