@@ -1,0 +1,105 @@
+#include "production/core/SerialNumbers.h"
+
+#include "common/Clock.h"
+
+#include <QMutexLocker>
+
+namespace vc {
+
+namespace {
+
+QString twoDigits(int value)
+{
+    return QString::number(value).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+SerialNumbers::SerialNumbers() : SerialNumbers(QDateTime::currentDateTime()) {}
+
+SerialNumbers::SerialNumbers(const QDateTime &wallTime)
+{
+    setOrigin(wallTime);
+}
+
+SerialNumbers &SerialNumbers::shared()
+{
+    static SerialNumbers source;
+    return source;
+}
+
+void SerialNumbers::setOrigin(const QDateTime &wallTime)
+{
+    QMutexLocker lock(&m_mutex);
+    m_originUtcMs = wallTime.toMSecsSinceEpoch();
+    m_originClockMs = Clock::instance().nowMs();
+    m_lastIssuedMs.reset();
+}
+
+QDateTime SerialNumbers::now() const
+{
+    QMutexLocker lock(&m_mutex);
+    return nowLocked();
+}
+
+QDateTime SerialNumbers::nowLocked() const
+{
+    const qint64 elapsed = Clock::instance().nowMs() - m_originClockMs;
+    return QDateTime::fromMSecsSinceEpoch(m_originUtcMs + elapsed);
+}
+
+QString SerialNumbers::productionText(const QDateTime &time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    // "at least two digits, cut to the first two": 5 -> "05", 50 -> "50", 325 -> "32".
+    const QString ms = twoDigits(t.msec()).left(2);
+    return QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + twoDigits(d.month())
+           + twoDigits(d.day()) + twoDigits(t.hour()) + twoDigits(t.minute()) + twoDigits(t.second()) + ms;
+}
+
+QString SerialNumbers::stationText(int lineNumber, const QDateTime &time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    return twoDigits(lineNumber) + twoDigits(d.year() % 100) + twoDigits(d.month()) + twoDigits(d.day())
+           + twoDigits(t.hour()) + twoDigits(t.minute()) + twoDigits(t.second()) + twoDigits(t.msec() / 10);
+}
+
+template <typename Format>
+SerialNumber SerialNumbers::issueWith(Format format)
+{
+    QMutexLocker lock(&m_mutex);
+    QDateTime time = nowLocked();
+    // Program time only moves on, so a request never stands before the last number unless a burst walked
+    // ahead of the clock: it then starts after that number instead of stepping over the whole burst again.
+    // A new origin (the wall clock set back) starts where it says and steps over what it meets.
+    if (m_lastIssuedMs && time.toMSecsSinceEpoch() <= *m_lastIssuedMs)
+        time = QDateTime::fromMSecsSinceEpoch(*m_lastIssuedMs + 1);
+    QString text = format(time);
+    while (m_issued.contains(text)) {
+        time = time.addMSecs(1);
+        text = format(time);
+    }
+    m_issued.insert(text);
+    m_lastIssuedMs = time.toMSecsSinceEpoch();
+    return {text, time};
+}
+
+SerialNumber SerialNumbers::issue()
+{
+    return issueWith([](const QDateTime &t) { return productionText(t); });
+}
+
+SerialNumber SerialNumbers::issueStation(int lineNumber)
+{
+    return issueWith([lineNumber](const QDateTime &t) { return stationText(lineNumber, t); });
+}
+
+bool SerialNumbers::wasIssued(const QString &text) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_issued.contains(text);
+}
+
+} // namespace vc
