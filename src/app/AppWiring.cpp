@@ -104,6 +104,7 @@ void wireSubsystems(AppWindows &windows)
         return progress;
     });
     wireProduction(windows);
+    wireStations(windows);
     windows.windowsCreated = [](AppWindows &w) {
         if (AppSubsystems *parts = AppSubsystems::of(w.mainWindow()))
             parts->windowsCreated();

@@ -24,6 +24,8 @@ class TDirMonitorThread;
 void wireSubsystems(AppWindows &windows);
 // The production line's windows: the query window, PASS and FAIL, the production window.
 void wireProduction(AppWindows &windows);
+// The stations' windows and the UID tool.
+void wireStations(AppWindows &windows);
 
 // The subsystems of the main window, made while the main window is prepared (before its creation
 // handler) and living as long as it does.
