@@ -1,6 +1,8 @@
-// The production sequence on the in-process unit line and the test clock: a DV product from code entry to
-// PASS, the programming's plan, read-back and firmware rules, configuring only, STOP and time-outs at every
-// wait, a new product in the middle of programming; and the record files with their network copy.
+// The production sequence on the in-process unit line and the test clock: one table of family x case (each
+// family from code entry to PASS with its record, and where the families differ: write limit, PON repeat,
+// the Pelmo keys and red-LED check, STOP while writing, sensor texts), the programming's plan, read-back and
+// firmware rules, configuring only, STOP and time-outs at every wait, a new product in the middle of
+// programming; and the record files with their network copy.
 
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
@@ -22,10 +24,20 @@ using Press = ProductionSequence::Press;
 
 namespace {
 
-const QByteArray kDeviceTypes = "[BESTAANDEEXPERTCODES]\r\n0=MXC.DV22\r\n1=MXC.DVA4\r\n"
-                                "[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\nEEPROM011=28\r\nEEPROM100=1\r\n";
+const QByteArray kDeviceTypes =
+    "[BESTAANDEEXPERTCODES]\r\n0=MXC.DV22\r\n1=MXC.DVA4\r\n2=MXC.SO22\r\n3=MXC.MI22\r\n4=MXC.PE22\r\n"
+    "[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\nEEPROM011=28\r\nEEPROM100=1\r\n"
+    "[SOLEN]\r\nSWVERSION=1.2\r\nEEPROM010=21\r\nEEPROM011=28\r\nEEPROM100=1\r\n"
+    "[MIRAT]\r\nSWVERSION=1.2\r\nEEPROM010=22\r\nEEPROM011=28\r\nEEPROM100=1\r\n"
+    // A Pelmo unit's values per width and fan type; plain "EEPROMnnn" keys are not its own.
+    "[PELMO]\r\nSWVERSION=1.2\r\nEEPROM010=99\r\nEEPROM12008_010=30\r\nEEPROM12008_011=28\r\nEEPROM12008_100=1\r\n"
+    "EEPROM12012_010=31\r\nEEPROM12012_011=28\r\nEEPROM12012_100=1\r\nEEPROM08008_010=32\r\n";
 // Values only the default file gives (never written, only expected); the simulated unit starts with them.
-const QByteArray kDefaults = "[EEPROMDV]\r\nEEPROM_0=1\r\nEEPROM_1=0\r\nEEPROM_2=1\r\nEEPROM_20=7\r\nEEPROM_254=3\r\n";
+const QByteArray kDefaultValues = "EEPROM_0=1\r\nEEPROM_1=0\r\nEEPROM_2=1\r\nEEPROM_20=7\r\nEEPROM_254=3\r\n";
+const QByteArray kDefaults = "[EEPROMDV]\r\n" + kDefaultValues;
+// Pelmo unit type references: width 120, fan type 08 or 12, control type 02.
+const QString kPelmo08 = QStringLiteral("HVEW12345120081234567");
+const QString kPelmo12 = QStringLiteral("HVEW12345120121234567");
 const QDateTime kNow(QDate(2026, 12, 15), QTime(10, 11, 12, 345));
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -117,23 +129,35 @@ public:
     }
 };
 
-ProductState dvProduct(bool enkel, const QString &code = QStringLiteral("MXC.DV22"))
+ProductState product(bool enkel, const QString &code, const QString &pelmoReference = kPelmo08)
 {
     ProductState p;
     p.orderNr = QStringLiteral("0010230394400001");
     p.configCode = code;
-    p.familyIndex = FamilyDV;
-    p.familyCode = QStringLiteral("DV");
+    p.familyCode = code.mid(4, 2);
+    p.familyIndex = familyByCode(p.familyCode)->index;
     p.modeNumber = code.at(6) == u'A' ? QStringLiteral("10") : QString(code.at(6));
     p.modeDigitValue = p.modeNumber.toInt();
     p.submodeDigit = code.at(7);
-    const auto sub = submodeSetting(FamilyDV, code.at(7));
+    const auto sub = submodeSetting(p.familyIndex, code.at(7));
     p.controlPanelFitted = sub->controlPanelFitted;
     p.submodeValue = sub->submodeValue;
-    p.roomSensor = roomSensorShown(FamilyDV, p.modeDigitValue);
+    p.roomSensor = roomSensorShown(p.familyIndex, p.modeDigitValue);
     p.waterSensor = waterSensorShown(p.modeDigitValue);
     p.enkelConfig = enkel;
+    if (p.familyIndex == FamilyPE) {
+        p.label.peReference = pelmoReference;
+        p.peTypePrefix = pelmoReference.left(4);
+        p.peWidthCode = pelmoReference.mid(9, 3);
+        p.peFanTypeCode = pelmoReference.mid(12, 2);
+        p.peControlTypeCode = QStringLiteral("02");
+    }
     return p;
+}
+
+ProductState dvProduct(bool enkel, const QString &code = QStringLiteral("MXC.DV22"))
+{
+    return product(enkel, code);
 }
 
 // The line, the production window's link timer, the record writer and the engine, in one test folder.
@@ -144,7 +168,8 @@ public:
     {
         ini = dir.filePath("inifiles");
         writeFile(ini + "/Toestellen.ini", deviceTypes);
-        writeFile(ini + "/EEPROM_DV.ini", kDefaults);
+        for (const char *family : {"DV", "SO", "MI", "PE"})
+            writeFile(ini + "/EEPROM_" + family + ".ini", "[EEPROM" + QByteArray(family) + "]\r\n" + kDefaultValues);
         QStringList args{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
                          ini + "/EEPROM_DV.ini"};
         line = std::make_unique<test::InProcessUnitLine>(args + simArgs);
@@ -158,7 +183,8 @@ public:
         c.labels = &labels;
         c.iniFolder = ini;
         c.now = [] { return kNow; };
-        c.sensorText = [](int, SensorCase k) { return QStringLiteral("sensor text %1").arg(int(k)); };
+        // The language file's key of the text stands for it.
+        c.sensorText = [](int family, SensorCase k) { return SensorTexts::key(family, k); };
         seq = std::make_unique<ProductionSequence>(c);
         QObject::connect(&line->session().serial(), &LineTransport::comMemoLine, [this](const QString &t) {
             const QString cmd = commandOf(t);
@@ -238,6 +264,19 @@ QStringList dvPlanWrites()
     return {"003", "004", "010", "011", "100", "242", "243", "244", "245", "247", "248", "249", "303", "304"};
 }
 
+// The WEE commands programming a product of code "MXC.<family>22" on 15 December 2026 whose plan gives
+// address 10 the value at10 (and 11, 100 as every family in kDeviceTypes).
+QStringList planWrites(const QString &code, int at10)
+{
+    const QString f = code.mid(4, 2);
+    const int values[] = {1, 2, at10, 28, 1, f.at(0).unicode(), f.at(1).unicode(), '2', '2', 26, 12, 15, 1, 2};
+    const QStringList addresses = dvPlanWrites();
+    QStringList w;
+    for (int i = 0; i < addresses.size(); ++i)
+        w.append("WEE" + addresses[i] + QString::number(values[i]).rightJustified(3, u'0'));
+    return w;
+}
+
 } // namespace
 
 class TestProductionSequence : public QObject
@@ -248,7 +287,8 @@ private slots:
     void init();
     void cleanup();
 
-    void dvProductFromCodeToPass();
+    void families_data();
+    void families();
     void derivedValues_data();
     void derivedValues();
     void planSources_data();
@@ -270,6 +310,7 @@ private slots:
     void networkMissingKeepsRecordAndForwardsLater();
 
 private:
+    void familyFromCodeToPass(Rig &rig, const QString &code, const QString &referenceFile);
     PromptService m_prompts;
 };
 
@@ -285,23 +326,207 @@ void TestProductionSequence::cleanup()
     PromptService::install(nullptr);
 }
 
-void TestProductionSequence::dvProductFromCodeToPass()
+void TestProductionSequence::families_data()
 {
-    Rig rig;
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("kase");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QString>("expected");
+
+    // From code entry to PASS, the record byte for byte against its reference.
+    for (const char *f : {"DV", "SO", "MI", "PE"})
+        QTest::addRow("%s: code entry to PASS", f)
+            << QStringLiteral("MXC.") + QLatin1StringView(f) + QStringLiteral("22") << "pass" << QStringList() << QString()
+            << QStringLiteral("data/%1_passed_record.txt").arg(QString::fromLatin1(f).toLower());
+
+    // The unit leaves some writes unanswered: 7 s each against the family's limit of all writes.
+    const QStringList four{"--unanswered-address", "10,11,100,242"};
+    const QStringList five{"--unanswered-address", "10,11,100,242,243"};
+    const QStringList nine{"--unanswered-address", "3,4,10,11,100,242,243,244,245"};
+    QTest::newRow("DV: 35 s of writes within 60 s") << "MXC.DV22" << "writeLimit" << five << "" << "pass";
+    QTest::newRow("DV: 63 s of writes past 60 s") << "MXC.DV22" << "writeLimit" << nine << "" << "fail";
+    QTest::newRow("SO: 28 s of writes within 30 s") << "MXC.SO22" << "writeLimit" << four << "" << "pass";
+    QTest::newRow("SO: 35 s of writes past 30 s") << "MXC.SO22" << "writeLimit" << five << "" << "fail";
+    QTest::newRow("PE: 35 s of writes past 30 s") << "MXC.PE22" << "writeLimit" << five << "" << "fail";
+
+    // The knob check's PON poll to a unit that does not answer it: frames in 3 s.
+    const QStringList noPon{"--ignore", "PON"};
+    QTest::newRow("DV: PON every 100 ms") << "MXC.DV22" << "ponRepeat" << noPon << "" << "31";
+    QTest::newRow("SO: PON every 300 ms") << "MXC.SO22" << "ponRepeat" << noPon << "" << "11";
+    QTest::newRow("MI: PON every 300 ms") << "MXC.MI22" << "ponRepeat" << noPon << "" << "11";
+
+    // Pelmo units read their values by width and fan type: address 10's value.
+    QTest::newRow("PE: width 120, fan type 08") << "MXC.PE22" << "fanType" << QStringList() << kPelmo08 << "30";
+    QTest::newRow("PE: width 120, fan type 12") << "MXC.PE22" << "fanType" << QStringList() << kPelmo12 << "31";
+
+    // The red-LED check, also when only configuring.
+    QTest::newRow("PE: configuring only, LEDs PASS") << "MXC.PE22" << "redLed" << QStringList() << "PASS" << "pass";
+    QTest::newRow("PE: configuring only, LEDs FAIL") << "MXC.PE22" << "redLed" << QStringList() << "FAIL" << "fail";
+    QTest::newRow("PE: LEDs unanswered for 300 s") << "MXC.PE22" << "redLed" << QStringList() << "" << "fail";
+
+    QTest::newRow("SO: STOP while writing") << "MXC.SO22" << "stopWhileWriting" << QStringList{"--late", "3000"}
+                                            << "" << "TONummer";
+    QTest::newRow("MI: STOP while writing") << "MXC.MI22" << "stopWhileWriting" << QStringList{"--late", "3000"}
+                                            << "" << "TOnr";
+
+    // The sensor step's text by the fitted sensors (the language file's key stands for the text).
+    const auto knob = [](int n) { return QStringList{"--mode-switch", QString::number(n)}; };
+    QTest::newRow("SO: room and water sensor") << "MXC.SO01" << "sensor" << knob(0) << "" << "Panel541";
+    QTest::newRow("SO: water sensor only") << "MXC.SO22" << "sensor" << knob(2) << "" << "Panel542";
+    QTest::newRow("SO: no sensor") << "MXC.SO12" << "sensor" << knob(1) << "" << "Panel544";
+    QTest::newRow("MI: room and water sensor") << "MXC.MI72" << "sensor" << knob(7) << "" << "Panel821";
+    QTest::newRow("MI: water sensor only") << "MXC.MI01" << "sensor" << knob(0) << "" << "Panel822";
+    QTest::newRow("MI: no sensor") << "MXC.MI32" << "sensor" << knob(3) << "" << "Panel824";
+    QTest::newRow("PE: no text of its own") << "MXC.PE22" << "sensor" << knob(2) << "" << "";
+}
+
+void TestProductionSequence::families()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, kase);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, arg);
+    QFETCH(QString, expected);
+    Rig rig(simArgs);
+    const FamilyProfile &profile = *familyProfile(familyByCode(code.mid(4, 2))->index);
+
+    if (kase == "pass") {
+        familyFromCodeToPass(rig, code, expected);
+    } else if (kase == "writeLimit") {
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.operateToProgramming());
+        const qint64 start = rig.line->clock().nowMs();
+        QVERIFY(rig.run([&] { return rig.seq->view().tasks[2] == FieldColour::Lime
+                                     || rig.seq->view().result == SequenceView::Result::Fail; }, 200000));
+        const bool passed = rig.seq->view().tasks[2] == FieldColour::Lime;
+        QCOMPARE(passed, expected == "pass");
+        if (!passed) // not before the family's limit
+            QVERIFY(rig.line->clock().nowMs() - start > profile.eepromWriteLimitMs);
+    } else if (kase == "ponRepeat") {
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.operateToProgramming());
+        QVERIFY(rig.programmed());
+        rig.seq->press(Press::GoOn);
+        QVERIFY(rig.run([&] { return rig.line->received("PON") > 0; }, 10000));
+        const int before = rig.line->received("PON");
+        rig.line->clock().advance(3000);
+        const int polls = rig.line->received("PON") - before;
+        QVERIFY2(qAbs(polls - expected.toInt()) <= 1, qPrintable(QString::number(polls)));
+    } else if (kase == "fanType") {
+        rig.seq->start(product(true, code, arg), 3);
+        QVERIFY(rig.operateToProgramming());
+        QVERIFY(rig.programmed());
+        QCOMPARE(rig.seq->plan()[10], expected.toInt());
+        QCOMPARE(rig.unit().eeprom(10), expected.toInt());
+        QVERIFY(rig.sent.contains("WEE010" + expected.rightJustified(3, u'0')));
+        QCOMPARE(rig.writtenAddresses(), dvPlanWrites());
+    } else if (kase == "redLed") {
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.operateToProgramming());
+        QVERIFY(rig.programmed());
+        rig.seq->press(Press::GoOn);
+        QVERIFY(rig.reach(10));
+        rig.unit().setPcLink(false);
+        QVERIFY(rig.reach(11, 20000));
+        QCOMPARE(rig.seq->view().question, FieldColour::Yellow);
+        QCOMPARE(rig.seq->view().countdown, QStringLiteral("300.0"));
+        // The page has no "OK ga verder" that could pass it.
+        rig.seq->press(Press::GoOn);
+        rig.line->clock().advance(sequencelimits::kRedLedCheckMs - 1000);
+        QCOMPARE(rig.seq->view().step, 11);
+        if (arg == "PASS")
+            rig.seq->press(Press::Yes);
+        else if (arg == "FAIL")
+            rig.seq->press(Press::No);
+        else
+            rig.line->clock().advance(2000);
+        QVERIFY(rig.ended());
+        const bool passed = expected == "pass";
+        QCOMPARE(rig.seq->view().result, passed ? SequenceView::Result::Pass : SequenceView::Result::Fail);
+        QCOMPARE(rig.steps, passed ? (QList<int>{3, 7, 8, 9, 10, 11, 12, 0}) : (QList<int>{3, 7, 8, 9, 10, 11, 0}));
+        QCOMPARE(rig.recordNames().size(), 1);
+        QCOMPARE(rig.recordNames().first().startsWith("FAIL_"), !passed);
+        QCOMPARE(rig.labels.printed.size(), passed ? 1 : 0);
+    } else if (kase == "stopWhileWriting") {
+        QSignalSpy results(rig.seq.get(), &ProductionSequence::resultShown);
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.operateToProgramming());
+        QVERIFY(rig.run([&] { return rig.line->received("WEE") > 2; }, 60000));
+        QCOMPARE(rig.seq->view().tasks[2], FieldColour::Yellow);
+        rig.seq->stopClicked();
+        // The product ends at once, without waiting for the writes' limit.
+        QVERIFY(rig.ended(1000));
+        QCOMPARE(rig.steps, (QList<int>{3, 7, 8, 0}));
+        QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
+        QCOMPARE(results.size(), 1);
+        QCOMPARE(rig.recordNames().size(), 1);
+        QVERIFY2(rig.recordNames().first().startsWith("FAIL_"), qPrintable(rig.recordNames().first()));
+        const QByteArray record = readFile(rig.seq->lastRecordPath());
+        QVERIFY(record.contains("\r\n" + expected.toLatin1() + " = \r\nTEST RESULT = 0\r\n"));
+        const int writes = rig.line->received("WEE");
+        rig.line->clock().advance(30000);
+        QCOMPARE(rig.line->received("WEE"), writes);
+    } else if (kase == "sensor") {
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.operateToProgramming());
+        QVERIFY(rig.programmed());
+        rig.seq->press(Press::GoOn);
+        QVERIFY(rig.reach(10));
+        QCOMPARE(rig.seq->view().sensorText, expected);
+        if (expected.isEmpty())
+            QCOMPARE(rig.seq->view().sensorCase, SensorCase::None);
+        else
+            QCOMPARE(SensorTexts::key(profile.familyIndex, rig.seq->view().sensorCase), expected);
+    } else {
+        QFAIL("unknown case");
+    }
+}
+
+void TestProductionSequence::familyFromCodeToPass(Rig &rig, const QString &code, const QString &referenceFile)
+{
+    const int family = familyByCode(code.mid(4, 2))->index;
     CodeTables codes;
     QVERIFY(codes.load(DeviceTypeFile(rig.ini + "/Toestellen.ini")).ok);
     OrderIntake intake(codes, nullptr);
+    intake.setPelmoReferences({kPelmo12, kPelmo08});
     QObject::connect(&intake, &OrderIntake::productStarted, rig.seq.get(), &ProductionSequence::start);
     QSignalSpy results(rig.seq.get(), &ProductionSequence::resultShown);
-    m_prompts.autoAnswer = [](const PromptService::Open &o) { return int(o.prompt.buttons.indexOf("DV T02")); };
+    m_prompts.autoAnswer = [](const PromptService::Open &o) {
+        for (const char *b : {"DV T02", "SOLEN T02", "8 ventilatoren 8cm", "OK"})
+            if (o.prompt.buttons.contains(QLatin1StringView(b)))
+                return int(o.prompt.buttons.indexOf(QLatin1StringView(b)));
+        return -1;
+    };
+    // Where the communication switch (both windows' "ON") changes: the step, and on step 8 the first task
+    // not yet done ("end" when all are).
+    QStringList switchTrace;
+    QObject::connect(&rig.line->session(), &LinkSession::communicationSwitchChanged, [&](bool on) {
+        const SequenceView &v = rig.seq->view();
+        QString where = QString::number(v.step);
+        const auto task = std::find_if(v.tasks.begin(), v.tasks.end(), [](FieldColour c) { return c != FieldColour::Lime; });
+        if (v.step == 8)
+            where += task == v.tasks.end() ? QStringLiteral(".end") : u'.' + QString::number(task - v.tasks.begin() + 1);
+        switchTrace.append((on ? QStringLiteral("on ") : QStringLiteral("off ")) + where);
+    });
     intake.setOrderNr("0010230394400001");
     intake.setAutoMode(false); // no database type: the operator picks it
-    intake.setConfigCode("MXC.DV22");
+    intake.setConfigCode(code);
     intake.ConfigCodeKeyUp();
     QVERIFY(rig.reach(1, 1000));
+    QCOMPARE(rig.seq->product().familyIndex, family);
     QCOMPARE(rig.seq->view().testPanel, FieldColour::Yellow);
 
-    QVERIFY(rig.operateToProgramming());
+    const std::pair<int, Press> answers[] = {{1, Press::GoOn}, {2, Press::GoOn}, {3, Press::GoOn}, {4, Press::No},
+                                             {5, Press::GoOn}, {6, Press::Yes}};
+    for (const auto &[step, press] : answers) {
+        QVERIFY(rig.reach(step));
+        rig.seq->press(press);
+    }
+    QVERIFY(rig.reach(7));
+    rig.line->session().setCommunicationSwitch(false);
+    rig.seq->press(Press::GoOn);
+    QVERIFY(rig.reach(8));
     QVERIFY(rig.programmed());
     for (FieldColour c : rig.seq->view().tasks)
         QCOMPARE(c, FieldColour::Lime);
@@ -309,8 +534,6 @@ void TestProductionSequence::dvProductFromCodeToPass()
     rig.seq->press(Press::GoOn);
     QVERIFY(rig.reach(10));
     QCOMPARE(rig.seq->view().knobMeasured, QStringLiteral("2"));
-    QCOMPARE(rig.seq->view().sensorCase, SensorCase::WaterOnly);
-    QCOMPARE(rig.seq->view().sensorText, QStringLiteral("sensor text 1"));
     // The sensor step waits for the PC link to be unplugged, however long that takes.
     rig.line->clock().advance(30000);
     QCOMPARE(rig.seq->view().step, 10);
@@ -318,28 +541,34 @@ void TestProductionSequence::dvProductFromCodeToPass()
     QVERIFY(rig.run([&] { return !rig.timer->connected(); }, 20000));
     QCOMPARE(rig.seq->view().step, 10);
     rig.seq->press(Press::GoOn);
+    QList<int> steps{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0};
+    if (family == FamilyPE) {
+        QVERIFY(rig.reach(11));
+        rig.seq->press(Press::Yes); // "PASS": the red LEDs work
+        steps.insert(11, 12);
+    }
     QVERIFY(rig.ended());
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.first().at(0).toBool(), true);
     QCOMPARE(rig.seq->view().testPanel, FieldColour::Lime);
     QCOMPARE(rig.seq->view().recordPanel, FieldColour::Lime);
-    QCOMPARE(rig.steps, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}));
+    QCOMPARE(rig.steps, steps);
+    // DV polls from the connect task on and blips polling at the end of the programming; the others poll
+    // from the programming's start and only turn polling off at its end.
+    const QStringList trace = family == FamilyDV
+                                  ? QStringList{"off 7", "on 8.2", "off 8.2", "on 8.end", "off 8.end", "on 9"}
+                                  : QStringList{"off 7", "on 8.1", "off 8.2", "on 9"};
+    QCOMPARE(switchTrace, trace);
 
-    const QStringList expected = QStringList{"REL1"} + [] {
-        QStringList w;
-        const QStringList values{"001", "002", "020", "028", "001", "068", "086", "050", "050", "026", "012", "015",
-                                 "001", "002"};
-        const QStringList addresses = dvPlanWrites();
-        for (int i = 0; i < addresses.size(); ++i)
-            w.append("WEE" + addresses[i] + values[i]);
-        return w;
-    }() + QStringList{"PEE", "INF", "PON", "WEE004002", "INF009"};
+    const int at10 = family == FamilyDV ? 20 : family == FamilySO ? 21 : family == FamilyMI ? 22 : 30;
+    const QStringList expected = QStringList{"REL1"} + planWrites(code, at10)
+                                 + QStringList{"PEE", "INF", "PON", "WEE004002", "INF009"};
     QCOMPARE(rig.sent, expected);
 
-    QCOMPARE(rig.recordNames(), QStringList{"2026121510111234_MXC.DV22.txt"});
+    QCOMPARE(rig.recordNames(), QStringList{"2026121510111234_" + code + ".txt"});
     QCOMPARE(rig.labels.printed, QStringList{"2026121510111234"});
-    QByteArray reference = readFile(QFINDTESTDATA("data/dv_passed_record.txt"));
+    QByteArray reference = readFile(QFINDTESTDATA(referenceFile));
     QVERIFY(!reference.isEmpty());
     const QString testTime = rig.seq->view().testTime;
     QVERIFY2(testTime.toDouble() > 30.0, qPrintable(testTime)); // the unplug wait alone took 30 s

@@ -18,8 +18,14 @@ struct FamilyProfile
     bool redLedCheck;           // an operator check of the red LEDs after the sensor step (step 11)
     int lastStep;               // the page of the final START
     const char *networkWriteError; // caption of the message when the network copy fails
-    // The serial window's "ON" box is also checked where the programming starts and the knob check ends.
+    // The serial window's "ON" box (the communication switch both windows mirror) is also checked where the
+    // programming starts, so the unit is polled from the first task on. The knob check ends with the switch
+    // on in every family.
     bool serialWindowOn;
+    // The end of the programming turns polling on for a moment before it turns it off; the other families
+    // only turn it off.
+    bool pollingBlipAtProgrammingEnd;
+    const char *pageControl;   // object name of the family page's step pages
 };
 
 // SO, DV, MI, PE; nullptr for the families without a sequence (NV, KV).

@@ -183,12 +183,12 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::waitPress(int accep
     co_return Outcome::Done;
 }
 
-QCoro::Task<ProductionSequence::Outcome> ProductionSequence::operatorCheck(bool yesPasses, int limitMs)
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::operatorCheck(bool yesPasses, int limitMs, bool goOnPasses)
 {
     m_view.question = FieldColour::Yellow;
     setDeadline(limitMs);
     Press p = Press::GoOn;
-    auto wait = waitPress(int(Press::Yes) | int(Press::No) | int(Press::GoOn), m_deadlineMs, &p);
+    auto wait = waitPress(int(Press::Yes) | int(Press::No) | (goOnPasses ? int(Press::GoOn) : 0), m_deadlineMs, &p);
     const Outcome o = co_await wait;
     m_deadlineMs = -1;
     if (o != Outcome::Done)
@@ -246,7 +246,8 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
                 o = co_await w;
             }
         } else if (step < profile.lastStep && profile.redLedCheck) {
-            auto t = operatorCheck(true, sequencelimits::kRedLedCheckMs);
+            // Only "PASS" or "FAIL" answer it: the page has no "OK ga verder" to pass it by.
+            auto t = operatorCheck(true, sequencelimits::kRedLedCheckMs, false);
             o = co_await t;
         } else {
             auto t = finalStart();
@@ -277,7 +278,8 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
         const Outcome o = co_await t;
         if (o == Outcome::Superseded || o == Outcome::Stopped)
             co_return o;
-        m_c.link->setCommunicationSwitch(true);
+        if (m_profile->pollingBlipAtProgrammingEnd)
+            m_c.link->setCommunicationSwitch(true);
         m_deadlineMs = -1;
         int accepted = int(Press::Start);
         if (o == Outcome::Done) {
@@ -310,6 +312,8 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
         m_view.result = SequenceView::Result::None;
         Q_EMIT resultHidden();
     }
+    if (m_profile->serialWindowOn)
+        m_c.link->setCommunicationSwitch(true);
     update();
     QCoro::Task<Outcome> (ProductionSequence::*const tasks[])() = {
         &ProductionSequence::supplyOn, &ProductionSequence::connectUnit, &ProductionSequence::writePlan,

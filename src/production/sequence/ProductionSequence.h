@@ -16,7 +16,7 @@
 //                                                      '-- a task failed: FAIL shown; START again, or STOP
 //   9 PON twice 1 s apart = mode, then submode -> address 4 (200 s) ---> 10 unplug the PC link (no limit)
 //      '-- failed: FAIL shown; the check again, or STOP                      | configuring only: at once
-//                                                                          --OK--> [PE: 11 red LEDs, 300 s]
+//                                                                          --OK--> [PE: 11 red LEDs: PASS or FAIL, 300 s]
 //   last page: record, label when passed ---> PASS end (record, PASS)
 //
 //   STOP at any point: FAIL end (a "FAIL_" record, FAIL). A new product (start()) or the window closing
@@ -165,7 +165,7 @@ private:
 
     QCoro::Task<void> run(quint64 runId, int firstStep);
     QCoro::Task<Outcome> waitPress(int accepted, qint64 deadlineMs, Press *pressed);
-    QCoro::Task<Outcome> operatorCheck(bool yesPasses, int limitMs);
+    QCoro::Task<Outcome> operatorCheck(bool yesPasses, int limitMs, bool goOnPasses = true);
     QCoro::Task<Outcome> programming();
     QCoro::Task<Outcome> supplyOn();
     QCoro::Task<Outcome> connectUnit();
