@@ -1,6 +1,7 @@
 #include "production/ui/FamilyPages.h"
 
 #include "production/core/ConfigCode.h"
+#include "production/ui/FamilyStepPage.h"
 
 namespace vc {
 
@@ -8,11 +9,11 @@ std::span<const FamilyPageEntry> familyPages()
 {
     // A family's sequence page plugs its builder in here.
     static constexpr FamilyPageEntry kPages[] = {
-        {FamilySO, "TabSheetSO", "SO", nullptr},
+        {FamilySO, "TabSheetSO", "SO", buildSoPage},
         {FamilyDV, "TabSheetDV", "DV", nullptr},
-        {FamilyMI, "TabSheetMI", "MI", nullptr},
+        {FamilyMI, "TabSheetMI", "MI", buildMiPage},
         {FamilyNV, "TabSheetNV", "NV", nullptr},
-        {FamilyPE, "TabSheetPE", "PE", nullptr},
+        {FamilyPE, "TabSheetPE", "PE", buildPePage},
         {FamilyKV, "TabSheetKV", "KV", nullptr},
     };
     return kPages;

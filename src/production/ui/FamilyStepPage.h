@@ -1,0 +1,127 @@
+#pragma once
+// A family's sequence page: the page control with its "Stap N" pages, built from a table of the family's
+// pages, showing a SequenceView and reporting the operator's buttons. It decides nothing: which page shows,
+// what is yellow or lime, what the countdown says all come from the view; only the focus and the pictures
+// (which follow from the step and the fitted sensors) are its own.
+//
+// The SO, MI and PE pages are tables in their own files (SoPages.cpp, MiPages.cpp, PePages.cpp); their
+// builders make the page inside the frame's family page and register its translatable controls.
+//
+// Control names: instruction panels "<F>Panel<n>", "OK ga verder" "<F>S<n>GAVERDER", JA/NEE "<F>JA<n>" and
+// "<F>NEE<n>", task panels "<F>Task<n>", the programming's "StartXXSequence", the knob check's
+// "SetModeButtonCorrectXX", the sensor step's "SetSensorListXX", the record and label panels "LogXXData" and
+// "PrintXXLabel" (F: the family code, XX: as in the handlers' names).
+
+#include "production/sequence/ProductionSequence.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <span>
+#include <vector>
+
+namespace vc {
+
+class TranslatableTexts;
+struct FamilyPageHost;
+
+struct StepPageSpec
+{
+    enum class Kind {
+        GoOn,        // an instruction and "OK ga verder"
+        KnobButton,  // an instruction and a button captioned with it
+        FanCheck,    // a question with JA, NEE, "OK ga verder" and the check's own button
+        Programming, // the five tasks, START and "OK ga verder"
+        KnobCheck,   // requested and measured knob position
+        Sensor,      // fitting the sensors and unplugging the PC link
+        RedLed,      // PE: the red LEDs, PASS and FAIL
+        Final,       // record and label
+    };
+    Kind kind;
+    const char *text;
+    // FanCheck, RedLed: the check's button (name and caption).
+    const char *checkButton = nullptr;
+    const char *checkCaption = nullptr;
+};
+
+struct FamilyPageSpec
+{
+    int familyIndex;
+    const char *prefix;       // "SO": the family's control names
+    const char *handlerName;  // "SO" as in StartSOSequence; "PE" ...
+    const char *toPanel;      // "TOSolen"
+    std::span<const StepPageSpec> steps;
+    bool typeReferenceOnStepOne; // PE: the `ToestelTYpe` panel and "Deze nog niet"
+    bool roomSensorCaption;      // SO: "Ruimte Sensor : 5cm van zijkant" and two more room-sensor pictures
+};
+
+class FamilyStepPage : public QWidget
+{
+    Q_OBJECT
+public:
+    FamilyStepPage(const FamilyPageSpec &spec, TranslatableTexts *texts, QWidget *parent = nullptr);
+
+    const FamilyPageSpec &spec() const { return m_spec; }
+    QTabWidget *pageControl() const { return m_pages; }
+
+    // Shows the sequence's state; product gives the mounting picture and the PE unit type reference.
+    void showView(const SequenceView &view, const ProductState &product);
+    // Follows sequence: its changes are shown, the page's buttons pressed on it.
+    void follow(ProductionSequence *sequence);
+
+    // The pictures shown on the sensor page (object names), for the sensors the view says are fitted.
+    QStringList shownSensorPictures() const;
+
+Q_SIGNALS:
+    void pressed(vc::ProductionSequence::Press button);
+
+private:
+    struct StepControls
+    {
+        QWidget *page = nullptr;
+        QLabel *instruction = nullptr;
+        QPushButton *goOn = nullptr;
+        QPushButton *yes = nullptr;
+        QPushButton *no = nullptr;
+        QPushButton *check = nullptr;
+        QPushButton *start = nullptr;
+        QLabel *question = nullptr;
+        QLabel *countdown = nullptr;
+    };
+
+    void buildStep(int step, const StepPageSpec &s);
+    QPushButton *button(QWidget *page, const QString &name, const QString &caption, ProductionSequence::Press press);
+    QLabel *panel(QWidget *page, const QString &name, const QString &text, bool translatable);
+    QLabel *picture(QWidget *page, const QString &name, const QString &caption);
+    void setFocusFor(int step);
+
+    FamilyPageSpec m_spec;
+    const FamilyProfile *m_profile;
+    TranslatableTexts *m_texts;
+    QTabWidget *m_pages;
+    std::vector<StepControls> m_steps;
+    int m_shownStep = -1;
+
+    QLabel *m_mountPicture = nullptr, *m_mountPicture7 = nullptr, *m_typeReference = nullptr;
+    QLabel *m_tasks[5] = {};
+    QLabel *m_toPanel = nullptr, *m_infLamp = nullptr;
+    QLabel *m_requested = nullptr, *m_measured = nullptr, *m_requestedValue = nullptr, *m_measuredValue = nullptr;
+    QLabel *m_roomPicture = nullptr, *m_waterPicture = nullptr, *m_roomCaption = nullptr;
+    QLabel *m_roomPicture2 = nullptr, *m_roomPicture3 = nullptr;
+    QLabel *m_record = nullptr, *m_label = nullptr, *m_productCode = nullptr, *m_productSerial = nullptr;
+    QString m_sensorDesignText;
+};
+
+// The families' tables and the builders the frame's table names.
+const FamilyPageSpec &soPageSpec();
+const FamilyPageSpec &miPageSpec();
+const FamilyPageSpec &pePageSpec();
+void buildSoPage(FamilyPageHost &host);
+void buildMiPage(FamilyPageHost &host);
+void buildPePage(FamilyPageHost &host);
+// Builds spec's page into the host's family page.
+FamilyStepPage *buildFamilyStepPage(FamilyPageHost &host, const FamilyPageSpec &spec);
+
+} // namespace vc

@@ -1,0 +1,364 @@
+// The SO, MI and PE family pages as views of the sequence: their pages and controls, the page and colours a
+// view shows, the sensor page's pictures by the fitted sensors, the focus of the checks, and a PE page
+// following a real sequence on the in-process line through the red-LED check to FAIL.
+
+#include "production/core/ConfigCode.h"
+#include "production/core/LanguageFile.h"
+#include "production/sequence/ProductionRecord.h"
+#include "production/ui/FamilyStepPage.h"
+#include "production/ui/Panels.h"
+#include "production/ui/ProductionLinkTimer.h"
+#include "link/LinkSession.h"
+#include "support/UnitLine.h"
+#include "unitsim/simulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vc;
+using Press = ProductionSequence::Press;
+
+Q_DECLARE_METATYPE(vc::SensorCase)
+
+namespace {
+
+const FamilyPageSpec &specOf(int family)
+{
+    return family == FamilySO ? soPageSpec() : family == FamilyMI ? miPageSpec() : pePageSpec();
+}
+
+QString textOf(const QWidget *root, const QString &name)
+{
+    if (const auto *l = root->findChild<QLabel *>(name))
+        return l->text();
+    if (const auto *b = root->findChild<QPushButton *>(name))
+        return b->text();
+    return QStringLiteral("<no %1>").arg(name);
+}
+
+QColor colourOf(const QWidget *root, const QString &name)
+{
+    const QWidget *w = root->findChild<QWidget *>(name);
+    return w ? panels::panelColour(w) : QColor();
+}
+
+ProductState productOf(int family, const QString &mode)
+{
+    ProductState p;
+    p.familyIndex = family;
+    p.modeNumber = mode;
+    p.label.peReference = QStringLiteral("HVEW12345120081234567");
+    return p;
+}
+
+} // namespace
+
+class TestFamilyPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesAndControls_data();
+    void pagesAndControls();
+    void viewShown();
+    void sensorPictures_data();
+    void sensorPictures();
+    void focusAndButtons_data();
+    void focusAndButtons();
+    void peFollowsItsSequenceToTheRedLedFail();
+};
+
+void TestFamilyPages::pagesAndControls_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QString>("pageControl");
+    QTest::addColumn<QStringList>("texts"); // "name=text" of some controls
+    QTest::addColumn<QStringList>("controls");
+
+    const QString solen = QStringLiteral("Monteer de controller in de Solen en sluit de 3 polige kabel op de blok aan");
+    QTest::newRow("SO") << int(FamilySO) << "PCSO"
+                        << QStringList{"SOPanel1=" + solen, "SOPanel3=Sluit eerst de voeding +24V aan en dan de PC aansluiting",
+                                       "SOS2GAVERDER=Zet de roterende keuze knop op STAND 0",
+                                       "SORoomSensorCaption=Ruimte Sensor : 5cm van zijkant", "TOSolen=TO NR : "}
+                        << QStringList{"SOSTOPFans", "SOSTARTFANS", "StartSOSequence", "SetModeButtonCorrectSO",
+                                       "SetSensorListSO", "LogSOData", "PrintSOLabel", "SOImageMount7", "SOImageRoom2"};
+    QTest::newRow("MI") << int(FamilyMI) << "PCMI" << QStringList{"MIPanel1=" + solen, "TOMirat=TO NR : "}
+                        << QStringList{"MISTOPFans", "MISTARTFANS", "StartMISequence", "SetModeButtonCorrectMI",
+                                       "SetSensorListMI", "LogMIData", "PrintMILabel", "MIImageRoom"};
+    QTest::newRow("PE") << int(FamilyPE) << "PCPE"
+                        << QStringList{"PEPanel1=Monteer de voeding en sluit de ventilatorkabel en ventilatoren aan, "
+                                       "(water sensor nog niet)",
+                                       "PEPanel3=Sluit eerst de voeding 240Vac aan en dan de PC aansluiting",
+                                       "PEPanel5=Zet de roterende keuze knop op STAND 3",
+                                       "PEPanel11=Druk op de bediening en kijk of in de 3 standen de RODE leds werken",
+                                       "PEPanel12=De PC zal een aantal taken uitvoeren", "PEDezeNogNiet=Deze nog niet",
+                                       "PESTARTFANS2=PESTARTFANS", "PEPASS=PASS", "PEFAIL=FAIL", "TOPelmo=TO NR : "}
+                        << QStringList{"PESTOPFans", "PESTARTFANS", "StartPESequence", "SetModeButtonCorrectPE",
+                                       "SetSensorListPE", "LogPEData", "PrintPELabel", "ToestelTYpe"};
+}
+
+void TestFamilyPages::pagesAndControls()
+{
+    QFETCH(int, family);
+    QFETCH(QString, pageControl);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, controls);
+    TranslatableTexts registry;
+    FamilyStepPage page(specOf(family), &registry);
+    QTabWidget *pages = page.findChild<QTabWidget *>(pageControl);
+    QVERIFY(pages);
+    const int count = familyProfile(family)->lastStep;
+    QCOMPARE(pages->count(), count);
+    for (int i = 0; i < count; ++i)
+        QCOMPARE(pages->tabText(i), QStringLiteral("Stap %1").arg(i + 1));
+    for (const QString &t : texts)
+        QCOMPARE(textOf(&page, t.section(u'=', 0, 0)), t.section(u'=', 1));
+    for (const QString &name : controls)
+        QVERIFY2(page.findChild<QWidget *>(name), qPrintable(name));
+    // The language file reaches every instruction, "OK ga verder", JA/NEE, START, task, record and label text.
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(registry.contains(QStringLiteral("%1Panel%2").arg(specOf(family).prefix).arg(i)));
+    for (const QString &name : {QStringLiteral("%1S1GAVERDER"), QStringLiteral("%1JA4"), QStringLiteral("%1NEE6"),
+                                QStringLiteral("%1Task5"), QStringLiteral("Start%1Sequence"), QStringLiteral("Log%1Data"),
+                                QStringLiteral("Print%1Label")})
+        QVERIFY2(registry.contains(name.arg(specOf(family).prefix)), qPrintable(name));
+    QVERIFY(registry.setText(QStringLiteral("%1S1GAVERDER").arg(specOf(family).prefix), QStringLiteral("Weiter")));
+    QCOMPARE(textOf(&page, QStringLiteral("%1S1GAVERDER").arg(specOf(family).prefix)), QStringLiteral("Weiter"));
+}
+
+void TestFamilyPages::viewShown()
+{
+    FamilyStepPage page(pePageSpec(), nullptr);
+    SequenceView v;
+    v.step = 8;
+    v.tasks = {FieldColour::Lime, FieldColour::Lime, FieldColour::Yellow, FieldColour::White, FieldColour::White};
+    v.countdown = QStringLiteral("12.5");
+    v.startEnabled = false;
+    v.goOnEnabled = false;
+    v.toPanelVisible = true;
+    v.toPanelText = QStringLiteral("TO NR : TO42");
+    page.showView(v, productOf(FamilyPE, QStringLiteral("2")));
+    QCOMPARE(page.pageControl()->currentIndex(), 7);
+    QCOMPARE(colourOf(&page, "PETask2"), panels::lime);
+    QCOMPARE(colourOf(&page, "PETask3"), panels::yellow);
+    QCOMPARE(colourOf(&page, "PETask4"), panels::white);
+    QCOMPARE(textOf(&page, "PECountdown8"), QStringLiteral("12.5"));
+    QVERIFY(!page.findChild<QPushButton *>("StartPESequence")->isEnabled());
+    QVERIFY(!page.findChild<QPushButton *>("PES8GAVERDER")->isEnabled());
+    QVERIFY(!page.findChild<QLabel *>("TOPelmo")->isHidden());
+    QCOMPARE(textOf(&page, "TOPelmo"), QStringLiteral("TO NR : TO42"));
+    QCOMPARE(textOf(&page, "ToestelTYpe"), QStringLiteral("HVEW12345120081234567"));
+
+    // The red-LED check's question and countdown; the knob page keeps what it showed.
+    v.step = 11;
+    v.question = FieldColour::Yellow;
+    v.countdown = QStringLiteral("300.0");
+    v.knobRequested = v.knobMeasured = QStringLiteral("2");
+    v.knobRequestedColour = v.knobMeasuredColour = FieldColour::Lime;
+    page.showView(v, productOf(FamilyPE, QStringLiteral("2")));
+    QCOMPARE(page.pageControl()->currentIndex(), 10);
+    QCOMPARE(colourOf(&page, "PEPanel11"), panels::yellow);
+    QCOMPARE(textOf(&page, "PECountdown11"), QStringLiteral("300.0"));
+    QCOMPARE(textOf(&page, "PECountdown8"), QString());
+    QCOMPARE(colourOf(&page, "PEPanel4"), panels::white);
+    QCOMPARE(textOf(&page, "PEGemetenValue"), QStringLiteral("2"));
+    QCOMPARE(colourOf(&page, "PEGemetenValue"), panels::lime);
+
+    v.step = 12;
+    v.recordPanel = FieldColour::Lime;
+    v.labelPanel = FieldColour::Yellow;
+    v.productCode = QStringLiteral("MXC.PE22");
+    v.productSerial = QStringLiteral("2026121510111234");
+    page.showView(v, productOf(FamilyPE, QStringLiteral("2")));
+    QCOMPARE(page.pageControl()->currentIndex(), 11);
+    QCOMPARE(colourOf(&page, "LogPEData"), panels::lime);
+    QCOMPARE(colourOf(&page, "PrintPELabel"), panels::yellow);
+    QCOMPARE(textOf(&page, "PEProductSnrValue"), QStringLiteral("2026121510111234"));
+    // The product ended: back to the first page.
+    v.step = 0;
+    page.showView(v, productOf(FamilyPE, QStringLiteral("2")));
+    QCOMPARE(page.pageControl()->currentIndex(), 0);
+
+    // Mode 7 has its own mounting picture on SO and MI.
+    FamilyStepPage so(soPageSpec(), nullptr);
+    so.showView(SequenceView{}, productOf(FamilySO, QStringLiteral("7")));
+    QVERIFY(so.findChild<QLabel *>("SOImageMount")->isHidden());
+    QVERIFY(!so.findChild<QLabel *>("SOImageMount7")->isHidden());
+    so.showView(SequenceView{}, productOf(FamilySO, QStringLiteral("1")));
+    QVERIFY(!so.findChild<QLabel *>("SOImageMount")->isHidden());
+    QVERIFY(so.findChild<QLabel *>("SOImageMount7")->isHidden());
+}
+
+void TestFamilyPages::sensorPictures_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<SensorCase>("sensors");
+    QTest::addColumn<QString>("text"); // what the sequence worked out; empty for PE
+    QTest::addColumn<QStringList>("pictures");
+
+    const QStringList soRoom{"SOImageRoom", "SOImageRoom2", "SOImageRoom3", "SORoomSensorCaption"};
+    QTest::newRow("SO both") << int(FamilySO) << SensorCase::Both << "both"
+                             << QStringList{"SOImageRoom", "SOImageWater", "SOImageRoom2", "SOImageRoom3",
+                                            "SORoomSensorCaption"};
+    QTest::newRow("SO room only") << int(FamilySO) << SensorCase::RoomOnly << "room" << soRoom;
+    QTest::newRow("SO water only") << int(FamilySO) << SensorCase::WaterOnly << "water" << QStringList{"SOImageWater"};
+    QTest::newRow("SO none") << int(FamilySO) << SensorCase::None << "none" << QStringList();
+    QTest::newRow("MI both: no caption") << int(FamilyMI) << SensorCase::Both << "both"
+                                         << QStringList{"MIImageRoom", "MIImageWater"};
+    QTest::newRow("MI room only") << int(FamilyMI) << SensorCase::RoomOnly << "room" << QStringList{"MIImageRoom"};
+    QTest::newRow("PE: nothing changes") << int(FamilyPE) << SensorCase::Both << "" << QStringList();
+}
+
+void TestFamilyPages::sensorPictures()
+{
+    QFETCH(int, family);
+    QFETCH(SensorCase, sensors);
+    QFETCH(QString, text);
+    QFETCH(QStringList, pictures);
+    FamilyStepPage page(specOf(family), nullptr);
+    const QString panel = QStringLiteral("%1Panel10").arg(specOf(family).prefix);
+    const QString designed = textOf(&page, panel);
+    SequenceView v;
+    v.step = 10;
+    v.sensorCase = sensors;
+    v.sensorText = text;
+    page.showView(v, productOf(family, QStringLiteral("1")));
+    QCOMPARE(page.shownSensorPictures(), pictures);
+    QCOMPARE(textOf(&page, panel), text.isEmpty() ? designed : text);
+}
+
+void TestFamilyPages::focusAndButtons_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("focus"); // "!name": the page leaves the focus off name; empty: not checked
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<int>("press");
+
+    QTest::newRow("SO step 1") << int(FamilySO) << 1 << "SOS1GAVERDER" << "SOS1GAVERDER" << int(Press::GoOn);
+    QTest::newRow("SO fans stopped: NEE") << int(FamilySO) << 4 << "SONEE4" << "SONEE4" << int(Press::No);
+    QTest::newRow("MI fans run: JA") << int(FamilyMI) << 6 << "MIJA6" << "MIJA6" << int(Press::Yes);
+    QTest::newRow("MI programming: START") << int(FamilyMI) << 8 << "!MIS8GAVERDER" << "StartMISequence" << int(Press::Start);
+    QTest::newRow("SO knob check") << int(FamilySO) << 9 << "SOS9GAVERDER" << "SetModeButtonCorrectSO"
+                                   << int(Press::KnobCheck);
+    QTest::newRow("SO sensor step") << int(FamilySO) << 10 << "" << "SOS10GAVERDER" << int(Press::GoOn);
+    QTest::newRow("PE red LEDs: focus FAIL") << int(FamilyPE) << 11 << "PEFAIL" << "PEPASS" << int(Press::Yes);
+    QTest::newRow("PE red LEDs: FAIL") << int(FamilyPE) << 11 << "PEFAIL" << "PEFAIL" << int(Press::No);
+}
+
+void TestFamilyPages::focusAndButtons()
+{
+    QFETCH(int, family);
+    QFETCH(int, step);
+    QFETCH(QString, focus);
+    QFETCH(QString, click);
+    QFETCH(int, press);
+    FamilyStepPage page(specOf(family), nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // Start from a page whose focus is elsewhere.
+    SequenceView v;
+    v.step = 3;
+    page.showView(v, productOf(family, QStringLiteral("1")));
+    v.step = step;
+    page.showView(v, productOf(family, QStringLiteral("1")));
+    QCOMPARE(page.pageControl()->currentIndex(), step - 1);
+    const QWidget *focused = page.focusWidget();
+    const QString focusedName = focused ? focused->objectName() : QString();
+    if (focus.isEmpty())
+        ; // the focus goes wherever Qt moves it from the page that went
+    else if (focus.startsWith(u'!'))
+        QVERIFY2(focusedName != focus.mid(1), qPrintable(focusedName));
+    else
+        QCOMPARE(focusedName, focus);
+    QSignalSpy presses(&page, &FamilyStepPage::pressed);
+    auto *button = page.findChild<QPushButton *>(click);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(presses.size(), 1);
+    QCOMPARE(int(presses.first().at(0).value<Press>()), press);
+}
+
+void TestFamilyPages::peFollowsItsSequenceToTheRedLedFail()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("inifiles");
+    QDir().mkpath(ini);
+    QFile types(ini + "/Toestellen.ini");
+    QVERIFY(types.open(QIODevice::WriteOnly));
+    types.write("[PELMO]\r\nSWVERSION=1.2\r\nEEPROM12008_010=30\r\n");
+    types.close();
+    test::InProcessUnitLine line({"--model-supply", "--mode-switch", "2", "--firmware", "1.2"});
+    RecordWriter records(dir.filePath("ProductionLogfileDir"), dir.filePath("outbox"));
+    // The production window's link timer: the unplug poll and the link's countdown.
+    LinkSession &link = line.session();
+    ProductionLinkTimer linkTimer(link.state(), &link.health(),
+                                  {[&](const QString &f) { link.serial().SendFrame(f); },
+                                   [&](const QString &r) { link.serial().SendRaw(r); }});
+    bool waitingForUnplug = false;
+    QString shownVersion;
+    Timer timer1;
+    QObject::connect(&timer1, &Timer::timeout, [&] {
+        const auto view = linkTimer.tick({link.communicationSwitch(), waitingForUnplug});
+        shownVersion = view.version;
+        timer1.setInterval(view.intervalMs);
+    });
+    timer1.start(ProductionLinkTimer::kConnectedIntervalMs);
+    ProductionSequence::Context c;
+    c.link = &link;
+    c.setWaitingForUnplug = [&](bool on) { waitingForUnplug = on; };
+    c.shownVersion = [&] { return shownVersion; };
+    c.records = &records;
+    c.iniFolder = ini;
+    ProductionSequence seq(c);
+    FamilyStepPage page(pePageSpec(), nullptr);
+    page.follow(&seq);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    ProductState p = productOf(FamilyPE, QStringLiteral("2"));
+    p.configCode = QStringLiteral("MXC.PE22");
+    p.familyCode = QStringLiteral("PE");
+    p.submodeDigit = u'2';
+    p.submodeValue = 2;
+    p.peWidthCode = QStringLiteral("120");
+    p.peFanTypeCode = QStringLiteral("08");
+    p.enkelConfig = true;
+    seq.start(p, 3);
+    QCOMPARE(page.pageControl()->currentIndex(), 2);
+    QTest::mouseClick(page.findChild<QPushButton *>("PES3GAVERDER"), Qt::LeftButton);
+    QVERIFY(line.runUntil([&] { return seq.view().step == 7; }, 1000));
+    QTest::mouseClick(page.findChild<QPushButton *>("PES7GAVERDER"), Qt::LeftButton);
+    // The programming's own time-outs do not matter here: the unit answers; its "OK ga verder" opens after.
+    auto *goOn8 = page.findChild<QPushButton *>("PES8GAVERDER");
+    QVERIFY(line.runUntil([&] { return seq.view().step == 8; }, 1000));
+    QCOMPARE(page.pageControl()->currentIndex(), 7);
+    QVERIFY(!goOn8->isEnabled());
+    QVERIFY(line.runUntil([&] { return colourOf(&page, "PETask5") == panels::lime
+                                       || seq.view().result == SequenceView::Result::Fail; },
+                          120000));
+    QVERIFY(goOn8->isEnabled());
+    QTest::mouseClick(goOn8, Qt::LeftButton);
+    QVERIFY(line.runUntil([&] { return seq.view().step == 10; }, 60000));
+    line.devices().unit().setPcLink(false);
+    QVERIFY(line.runUntil([&] { return seq.view().step == 11; }, 20000));
+    QCOMPARE(page.pageControl()->currentIndex(), 10);
+    QCOMPARE(colourOf(&page, "PEPanel11"), panels::yellow);
+    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("PEFAIL"));
+    line.clock().advance(10000);
+    // The countdown follows the sequence's ticks of 250 ms.
+    QCOMPARE(textOf(&page, "PECountdown11"), seq.view().countdown);
+    QVERIFY2(qAbs(seq.view().countdown.toDouble() - 290.0) <= 0.25, qPrintable(seq.view().countdown));
+    QTest::keyClick(page.focusWidget(), Qt::Key_Space);
+    QVERIFY(line.runUntil([&] { return !seq.isRunning(); }, 1000));
+    QCOMPARE(seq.view().result, SequenceView::Result::Fail);
+    QCOMPARE(page.pageControl()->currentIndex(), 0);
+    const QStringList names = QDir(dir.filePath("ProductionLogfileDir")).entryList(QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QVERIFY(names.first().startsWith("FAIL_"));
+}
+
+QTEST_MAIN(TestFamilyPages)
+#include "tst_familypages.moc"
