@@ -2,6 +2,7 @@
 // view shows, the sensor page's pictures by the fitted sensors, the focus of the checks, and a PE page
 // following a real sequence on the in-process line through the red-LED check to FAIL.
 
+#include "common/IniFile.h"
 #include "production/core/ConfigCode.h"
 #include "production/core/LanguageFile.h"
 #include "production/sequence/ProductionRecord.h"
@@ -62,6 +63,7 @@ class TestFamilyPages : public QObject
 private slots:
     void pagesAndControls_data();
     void pagesAndControls();
+    void sampleLanguageFileNamesEveryText();
     void viewShown();
     void sensorPictures_data();
     void sensorPictures();
@@ -79,21 +81,21 @@ void TestFamilyPages::pagesAndControls_data()
 
     const QString solen = QStringLiteral("Monteer de controller in de Solen en sluit de 3 polige kabel op de blok aan");
     QTest::newRow("SO") << int(FamilySO) << "PCSO"
-                        << QStringList{"SOPanel1=" + solen, "SOPanel3=Sluit eerst de voeding +24V aan en dan de PC aansluiting",
+                        << QStringList{"SOS1Text=" + solen, "SOS3Text=Sluit eerst de voeding +24V aan en dan de PC aansluiting",
                                        "SOS2GAVERDER=Zet de roterende keuze knop op STAND 0",
                                        "SORoomSensorCaption=Ruimte Sensor : 5cm van zijkant", "TOSolen=TO NR : "}
                         << QStringList{"SOSTOPFans", "SOSTARTFANS", "StartSOSequence", "SetModeButtonCorrectSO",
                                        "SetSensorListSO", "LogSOData", "PrintSOLabel", "SOImageMount7", "SOImageRoom2"};
-    QTest::newRow("MI") << int(FamilyMI) << "PCMI" << QStringList{"MIPanel1=" + solen, "TOMirat=TO NR : "}
+    QTest::newRow("MI") << int(FamilyMI) << "PCMI" << QStringList{"MIS1Text=" + solen, "TOMirat=TO NR : "}
                         << QStringList{"MISTOPFans", "MISTARTFANS", "StartMISequence", "SetModeButtonCorrectMI",
                                        "SetSensorListMI", "LogMIData", "PrintMILabel", "MIImageRoom"};
     QTest::newRow("PE") << int(FamilyPE) << "PCPE"
-                        << QStringList{"PEPanel1=Monteer de voeding en sluit de ventilatorkabel en ventilatoren aan, "
+                        << QStringList{"PES1Text=Monteer de voeding en sluit de ventilatorkabel en ventilatoren aan, "
                                        "(water sensor nog niet)",
-                                       "PEPanel3=Sluit eerst de voeding 240Vac aan en dan de PC aansluiting",
-                                       "PEPanel5=Zet de roterende keuze knop op STAND 3",
-                                       "PEPanel11=Druk op de bediening en kijk of in de 3 standen de RODE leds werken",
-                                       "PEPanel12=De PC zal een aantal taken uitvoeren", "PEDezeNogNiet=Deze nog niet",
+                                       "PES3Text=Sluit eerst de voeding 240Vac aan en dan de PC aansluiting",
+                                       "PES5Text=Zet de roterende keuze knop op STAND 3",
+                                       "PES11Text=Druk op de bediening en kijk of in de 3 standen de RODE leds werken",
+                                       "PES12Text=De PC zal een aantal taken uitvoeren", "PEDezeNogNiet=Deze nog niet",
                                        "PESTARTFANS2=PESTARTFANS", "PEPASS=PASS", "PEFAIL=FAIL", "TOPelmo=TO NR : "}
                         << QStringList{"PESTOPFans", "PESTARTFANS", "StartPESequence", "SetModeButtonCorrectPE",
                                        "SetSensorListPE", "LogPEData", "PrintPELabel", "ToestelTYpe"};
@@ -119,13 +121,30 @@ void TestFamilyPages::pagesAndControls()
         QVERIFY2(page.findChild<QWidget *>(name), qPrintable(name));
     // The language file reaches every instruction, "OK ga verder", JA/NEE, START, task, record and label text.
     for (int i = 1; i <= count; ++i)
-        QVERIFY(registry.contains(QStringLiteral("%1Panel%2").arg(specOf(family).prefix).arg(i)));
+        QVERIFY(registry.contains(QStringLiteral("%1S%2Text").arg(specOf(family).prefix).arg(i)));
     for (const QString &name : {QStringLiteral("%1S1GAVERDER"), QStringLiteral("%1JA4"), QStringLiteral("%1NEE6"),
                                 QStringLiteral("%1Task5"), QStringLiteral("Start%1Sequence"), QStringLiteral("Log%1Data"),
                                 QStringLiteral("Print%1Label")})
         QVERIFY2(registry.contains(name.arg(specOf(family).prefix)), qPrintable(name));
     QVERIFY(registry.setText(QStringLiteral("%1S1GAVERDER").arg(specOf(family).prefix), QStringLiteral("Weiter")));
     QCOMPARE(textOf(&page, QStringLiteral("%1S1GAVERDER").arg(specOf(family).prefix)), QStringLiteral("Weiter"));
+}
+
+void TestFamilyPages::sampleLanguageFileNamesEveryText()
+{
+    // A control without a text in the chosen language shows nothing: the shipped file must name them all.
+    const IniFile file(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/Language.ini"));
+    for (int family : {int(FamilySO), int(FamilyMI), int(FamilyPE)}) {
+        TranslatableTexts registry;
+        FamilyStepPage page(specOf(family), &registry);
+        QVERIFY(registry.size() > 0);
+        for (const QString &section : {QStringLiteral("CODE1"), QStringLiteral("CODE2")})
+            for (const QString &name : registry.names())
+                QVERIFY2(file.valueExists(section, name), qPrintable(section + u' ' + name));
+        // The designed texts are the Dutch ones.
+        for (const QString &name : registry.names())
+            QCOMPARE(file.readString(QStringLiteral("CODE1"), name).trimmed(), registry.text(name).trimmed());
+    }
 }
 
 void TestFamilyPages::viewShown()
@@ -159,10 +178,10 @@ void TestFamilyPages::viewShown()
     v.knobRequestedColour = v.knobMeasuredColour = FieldColour::Lime;
     page.showView(v, productOf(FamilyPE, QStringLiteral("2")));
     QCOMPARE(page.pageControl()->currentIndex(), 10);
-    QCOMPARE(colourOf(&page, "PEPanel11"), panels::yellow);
+    QCOMPARE(colourOf(&page, "PES11Text"), panels::yellow);
     QCOMPARE(textOf(&page, "PECountdown11"), QStringLiteral("300.0"));
     QCOMPARE(textOf(&page, "PECountdown8"), QString());
-    QCOMPARE(colourOf(&page, "PEPanel4"), panels::white);
+    QCOMPARE(colourOf(&page, "PES4Text"), panels::white);
     QCOMPARE(textOf(&page, "PEGemetenValue"), QStringLiteral("2"));
     QCOMPARE(colourOf(&page, "PEGemetenValue"), panels::lime);
 
@@ -218,7 +237,7 @@ void TestFamilyPages::sensorPictures()
     QFETCH(QString, text);
     QFETCH(QStringList, pictures);
     FamilyStepPage page(specOf(family), nullptr);
-    const QString panel = QStringLiteral("%1Panel10").arg(specOf(family).prefix);
+    const QString panel = QStringLiteral("%1S10Text").arg(specOf(family).prefix);
     const QString designed = textOf(&page, panel);
     SequenceView v;
     v.step = 10;
@@ -345,7 +364,7 @@ void TestFamilyPages::peFollowsItsSequenceToTheRedLedFail()
     line.devices().unit().setPcLink(false);
     QVERIFY(line.runUntil([&] { return seq.view().step == 11; }, 20000));
     QCOMPARE(page.pageControl()->currentIndex(), 10);
-    QCOMPARE(colourOf(&page, "PEPanel11"), panels::yellow);
+    QCOMPARE(colourOf(&page, "PES11Text"), panels::yellow);
     QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("PEFAIL"));
     line.clock().advance(10000);
     // The countdown follows the sequence's ticks of 250 ms.

@@ -97,7 +97,7 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
     c.page->setObjectName(f + QStringLiteral("Stap") + n);
     m_pages->addTab(c.page, QStringLiteral("Stap ") + n);
     auto *grid = new QGridLayout(c.page);
-    c.instruction = panel(c.page, f + QStringLiteral("Panel") + n, QString::fromUtf8(s.text), true);
+    c.instruction = panel(c.page, f + QStringLiteral("S") + n + QStringLiteral("Text"), QString::fromUtf8(s.text), true);
     c.instruction->setMinimumHeight(48);
     QFont big = c.instruction->font();
     big.setPointSize(big.pointSize() + 4);
@@ -214,7 +214,7 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
                 grid->addWidget(m_roomPicture3, row, 3);
                 ++row;
                 m_roomCaption = panel(c.page, f + QStringLiteral("RoomSensorCaption"),
-                                      QStringLiteral("Ruimte Sensor : 5cm van zijkant"), false);
+                                      QStringLiteral("Ruimte Sensor : 5cm van zijkant"), true);
                 grid->addWidget(m_roomCaption, row, 0, 1, 4);
             }
             ++row;

@@ -7,7 +7,7 @@
 // The SO, MI and PE pages are tables in their own files (SoPages.cpp, MiPages.cpp, PePages.cpp); their
 // builders make the page inside the frame's family page and register its translatable controls.
 //
-// Control names: instruction panels "<F>Panel<n>", "OK ga verder" "<F>S<n>GAVERDER", JA/NEE "<F>JA<n>" and
+// Control names: instruction panels "<F>S<n>Text", "OK ga verder" "<F>S<n>GAVERDER", JA/NEE "<F>JA<n>" and
 // "<F>NEE<n>", task panels "<F>Task<n>", the programming's "StartXXSequence", the knob check's
 // "SetModeButtonCorrectXX", the sensor step's "SetSensorListXX", the record and label panels "LogXXData" and
 // "PrintXXLabel" (F: the family code, XX: as in the handlers' names).
