@@ -4,7 +4,12 @@
 #include "app/AppWiring.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "common/OperatingMode.h"
+#include "link/TRS232.h"
 #include "monitor/LiveMonitor.h"
+#include "production/ui/TMTO.h"
+#include "production/ui/TResultWindow.h"
+#include "stations/ui/TP2MasterProdForm.h"
 #include "stations/ui/TUID.h"
 
 #include <QPushButton>
@@ -25,6 +30,31 @@ void wireStations(AppWindows &windows)
                 });
         }
         return tuid;
+    });
+
+    windows.setFactory(QStringLiteral("TP2MasterProdForm"), [](AppWindows &w) {
+        TForm1 *main = w.mainWindow();
+        auto *query = qobject_cast<TMTO *>(w.window(QStringLiteral("TMTO")));
+        auto *fail = qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM")));
+        ActivatorStation::Context context{main->link(), query ? &query->query() : nullptr, PromptService::instance(),
+                                          fail ? fail->prompt() : Prompt{}, {}};
+        if (AppSubsystems *parts = AppSubsystems::of(main))
+            context.pollFast = [monitor = parts->monitor] {
+                if (Timer *timer = monitor->timer())
+                    timer->setInterval(ActivatorStation::kTickMs);
+            };
+        auto *form = new TP2MasterProdForm(std::move(context), main->folders.inifiles);
+        form->hooks.showSerialWindow = [&w] {
+            if (TRS232 *serial = w.serialWindow()) {
+                serial->show();
+                serial->raise();
+            }
+        };
+        // The station is the working window of its mode: closing it ends the program as closing the main
+        // window does (port closed).
+        if (OperatingMode(w.operatingMode()).isActivatorStation())
+            form->hooks.endProgram = [main] { main->close(); };
+        return form;
     });
 }
 
