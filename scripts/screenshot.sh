@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes a picture of the main window running against the unit simulator on a virtual display, or of the
 # production window on the line with the sample order database; "query" draws the order query window after a
-# lookup of the sample database (no display needed).
-# Usage: scripts/screenshot.sh controller|booster|production|query OUTPUT.png [seconds to wait, default 12]
+# lookup of the sample database (no display needed); "pelmo" draws the production window's Pelmo page at the
+# red-LED check and "statistics" the statistics window over samples/records (no display needed either).
+# Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics OUTPUT.png [seconds to wait, default 12]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -12,6 +13,13 @@ if [ "$kind" = query ]; then
   mkdir -p "$(dirname "$out")"
   exec "$root/build/bin/windowshots" "$root/samples/inifiles" "$out"
 fi
+case "$kind" in
+  pelmo | statistics)
+    mkdir -p "$(dirname "$out")"
+    input=$root/samples/inifiles
+    [ "$kind" = statistics ] && input=$root/samples/records
+    exec "$root/build/bin/productionshots" "$kind" "$input" "$out" ;;
+esac
 for p in xvfb xauth imagemagick x11-utils; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xvfb xauth imagemagick x11-utils; break; }

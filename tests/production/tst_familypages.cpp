@@ -64,6 +64,7 @@ private slots:
     void pagesAndControls_data();
     void pagesAndControls();
     void sampleLanguageFileNamesEveryText();
+    void buttonsNamedByTheTable();
     void viewShown();
     void sensorPictures_data();
     void sensorPictures();
@@ -145,6 +146,27 @@ void TestFamilyPages::sampleLanguageFileNamesEveryText()
         for (const QString &name : registry.names())
             QCOMPARE(file.readString(QStringLiteral("CODE1"), name).trimmed(), registry.text(name).trimmed());
     }
+}
+
+void TestFamilyPages::buttonsNamedByTheTable()
+{
+    // A family whose buttons do not follow the page numbers names them in its table.
+    using K = StepPageSpec::Kind;
+    static constexpr StepPageSpec steps[] = {{K::GoOn, "mount", nullptr, nullptr, "DVS1GAVERDER"},
+                                             {K::KnobButton, "knob to 0", nullptr, nullptr, "DVS3GAVERDER"},
+                                             {K::GoOn, "supply", nullptr, nullptr, "DVS2GAVERDER"}};
+    const FamilyPageSpec spec{FamilyDV, "DV", "DV", "TODV", steps, false, false};
+    TranslatableTexts registry;
+    FamilyStepPage page(spec, &registry);
+    QCOMPARE(textOf(&page, "DVS3GAVERDER"), QStringLiteral("knob to 0"));
+    QCOMPARE(textOf(&page, "DVS3GAVERDER"), registry.text("DVS3GAVERDER"));
+    QCOMPARE(textOf(&page, "DVS2GAVERDER"), QStringLiteral("OK ga verder"));
+    QVERIFY(page.findChild<QPushButton *>("DVS1GAVERDER"));
+    QCOMPARE(textOf(&page, "DVS3Text"), QStringLiteral("supply"));
+    QSignalSpy presses(&page, &FamilyStepPage::pressed);
+    page.findChild<QPushButton *>("DVS3GAVERDER")->click();
+    QCOMPARE(presses.size(), 1);
+    QCOMPARE(presses.first().at(0).value<Press>(), Press::GoOn);
 }
 
 void TestFamilyPages::viewShown()

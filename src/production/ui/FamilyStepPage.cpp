@@ -105,14 +105,18 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
     c.instruction->setFont(big);
     grid->addWidget(c.instruction, 0, 0, 1, 4);
     int row = 1;
+    const QString goOnName = s.goOnName ? QString::fromUtf8(s.goOnName) : f + QStringLiteral("S") + n + QStringLiteral("GAVERDER");
     const auto goOn = [&] {
-        c.goOn = button(c.page, f + QStringLiteral("S") + n + QStringLiteral("GAVERDER"), QStringLiteral("OK ga verder"),
-                        Press::GoOn);
+        c.goOn = button(c.page, goOnName, QStringLiteral("OK ga verder"), Press::GoOn);
         return c.goOn;
     };
     const auto countdown = [&] {
         c.countdown = new QLabel(c.page);
         c.countdown->setObjectName(f + QStringLiteral("Countdown") + n);
+        QFont seconds = c.countdown->font();
+        seconds.setPointSize(seconds.pointSize() + 6);
+        seconds.setBold(true);
+        c.countdown->setFont(seconds);
         return c.countdown;
     };
 
@@ -142,8 +146,7 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
         grid->addWidget(goOn(), row, 3);
         break;
     case Kind::KnobButton:
-        c.goOn = button(c.page, f + QStringLiteral("S") + n + QStringLiteral("GAVERDER"), QString::fromUtf8(s.text),
-                        Press::GoOn);
+        c.goOn = button(c.page, goOnName, QString::fromUtf8(s.text), Press::GoOn);
         grid->addWidget(c.goOn, row, 0, 1, 4);
         break;
     case Kind::FanCheck:

@@ -44,6 +44,8 @@ struct StepPageSpec
     // FanCheck, RedLed: the check's button (name and caption).
     const char *checkButton = nullptr;
     const char *checkCaption = nullptr;
+    // The page's "OK ga verder" (or knob button) when its name is not "<F>S<n>GAVERDER".
+    const char *goOnName = nullptr;
 };
 
 struct FamilyPageSpec

@@ -1,0 +1,197 @@
+// Sample production records and pictures for the documentation, without any display:
+//
+//   productionshots records SAMPLE_INIFILES_FOLDER OUTPUT_FOLDER
+//       writes a few records of every family through the record writer, in the layout the line writes
+//       them, with EEPROM values as the sample device-type and default files plan them
+//   productionshots pelmo SAMPLE_INIFILES_FOLDER OUTPUT.png
+//       the production window on the Pelmo page at the red-LED check
+//   productionshots statistics RECORDS_FOLDER OUTPUT.png
+//       the statistics window over a record folder after "BitBtn1" and "BitBtn2" counted it
+
+#include "common/Clock.h"
+#include "common/OperatingMode.h"
+#include "common/Prompts.h"
+#include "link/LinkSession.h"
+#include "link/LoopbackLine.h"
+#include "production/core/ConfigCode.h"
+#include "production/core/DeviceTypeFile.h"
+#include "production/sequence/ProductionRecord.h"
+#include "production/sequence/ProductionSequence.h"
+#include "production/stats/TStatistiek.h"
+#include "production/ui/FamilyStepPage.h"
+#include "production/ui/TProductie.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace vc;
+
+namespace {
+
+struct SampleProduct
+{
+    const char *code;
+    QDateTime at;
+    const char *testTime;
+    bool passed;
+    const char *orderNr;
+    const char *toNumber;
+    const char *peReference; // PE only
+};
+
+int writeRecords(const QString &iniFolder, const QString &out)
+{
+    const QDate day(2026, 12, 14);
+    const SampleProduct products[] = {
+        {"MXC.DV22", QDateTime(day, QTime(8, 2, 11, 420)), "312.4", true, "0010230394400001", "", nullptr},
+        {"MXC.DV22", QDateTime(day, QTime(8, 9, 40, 70)), "287.9", true, "0010230394400001", "", nullptr},
+        {"MXC.DV14", QDateTime(day, QTime(8, 21, 5, 930)), "95.2", false, "0010230394400002", "", nullptr},
+        {"MXC.DV14", QDateTime(day, QTime(8, 30, 52, 5)), "341.0", true, "0010230394400002", "", nullptr},
+        {"MXC.SO22", QDateTime(day, QTime(9, 14, 3, 610)), "301.7", true, "0010230394400101", "", nullptr},
+        {"MXC.SO11", QDateTime(day, QTime(9, 27, 44, 250)), "402.3", false, "0010230394400102", "", nullptr},
+        {"MXC.MI21", QDateTime(day, QTime(10, 3, 18, 880)), "276.0", true, "0010230394400301", "", nullptr},
+        {"MXC.PE01", QDateTime(day, QTime(10, 48, 36, 140)), "455.6", true, "0010230394400501", "",
+         "HVEP-PEL-12008-000002"},
+        {"MXC.PE01", QDateTime(day, QTime(11, 2, 9, 700)), "388.1", false, "0010230394400501", "",
+         "HVEP-PEL-12008-000002"},
+    };
+    const DeviceTypeFile types(QDir(iniFolder).filePath(QLatin1StringView(devicetype::kFileName)));
+    RecordWriter writer(out, QDir(out).filePath(QStringLiteral(".outbox")));
+    for (const SampleProduct &s : products) {
+        const QString code = QLatin1StringView(s.code);
+        const FamilyInfo &family = *familyByCode(code.mid(4, 2));
+        ProductState p;
+        p.configCode = code;
+        p.familyIndex = family.index;
+        p.familyCode = code.mid(4, 2);
+        p.modeNumber = QString(code.at(6));
+        p.submodeDigit = code.at(7);
+        const auto sub = submodeSetting(family.index, code.at(7));
+        p.controlPanelFitted = sub && sub->controlPanelFitted;
+        p.submodeValue = sub ? sub->submodeValue : 1;
+
+        RecordData d;
+        d.familyIndex = family.index;
+        d.configCode = code;
+        d.serialNumber = productionSerialNumber(s.at);
+        d.fwVersion = s.passed ? types.swVersion(family) : QStringLiteral("0");
+        d.orderNr = QLatin1StringView(s.orderNr);
+        d.testTime = QLatin1StringView(s.testTime);
+        d.toNumber = QLatin1StringView(s.toNumber);
+        d.passed = s.passed;
+        EepromPlan plan;
+        if (s.peReference) {
+            const QString ref = QLatin1StringView(s.peReference);
+            d.peReference = ref;
+            d.peWidth = ref.mid(9, 3);
+            d.peFanType = ref.mid(12, 2);
+            d.peControlType = ref.left(4) == u"HVEW" ? QStringLiteral("02") : ref.mid(19, 2);
+            plan = types.pelmoEepromPlan(d.peWidth, d.peFanType);
+        } else {
+            plan = types.eepromPlan(family);
+        }
+        ProductionSequence::applyDerivedValues(p, s.at.date(), plan.values);
+        const EepromDefaults defaults = readEepromDefaults(QDir(iniFolder).filePath(eepromDefaultsFileName(family)),
+                                                           eepromDefaultsSection(family));
+        for (size_t i = 0; i < d.eeprom.size(); ++i)
+            d.eeprom[i] = plan.values[i] >= 0 ? plan.values[i] : defaults.values[i];
+        const RecordWriter::Result r = writer.write(recordFileName(d), formatRecord(d));
+        if (!r.localWritten) {
+            std::fprintf(stderr, "%s\n", qPrintable(r.error));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(r.localPath));
+    }
+    return 0;
+}
+
+bool save(QWidget &w, const QString &path)
+{
+    if (!w.grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+int pelmoPage(const QString &iniFolder, const QString &out)
+{
+    QTemporaryDir start;
+    const QString ini = start.filePath(QStringLiteral("inifiles"));
+    QDir().mkpath(ini);
+    for (const char *name : {"Toestellen.ini", "Language.ini"})
+        QFile::copy(QDir(iniFolder).filePath(QLatin1StringView(name)), QDir(ini).filePath(QLatin1StringView(name)));
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    PromptService prompts;
+    LinkSession link([](FrameDecoder &d, QObject *parent) { return new LoopbackLine(d, parent); });
+    TProductie window(TProductie::Context{link, prompts, OperatingMode(OperatingMode::kProductionBare), ini});
+    window.resize(1000, 640);
+    auto *page = window.familyPage(FamilyPE)->findChild<FamilyStepPage *>();
+    if (!page) {
+        std::fprintf(stderr, "no Pelmo page\n");
+        return 1;
+    }
+    window.PageControl1->setCurrentWidget(window.familyPage(FamilyPE));
+    // What the sequence shows after a programmed unit was unplugged and the red-LED check began 12.5 s ago.
+    ProductState p;
+    p.familyIndex = FamilyPE;
+    p.configCode = QStringLiteral("MXC.PE01");
+    p.modeNumber = QStringLiteral("0");
+    p.label.peReference = QStringLiteral("HVEP-PEL-12008-000002");
+    SequenceView v;
+    v.step = 11;
+    v.testPanel = FieldColour::Yellow;
+    v.testTime = QStringLiteral("402.8");
+    v.tasks.fill(FieldColour::Lime);
+    v.question = FieldColour::Yellow;
+    v.countdown = QStringLiteral("287.5");
+    v.knobRequested = v.knobMeasured = QStringLiteral("0");
+    v.knobRequestedColour = v.knobMeasuredColour = FieldColour::Lime;
+    page->showView(v, p);
+    return save(window, out) ? 0 : 1;
+}
+
+int statistics(const QString &records, const QString &out)
+{
+    stats::TStatistiek window(records);
+    window.resize(520, 420);
+    // The average test time, then the Duvan counts.
+    for (void (stats::TStatistiek::*click)() : {&stats::TStatistiek::BitBtn1Click, &stats::TStatistiek::BitBtn2Click}) {
+        QEventLoop loop;
+        QObject::connect(&window, &stats::TStatistiek::countShown, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        (window.*click)();
+        loop.exec();
+    }
+    return save(window, out) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: productionshots records|pelmo|statistics INPUT_FOLDER OUTPUT\n");
+        return 2;
+    }
+    if (args[1] == u"records")
+        return writeRecords(args[2], args[3]);
+    if (args[1] == u"pelmo")
+        return pelmoPage(args[2], args[3]);
+    if (args[1] == u"statistics")
+        return statistics(args[2], args[3]);
+    std::fprintf(stderr, "unknown picture %s\n", qPrintable(args[1]));
+    return 2;
+}
