@@ -116,15 +116,17 @@ public:
     SpecialLabel texts;
     QString specialSerial;
     QStringList printed; // serial numbers
+    QStringList peReferences; // of the products printed
     void setSpecialLabel(bool enabled, const SpecialLabel &t) override
     {
         special = enabled;
         texts = t;
     }
     void setSpecialSerial(const QString &serial) override { specialSerial = serial; }
-    QCoro::Task<void> printProductLabel(ProductState, QString serial, StopToken) override
+    QCoro::Task<void> printProductLabel(ProductState product, QString serial, StopToken) override
     {
         printed.append(serial);
+        peReferences.append(product.label.peReference);
         co_return;
     }
 };
@@ -370,6 +372,14 @@ void TestProductionSequence::families_data()
     QTest::newRow("MI: STOP while writing") << "MXC.MI22" << "stopWhileWriting" << QStringList{"--late", "3000"}
                                             << "" << "TOnr";
 
+    // The message when the network copy of a record fails.
+    QTest::newRow("DV: network copy fails") << "MXC.DV22" << "networkTitle" << QStringList() << ""
+                                            << "KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK";
+    for (const char *f : {"SO", "MI", "PE"})
+        QTest::addRow("%s: network copy fails", f)
+            << QStringLiteral("MXC.") + QLatin1StringView(f) + QStringLiteral("22") << "networkTitle" << QStringList()
+            << "" << "KAN BESTAND NIET NAAR NETWERK WEGSCHRIJVEN";
+
     // The sensor step's text by the fitted sensors (the language file's key stands for the text).
     const auto knob = [](int n) { return QStringList{"--mode-switch", QString::number(n)}; };
     QTest::newRow("SO: room and water sensor") << "MXC.SO01" << "sensor" << knob(0) << "" << "Panel541";
@@ -467,6 +477,17 @@ void TestProductionSequence::families()
         const int writes = rig.line->received("WEE");
         rig.line->clock().advance(30000);
         QCOMPARE(rig.line->received("WEE"), writes);
+    } else if (kase == "networkTitle") {
+        rig.records->setNetworkFolder(rig.dir.filePath("missing-share/"));
+        QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.reach(3));
+        rig.seq->stopClicked();
+        QVERIFY(rig.ended());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(), expected);
+        QCOMPARE(messages.first().at(1).toString(), QStringLiteral("ERROR"));
+        QCOMPARE(rig.recordNames().size(), 1);
     } else if (kase == "sensor") {
         rig.seq->start(product(true, code), 3);
         QVERIFY(rig.operateToProgramming());
@@ -568,6 +589,8 @@ void TestProductionSequence::familyFromCodeToPass(Rig &rig, const QString &code,
 
     QCOMPARE(rig.recordNames(), QStringList{"2026121510111234_" + code + ".txt"});
     QCOMPARE(rig.labels.printed, QStringList{"2026121510111234"});
+    // The Pelmo label carries the unit type reference.
+    QCOMPARE(rig.labels.peReferences, QStringList{family == FamilyPE ? kPelmo08 : QString()});
     QByteArray reference = readFile(QFINDTESTDATA(referenceFile));
     QVERIFY(!reference.isEmpty());
     const QString testTime = rig.seq->view().testTime;
