@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs an already built tool against the unit simulator in a working folder of its own.
-# Usage: scripts/demo-run.sh controller|booster|production WORKDIR
+# Usage: scripts/demo-run.sh controller|booster|production|activator WORKDIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -12,10 +12,18 @@ case "$kind" in
   booster)    mode=20; simargs=(--device-type 9 --mode-switch 8 --eeprom "$root/samples/settings/StandardTabel.dbi") ;;
   # The production line with the sample order database: a controller on the line, as a product would be.
   production) mode=9;  simargs=(--device-type 1 --mode-switch 0) ;;
-  *) echo "unknown unit kind '$kind' (controller, booster or production)" >&2; exit 2 ;;
+  # The activator-unit station: an activator unit on the line, whose supply the station switches.
+  activator)  mode=15; simargs=(--activator --device-type 1) ;;
+  *) echo "unknown unit kind '$kind' (controller, booster, production or activator)" >&2; exit 2 ;;
 esac
 
 mkdir -p "$work/inifiles" "$work/settings"
+if [ "$kind" = activator ]; then
+  # The unit types of the buttons and the order database script; files already there are kept.
+  cp -n "$root"/samples/inifiles/ACTUNITS.ini "$root"/samples/inifiles/production.sql "$work/inifiles/"
+  echo "Sample order with an activator unit type (Enter looks it up):" >&2
+  sed -n "s/^ *('\([0-9]*\)', 'ACT_UNIT_TYPE', '\([^']*\)'.*/  \1  \2/p" "$root/samples/inifiles/production.sql" >&2
+fi
 if [ "$kind" = production ]; then
   # The sample device-type, EEPROM, language files and order database script (the database is made from it
   # at the first start); files already there are kept, so edits survive a restart.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the tool against the unit simulator on a pseudo-terminal.
-# Usage: scripts/demo.sh [controller|booster|production]
+# Usage: scripts/demo.sh [controller|booster|production|activator]
 #   controller: customer mode (1); booster: booster service mode (20); production: the production line with
-#   the sample order database (9)
+#   the sample order database (9); activator: the activator-unit station (15) with an activator unit
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build

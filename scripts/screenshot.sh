@@ -2,13 +2,19 @@
 # Takes a picture of the main window running against the unit simulator on a virtual display, or of the
 # production window on the line with the sample order database; "query" draws the order query window after a
 # lookup of the sample database (no display needed); "pelmo" draws the production window's Pelmo page at the
-# red-LED check and "statistics" the statistics window over samples/records (no display needed either).
+# red-LED check and "statistics" the statistics window over samples/records (no display needed either);
+# "stations" draws the activator-unit station and the UID window into the folder OUTPUT (no display needed).
 # Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics OUTPUT.png [seconds to wait, default 12]
+#        scripts/screenshot.sh stations [FOLDER, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
 out=$(realpath -m "${2:-$root/docs/$kind.png}")
 wait=${3:-12}
+if [ "$kind" = stations ]; then
+  # OUTPUT is a folder: the activator-unit station during a run and after STOP, and the UID window.
+  exec "$root/build/bin/stationshots" "$root/samples/inifiles" "$(realpath -m "${2:-$root/docs}")"
+fi
 if [ "$kind" = query ]; then
   mkdir -p "$(dirname "$out")"
   exec "$root/build/bin/windowshots" "$root/samples/inifiles" "$out"
