@@ -60,6 +60,7 @@ private Q_SLOTS:
     void unreadableFlagReported();
     void modePresets_data();
     void modePresets();
+    void frameButtonsReachTheirWindows();
 };
 
 // ---- Timer1 ---------------------------------------------------------------------------------------------
@@ -486,6 +487,47 @@ void TestProductionWindow::modePresets()
         QCOMPARE(entry->isVisible(), orderEntry);
     QVERIFY(w.start->ConfigCode->isVisible());
     QCOMPARE(w.start->CheckBox1->isChecked(), orderEntry);
+}
+
+// ---- Frame buttons -------------------------------------------------------------------------------------
+
+void TestProductionWindow::frameButtonsReachTheirWindows()
+{
+    struct Labels final : LabelWindowSeam
+    {
+        int opened = 0;
+        void openSpecialLabelPage() override { ++opened; }
+    } labels;
+    Fixture f;
+    TProductie &w = f.window();
+    QStringList asked;
+    w.hooks.showSerialWindow = [&asked] { asked << "serial"; };
+    w.hooks.showMainWindow = [&asked] { asked << "main"; };
+    w.hooks.showStatistics = [&asked] { asked << "statistics"; };
+    w.hooks.labelWindow = [&labels]() -> LabelWindowSeam * { return &labels; };
+    w.show();
+
+    w.BitBtn28->click();
+    QTest::mouseDClick(w.StaticText2, Qt::LeftButton);
+    w.other->BitBtn30->click();
+    QCOMPARE(asked, (QStringList{"serial", "main", "statistics"}));
+    w.BitBtn27->click();
+    QCOMPARE(labels.opened, 1);
+    // Without a label window (not made yet) the button does nothing.
+    w.hooks.labelWindow = [] { return static_cast<LabelWindowSeam *>(nullptr); };
+    w.BitBtn27->click();
+    QCOMPARE(labels.opened, 1);
+
+    w.Memo1->appendPlainText(QStringLiteral("a line"));
+    w.BitBtn24->click();
+    QVERIFY(w.Memo1->toPlainText().isEmpty());
+    // STOP ends a running product and takes back its pass.
+    QSignalSpy stops(&w, &TProductie::stopRequested);
+    w.passFlag = true;
+    w.BitBtn19->click();
+    QCOMPARE(stops.count(), 1);
+    QVERIFY(w.stopFlag);
+    QVERIFY(!w.passFlag);
 }
 
 QTEST_MAIN(TestProductionWindow)
