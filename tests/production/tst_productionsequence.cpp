@@ -372,6 +372,12 @@ void TestProductionSequence::families_data()
     QTest::newRow("MI: STOP while writing") << "MXC.MI22" << "stopWhileWriting" << QStringList{"--late", "3000"}
                                             << "" << "TOnr";
 
+    // Each family expects what its own default file says where nothing is planned: address 21 only there.
+    for (const char *f : {"DV", "SO", "MI", "PE"})
+        QTest::addRow("%s: its own default file", f)
+            << QStringLiteral("MXC.") + QLatin1StringView(f) + QStringLiteral("22") << "defaultsFile" << QStringList()
+            << QStringLiteral("EEPROM_%1.ini").arg(QLatin1StringView(f)) << "21 : 255 in product moet zijn : 9";
+
     // The message when the network copy of a record fails.
     QTest::newRow("DV: network copy fails") << "MXC.DV22" << "networkTitle" << QStringList() << ""
                                             << "KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK";
@@ -477,6 +483,14 @@ void TestProductionSequence::families()
         const int writes = rig.line->received("WEE");
         rig.line->clock().advance(30000);
         QCOMPARE(rig.line->received("WEE"), writes);
+    } else if (kase == "defaultsFile") {
+        const QString path = rig.ini + u'/' + arg;
+        writeFile(path, readFile(path) + "EEPROM_21=9\r\n");
+        rig.seq->start(product(true, code), 3);
+        QVERIFY(rig.operateToProgramming());
+        QVERIFY(rig.programmed()); // one address may differ
+        QCOMPARE(rig.seq->errors(), QStringList{expected});
+        QCOMPARE(rig.seq->plan()[21], 9);
     } else if (kase == "networkTitle") {
         rig.records->setNetworkFolder(rig.dir.filePath("missing-share/"));
         QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
