@@ -291,6 +291,7 @@ private slots:
 
     void families_data();
     void families();
+    void shippedSamplesPlanEveryFamily();
     void derivedValues_data();
     void derivedValues();
     void planSources_data();
@@ -515,6 +516,28 @@ void TestProductionSequence::families()
             QCOMPARE(SensorTexts::key(profile.familyIndex, rig.seq->view().sensorCase), expected);
     } else {
         QFAIL("unknown case");
+    }
+}
+
+void TestProductionSequence::shippedSamplesPlanEveryFamily()
+{
+    const QString samples = QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/");
+    const DeviceTypeFile types(samples + "Toestellen.ini");
+    for (int family : {int(FamilySO), int(FamilyDV), int(FamilyMI), int(FamilyPE)}) {
+        const FamilyInfo &info = *familyByIndex(family);
+        // The default file in its own section: values other than "erased" are read from it.
+        const EepromDefaults defaults = readEepromDefaults(samples + eepromDefaultsFileName(info), eepromDefaultsSection(info));
+        QVERIFY2(defaults.problems.isEmpty(), qPrintable(defaults.problems.join(u',')));
+        QVERIFY2(std::count_if(defaults.values.begin(), defaults.values.end(), [](int v) { return v != 255; }) > 0,
+                 info.code);
+        // Without its SWVERSION a family expects firmware "0.0", which no unit reports.
+        QVERIFY2(types.swVersion(info) != u"0.0", info.code);
+    }
+    // Every Pelmo unit of the sample orders has its values by width and fan type.
+    for (const QString &ref : {QStringLiteral("HVEP-PEL-12008-000002"), QStringLiteral("HVEP-PEL-16012-000002")}) {
+        const EepromPlan plan = types.pelmoEepromPlan(ref.mid(9, 3), ref.mid(12, 2));
+        QVERIFY2(std::count_if(plan.values.begin(), plan.values.end(), [](int v) { return v >= 0; }) > 0,
+                 qPrintable(ref));
     }
 }
 
