@@ -18,6 +18,7 @@
 #include "monitor/StatusView.h"
 #include "production/stats/TStatistiek.h"
 #include "production/ui/TMTO.h"
+#include "production/ui/ProductionLine.h"
 #include "production/ui/TProductie.h"
 #include "production/ui/TResultWindow.h"
 
@@ -90,6 +91,13 @@ void wireProduction(AppWindows &windows)
             production->useOrderQuery(&query->query());
         production->useResultWindows(qobject_cast<TResultWindow *>(w.window(QStringLiteral("TPASS"))),
                                      qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM"))));
+        // Records are kept in every production mode: the folder is made when the first record is written.
+        const AppFolders &f = main->folders;
+        auto *tmto = qobject_cast<TMTO *>(w.window(QStringLiteral("TMTO")));
+        new ProductionLine(*production, tmto ? &tmto->query() : nullptr,
+                           ProductionLine::Folders{f.inifiles, f.toNumbers,
+                                                   f.start + QStringLiteral("ProductionLogfileDir/"),
+                                                   f.start + QStringLiteral("ProductionOutbox/")});
         return production;
     });
 }

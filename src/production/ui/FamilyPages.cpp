@@ -2,6 +2,7 @@
 
 #include "production/core/ConfigCode.h"
 #include "production/ui/FamilyStepPage.h"
+#include "production/ui/SequencePage.h"
 
 namespace vc {
 
@@ -10,7 +11,7 @@ std::span<const FamilyPageEntry> familyPages()
     // A family's sequence page plugs its builder in here.
     static constexpr FamilyPageEntry kPages[] = {
         {FamilySO, "TabSheetSO", "SO", buildSoPage},
-        {FamilyDV, "TabSheetDV", "DV", nullptr},
+        {FamilyDV, "TabSheetDV", "DV", &SequencePage::buildDv},
         {FamilyMI, "TabSheetMI", "MI", buildMiPage},
         {FamilyNV, "TabSheetNV", "NV", nullptr},
         {FamilyPE, "TabSheetPE", "PE", buildPePage},

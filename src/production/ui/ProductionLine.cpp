@@ -1,0 +1,235 @@
+#include "production/ui/ProductionLine.h"
+
+#include "link/LinkSession.h"
+#include "production/db/OrderQuery.h"
+#include "production/ui/FamilyStepPage.h"
+#include "production/ui/Panels.h"
+#include "production/ui/SequencePage.h"
+#include "production/ui/StartPage.h"
+#include "production/ui/TProductie.h"
+
+#include <QBoxLayout>
+#include <QFile>
+#include <QLineEdit>
+#include <QTextCursor>
+
+namespace vc {
+
+namespace {
+
+QColor colourOf(FieldColour c)
+{
+    switch (c) {
+    case FieldColour::Lime: return panels::lime;
+    case FieldColour::Red: return panels::red;
+    case FieldColour::Yellow: return panels::yellow;
+    default: return panels::white;
+    }
+}
+
+// Forwards to whichever label printer the line uses at the time (none: no label).
+class LabelRelay final : public ProductLabelPrinter
+{
+public:
+    ProductLabelPrinter **target;
+    explicit LabelRelay(ProductLabelPrinter **t) : target(t) {}
+    void setSpecialLabel(bool enabled, const SpecialLabel &texts) override
+    {
+        if (*target)
+            (*target)->setSpecialLabel(enabled, texts);
+    }
+    void setSpecialSerial(const QString &serial) override
+    {
+        if (*target)
+            (*target)->setSpecialSerial(serial);
+    }
+    QCoro::Task<void> printProductLabel(ProductState product, QString serial, StopToken stop) override
+    {
+        if (*target) {
+            auto print = (*target)->printProductLabel(std::move(product), std::move(serial), stop);
+            co_await print;
+        }
+    }
+};
+
+} // namespace
+
+ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders)
+    : QObject(&frame), m_frame(frame), m_folders(folders)
+{
+    StartPage *start = frame.start;
+    m_intake = std::make_unique<OrderIntake>(frame.codeTables(), query);
+    m_intake->setDatabaseInUse(frame.databaseEnabled());
+    m_intake->setToNumberFolder(frame.databaseEnabled() ? frame.serverFolders().toNumberDir : folders.toNumbers);
+    m_intake->setAutoMode(start->CheckBox1->isChecked());
+    m_intake->setEnkelConfig(start->EnkelConfig->isChecked());
+    m_intake->setToAuto(start->TOAuto->isChecked());
+
+    m_records = std::make_unique<RecordWriter>(folders.records, folders.outbox);
+    if (frame.databaseEnabled())
+        m_records->setNetworkFolder(frame.serverFolders().logfileDir);
+
+    auto *relay = new LabelRelay(&m_labels);
+    ProductionSequence::Context c;
+    c.link = &frame.link();
+    c.records = m_records.get();
+    c.labels = relay;
+    c.iniFolder = folders.ini;
+    c.setWaitingForUnplug = [this](bool on) { m_frame.waitingForUnplug = on; };
+    c.shownVersion = [this] { return m_frame.dspVersionInfo2->text(); };
+    c.sensorText = [this](int family, SensorCase k) {
+        return m_frame.sensorTexts().text(family, m_frame.language(), k);
+    };
+    m_sequence = std::make_unique<ProductionSequence>(c);
+    // The relay lives as long as the sequence that uses it.
+    connect(m_sequence.get(), &QObject::destroyed, [relay] { delete relay; });
+
+    // Start page -> intake.
+    connect(start->OrderNr, &QLineEdit::textChanged, this, [this](const QString &t) { m_intake->setOrderNr(t); });
+    connect(start->OrderNr, &QLineEdit::returnPressed, this,
+            [this] { m_intake->OrderNrKeyUp(OrderIntake::kEnterKey); });
+    connect(start->BitBtn8, &QPushButton::clicked, this, [this] { m_intake->BitBtn8Click(); });
+    // Every key release in the code edit is a new intake.
+    connect(start->ConfigCode, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_intake->setConfigCode(t);
+        m_intake->ConfigCodeKeyUp();
+    });
+    connect(start->ConfigCode, &QLineEdit::returnPressed, this, [this] { m_intake->ConfigCodeKeyUp(); });
+    connect(start->Start, &QPushButton::clicked, this, [this] {
+        m_intake->setConfigCode(m_frame.start->ConfigCode->text());
+        m_intake->StartClick();
+    });
+    connect(start->TONummer, &QLineEdit::textEdited, this, [this](const QString &t) { m_intake->setToNumber(t); });
+    connect(start->CheckBox1, &QCheckBox::toggled, this, [this](bool on) { m_intake->setAutoMode(on); });
+    connect(start->EnkelConfig, &QCheckBox::toggled, this, [this](bool on) { m_intake->setEnkelConfig(on); });
+    connect(start->TOAuto, &QCheckBox::toggled, this, [this](bool on) { m_intake->setToAuto(on); });
+    connect(m_intake.get(), &OrderIntake::changed, this, &ProductionLine::showIntake);
+    connect(m_intake.get(), &OrderIntake::orderNrSelected, this, [this] { m_frame.start->OrderNr->selectAll(); });
+    connect(m_intake.get(), &OrderIntake::productStarted, this, [this](const ProductState &p, int firstStep) {
+        m_frame.stopFlag = false;
+        m_frame.passFlag = false;
+        m_runningFamily = p.familyIndex;
+        m_sequence->start(p, firstStep);
+        showSequence();
+    });
+
+    // Frame and pages -> sequence.
+    connect(&frame, &TProductie::stopRequested, this, [this] {
+        if (m_frame.isVisible())
+            m_sequence->stopClicked();
+        else
+            m_sequence->cancel();
+    });
+    // Each family page shows the sequence while its family runs, and only its buttons reach the sequence then.
+    for (int family = FamilySO; family <= FamilyKV; ++family) {
+        const auto pressIfRunning = [this, family](ProductionSequence::Press button) {
+            if (m_runningFamily == family)
+                m_sequence->press(button);
+        };
+        if (SequencePage *p = page(family))
+            connect(p, &SequencePage::pressed, this, pressIfRunning);
+        QWidget *host = m_frame.familyPage(family);
+        if (FamilyStepPage *steps = host ? host->findChild<FamilyStepPage *>() : nullptr) {
+            connect(steps, &FamilyStepPage::pressed, this, pressIfRunning);
+            connect(m_sequence.get(), &ProductionSequence::changed, steps, [this, steps, family] {
+                if (m_runningFamily == family)
+                    steps->showView(m_sequence->view(), m_sequence->product());
+            });
+        }
+    }
+    connect(m_sequence.get(), &ProductionSequence::changed, this, &ProductionLine::showSequence);
+    connect(m_sequence.get(), &ProductionSequence::errorLine, this, [this](const QString &line) {
+        QTextCursor top(m_frame.Memo1->document());
+        top.movePosition(QTextCursor::Start);
+        top.insertText(line + u'\n');
+    });
+    connect(m_sequence.get(), &ProductionSequence::resultShown, this, &ProductionLine::onResult);
+
+    m_outboxLabel = new QLabel(start);
+    m_outboxLabel->setObjectName(QStringLiteral("OutboxCount"));
+    m_outboxLabel->hide();
+    if (auto *box = qobject_cast<QBoxLayout *>(start->layout()))
+        box->insertWidget(box->count() - 1, m_outboxLabel);
+    const auto showWaiting = [this](int count) {
+        m_outboxLabel->setText(QStringLiteral("Records wachtend op het netwerk: %1").arg(count));
+        m_outboxLabel->setVisible(count > 0);
+    };
+    connect(m_records.get(), &RecordWriter::waitingCountChanged, this, showWaiting);
+    showWaiting(m_records->waitingCount());
+    showIntake();
+}
+
+ProductionLine::~ProductionLine()
+{
+    m_sequence->cancel();
+    m_intake->cancel();
+}
+
+void ProductionLine::useLabels(ProductLabelPrinter *labels)
+{
+    m_labels = labels;
+}
+
+SequencePage *ProductionLine::page(int familyIndex) const
+{
+    QWidget *host = m_frame.familyPage(familyIndex);
+    return host ? host->findChild<SequencePage *>() : nullptr;
+}
+
+void ProductionLine::showIntake()
+{
+    const IntakeView &v = m_intake->view();
+    StartPage *s = m_frame.start;
+    if (s->ConfigCode->text() != v.configCode)
+        s->ConfigCode->setText(v.configCode);
+    if (s->TONummer->text() != v.toNumber)
+        s->TONummer->setText(v.toNumber);
+    panels::paint(s->TONummer, colourOf(v.toNumberColour));
+    s->CodeErrorPanel->setVisible(v.codeErrorVisible);
+    s->PanelToestel->setText(v.panelToestel);
+    s->PanelMode->setText(v.panelMode);
+    panels::paint(s->PanelBed, colourOf(v.bed));
+    panels::paint(s->PanelGeenBed, colourOf(v.geenBed));
+    s->PanelBed->setEnabled(v.bedEnabled);
+    s->PanelGeenBed->setEnabled(v.bedEnabled);
+    panels::paint(s->PanelRuimteSensor, colourOf(v.room));
+    panels::paint(s->PanelGeenRuimteSensor, colourOf(v.geenRoom));
+    s->PanelRuimteSensor->setEnabled(v.roomEnabled);
+    s->PanelGeenRuimteSensor->setEnabled(v.roomEnabled);
+    panels::paint(s->PanelWaterTempSensor, colourOf(v.water));
+    panels::paint(s->PanelGeenWaterTempSensor, colourOf(v.geenWater));
+    if (v.page > 0) {
+        if (QWidget *p = m_frame.familyPage(v.page))
+            m_frame.PageControl1->setCurrentWidget(p);
+    }
+}
+
+void ProductionLine::showSequence()
+{
+    const SequenceView &v = m_sequence->view();
+    panels::paint(m_frame.TestPanel, colourOf(v.testPanel));
+    m_frame.TestTijd->setText(v.testTime);
+    if (SequencePage *p = page(m_runningFamily))
+        p->showView(v);
+    if (v.step > 0) {
+        if (QWidget *p = m_frame.familyPage(m_runningFamily); p && m_frame.PageControl1->currentWidget() != p)
+            m_frame.PageControl1->setCurrentWidget(p);
+    }
+}
+
+void ProductionLine::onResult(bool passed)
+{
+    if (SequencePage *p = page(m_runningFamily)) {
+        QFile record(m_sequence->lastRecordPath());
+        if (record.open(QIODevice::ReadOnly))
+            p->showRecord(QString::fromLatin1(record.readAll()));
+    }
+    if (!m_sequence->isRunning()) {
+        // The product has ended: back to the Start page for the next one.
+        m_frame.PageControl1->setCurrentWidget(m_frame.start);
+        m_frame.passFlag = passed;
+    }
+    m_frame.showResult(passed);
+}
+
+} // namespace vc

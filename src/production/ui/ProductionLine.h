@@ -1,0 +1,62 @@
+#pragma once
+// The production line inside the production window: order intake on the Start page, the family's sequence
+// on its page, the records and their outbox. It connects the window's controls to the logic (OrderIntake,
+// ProductionSequence, RecordWriter) and shows what they say; it decides nothing itself.
+
+#include "production/sequence/OrderIntake.h"
+#include "production/sequence/ProductionRecord.h"
+#include "production/sequence/ProductionSequence.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace vc {
+
+class OrderQuery;
+class SequencePage;
+class TProductie;
+
+class ProductionLine : public QObject
+{
+    Q_OBJECT
+public:
+    struct Folders
+    {
+        QString ini;       // "inifiles/"
+        QString toNumbers; // "000_TONUMMERS/"
+        QString records;   // "ProductionLogfileDir/"
+        QString outbox;    // records waiting for the network folder
+    };
+
+    // A child of frame. query: the order lookups (nullptr without a query window).
+    ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders);
+    ~ProductionLine() override;
+
+    OrderIntake &intake() { return *m_intake; }
+    ProductionSequence &sequence() { return *m_sequence; }
+    RecordWriter &records() { return *m_records; }
+    // The label window's part of the sequence (nullptr: no label is printed).
+    void useLabels(ProductLabelPrinter *labels);
+    // The sequence page of a family, when it has one.
+    SequencePage *page(int familyIndex) const;
+    QLabel *outboxLabel() const { return m_outboxLabel; }
+
+private:
+    void showIntake();
+    void showSequence();
+    void onResult(bool passed);
+
+    TProductie &m_frame;
+    Folders m_folders;
+    std::unique_ptr<OrderIntake> m_intake;
+    std::unique_ptr<RecordWriter> m_records;
+    std::unique_ptr<ProductionSequence> m_sequence;
+    ProductLabelPrinter *m_labels = nullptr;
+    QPointer<QLabel> m_outboxLabel;
+    int m_runningFamily = 0;
+};
+
+} // namespace vc

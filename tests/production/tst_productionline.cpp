@@ -1,0 +1,146 @@
+// The production window running a DV product end to end on the in-process unit line: the code typed on
+// the Start page, the DV page's buttons clicked, the unit programmed and unplugged, PASS shown and the record
+// written; and STOP from the window's button.
+
+#include "common/Prompts.h"
+#include "production/ui/ProductionLine.h"
+#include "production/ui/SequencePage.h"
+#include "production/ui/StartPage.h"
+#include "production/ui/Panels.h"
+#include "production/ui/TProductie.h"
+#include "support/UnitLine.h"
+#include "unitsim/simulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vc;
+
+namespace {
+
+struct Window
+{
+    explicit Window(int mode)
+    {
+        QDir(dir.path()).mkpath("inifiles");
+        for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini"})
+            QFile::copy(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + QLatin1String(name),
+                        dir.filePath(QStringLiteral("inifiles/") + QLatin1String(name)));
+        line = std::make_unique<test::InProcessUnitLine>(
+            QStringList{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
+                        dir.filePath("inifiles/EEPROM_DV.ini")});
+        PromptService::install(&prompts);
+        prompts.autoAnswer = [this](const PromptService::Open &o) {
+            asked.append(o.prompt.caption);
+            for (const QString &b : {QStringLiteral("DV T02"), QStringLiteral("PASS"), QStringLiteral("FAIL"),
+                                     QStringLiteral("OK")})
+                if (o.prompt.buttons.contains(b))
+                    return int(o.prompt.buttons.indexOf(b));
+            return -1;
+        };
+        frame = std::make_unique<TProductie>(
+            TProductie::Context{line->session(), prompts, OperatingMode(mode), dir.filePath("inifiles")});
+        productionLine = new ProductionLine(*frame, nullptr,
+                                            ProductionLine::Folders{dir.filePath("inifiles/"),
+                                                                    dir.filePath("000_TONUMMERS/"),
+                                                                    dir.filePath("ProductionLogfileDir/"),
+                                                                    dir.filePath("ProductionOutbox/")});
+        frame->openProduction();
+    }
+    ~Window()
+    {
+        frame.reset();
+        PromptService::install(nullptr);
+    }
+    SequencePage &dv() { return *productionLine->page(FamilyDV); }
+    bool run(const std::function<bool()> &done, qint64 ms = 120000) { return line->runUntil(done, ms); }
+    bool atStep(int step)
+    {
+        return run([&] { return productionLine->sequence().view().step == step; });
+    }
+    QStringList records() const
+    {
+        return QDir(dir.filePath("ProductionLogfileDir")).entryList({"*.txt"}, QDir::Files);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::InProcessUnitLine> line;
+    PromptService prompts;
+    QStringList asked;
+    std::unique_ptr<TProductie> frame;
+    ProductionLine *productionLine = nullptr;
+};
+
+} // namespace
+
+class TestProductionLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void dvProductThroughTheWindow();
+    void stopButtonEndsTheProduct();
+};
+
+void TestProductionLine::dvProductThroughTheWindow()
+{
+    Window w(11); // configuring only, no database: the record folder is made by the first record
+    StartPage *start = w.frame->start;
+    start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(start->ConfigCode, "mxc.dv22");
+    QCOMPARE(start->ConfigCode->text(), QStringLiteral("MXC.DV22"));
+    QVERIFY(w.atStep(3));
+    QCOMPARE(w.frame->PageControl1->currentWidget(), w.frame->familyPage(FamilyDV));
+    QCOMPARE(w.dv().PCDV->currentIndex(), 2);
+    QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::yellow);
+    QCOMPARE(panels::panelColour(start->PanelWaterTempSensor), panels::lime);
+
+    w.dv().goOn[2]->click();
+    QVERIFY(w.atStep(7));
+    w.dv().goOn[6]->click();
+    QVERIFY(w.atStep(8));
+    QVERIFY(!w.dv().goOn[7]->isEnabled());
+    QVERIFY(w.run([&] { return w.dv().goOn[7]->isEnabled(); }));
+    for (QLabel *task : w.dv().tasks)
+        QCOMPARE(panels::panelColour(task), panels::lime);
+    QCOMPARE(w.frame->dspConnectionStatus->text(), QStringLiteral("CONNECTED"));
+    w.dv().goOn[7]->click();
+    QVERIFY(w.atStep(10));
+    QCOMPARE(w.dv().measuredValue->text(), QStringLiteral("2"));
+    QCOMPARE(w.dv().instruction[9]->text(),
+             QStringLiteral("1) Verwijder PC verbinding 2) monteer en verbind de water sensor"));
+    w.line->devices().unit().setPcLink(false);
+    QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
+
+    QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::lime);
+    QVERIFY(w.asked.contains("PASS"));
+    QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(start));
+    const QStringList records = w.records();
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.first().endsWith("_MXC.DV22.txt"));
+    QVERIFY(!records.first().startsWith("FAIL_"));
+    QVERIFY(w.dv().recordMemo->toPlainText().startsWith("[PRODUCTDATA]"));
+    QCOMPARE(w.line->devices().unit().eeprom(244), int('2'));
+}
+
+void TestProductionLine::stopButtonEndsTheProduct()
+{
+    Window w(11);
+    w.frame->start->EnkelConfig->setChecked(false);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(1));
+    w.dv().goOn[0]->click();
+    QVERIFY(w.atStep(2));
+    w.frame->BitBtn19->click();
+    QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
+    QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::red);
+    QVERIFY(w.asked.contains("PASS/FAIL"));
+    const QStringList records = w.records();
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.first().startsWith("FAIL_"));
+}
+
+QTEST_MAIN(TestProductionLine)
+#include "tst_productionline.moc"
