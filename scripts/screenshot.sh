@@ -3,9 +3,10 @@
 # production window on the line with the sample order database; "query" draws the order query window after a
 # lookup of the sample database (no display needed); "pelmo" draws the production window's Pelmo page at the
 # red-LED check and "statistics" the statistics window over samples/records (no display needed either);
-# "stations" draws the activator-unit station and the UID window into the folder OUTPUT (no display needed).
+# "stations" draws the activator-unit station and the UID window into the folder OUTPUT (no display needed);
+# "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed).
 # Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics OUTPUT.png [seconds to wait, default 12]
-#        scripts/screenshot.sh stations [FOLDER, default docs]
+#        scripts/screenshot.sh stations|duvan [FOLDER, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -14,6 +15,9 @@ wait=${3:-12}
 if [ "$kind" = stations ]; then
   # OUTPUT is a folder: the activator-unit station during a run and after STOP, and the UID window.
   exec "$root/build/bin/stationshots" "$root/samples/inifiles" "$(realpath -m "${2:-$root/docs}")"
+fi
+if [ "$kind" = duvan ]; then
+  exec "$root/build/bin/productionshots" duvan "$root/samples/inifiles" "$(realpath -m "${2:-$root/docs}")"
 fi
 if [ "$kind" = query ]; then
   mkdir -p "$(dirname "$out")"

@@ -5,6 +5,8 @@
 //       them, with EEPROM values as the sample device-type and default files plan them
 //   productionshots pelmo SAMPLE_INIFILES_FOLDER OUTPUT.png
 //       the production window on the Pelmo page at the red-LED check
+//   productionshots duvan SAMPLE_INIFILES_FOLDER OUTPUT_FOLDER
+//       the Duvan page at steps 1, 8 (during the programming) and 11, and the PASS window
 //   productionshots statistics RECORDS_FOLDER OUTPUT.png
 //       the statistics window over a record folder after "BitBtn1" and "BitBtn2" counted it
 
@@ -19,6 +21,9 @@
 #include "production/sequence/ProductionSequence.h"
 #include "production/stats/TStatistiek.h"
 #include "production/ui/FamilyStepPage.h"
+#include "production/ui/Panels.h"
+#include "production/ui/SequencePage.h"
+#include "production/ui/TResultWindow.h"
 #include "production/ui/TProductie.h"
 
 #include <QApplication>
@@ -159,6 +164,78 @@ int pelmoPage(const QString &iniFolder, const QString &out)
     return save(window, out) ? 0 : 1;
 }
 
+int duvanPages(const QString &iniFolder, const QString &outFolder)
+{
+    QTemporaryDir start;
+    const QString ini = start.filePath(QStringLiteral("inifiles"));
+    QDir().mkpath(ini);
+    QDir().mkpath(outFolder);
+    for (const char *name : {"Toestellen.ini", "Language.ini"})
+        QFile::copy(QDir(iniFolder).filePath(QLatin1StringView(name)), QDir(ini).filePath(QLatin1StringView(name)));
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    PromptService prompts;
+    LinkSession link([](FrameDecoder &d, QObject *parent) { return new LoopbackLine(d, parent); });
+    TProductie window(TProductie::Context{link, prompts, OperatingMode(OperatingMode::kProductionConfigure), ini});
+    window.resize(1000, 640);
+    auto *page = window.familyPage(FamilyDV)->findChild<SequencePage *>();
+    if (!page) {
+        std::fprintf(stderr, "no Duvan page\n");
+        return 1;
+    }
+    window.PageControl1->setCurrentWidget(window.familyPage(FamilyDV));
+    const QDir out(outFolder);
+
+    SequenceView v;
+    v.step = 1;
+    v.testPanel = FieldColour::Yellow;
+    v.testTime = QStringLiteral("3.2");
+    const auto show = [&] {
+        page->showView(v);
+        window.TestTijd->setText(v.testTime);
+        panels::paint(window.TestPanel, v.testPanel == FieldColour::Lime ? panels::lime : panels::yellow);
+    };
+    show();
+    if (!save(window, out.filePath(QStringLiteral("production-duvan-step1.png"))))
+        return 1;
+
+    // Writing the plan: supply on and connected, the EEPROM writes under way.
+    v.step = 8;
+    v.testTime = QStringLiteral("41.7");
+    v.tasks = {FieldColour::Lime, FieldColour::Lime, FieldColour::Yellow, FieldColour::White, FieldColour::White};
+    v.countdown = QStringLiteral("58.9");
+    v.goOnEnabled = false;
+    v.startEnabled = false;
+    v.toPanelVisible = true;
+    v.toPanelText = QStringLiteral("TO NR : TO394400");
+    // The unit answers: the connection group shows it.
+    link.state().aliveCount = 10;
+    if (UnitRecord *unit = link.state().currentUnit())
+        unit->storeInfo(0, 1.2);
+    window.Timer1Timer();
+    show();
+    if (!save(window, out.filePath(QStringLiteral("production-duvan-step8.png"))))
+        return 1;
+
+    v.step = 11;
+    v.testTime = QStringLiteral("96.4");
+    v.tasks.fill(FieldColour::Lime);
+    v.countdown.clear();
+    v.recordPanel = FieldColour::Lime;
+    v.labelPanel = FieldColour::Yellow;
+    v.productCode = QStringLiteral("MXC.DV22");
+    v.productSerial = QStringLiteral("2026121408021142");
+    show();
+    QFile record(QDir(iniFolder).filePath(QStringLiteral("../records/2026121408021142_MXC.DV22.txt")));
+    page->showRecord(record.open(QIODevice::ReadOnly) ? QString::fromLatin1(record.readAll()) : QString());
+    if (!save(window, out.filePath(QStringLiteral("production-duvan-step11.png"))))
+        return 1;
+
+    TPASS pass(prompts);
+    pass.resize(1200, 700);
+    return save(pass, out.filePath(QStringLiteral("pass-window.png"))) ? 0 : 1;
+}
+
 int statistics(const QString &records, const QString &out)
 {
     stats::TStatistiek window(records);
@@ -183,7 +260,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: productionshots records|pelmo|statistics INPUT_FOLDER OUTPUT\n");
+        std::fprintf(stderr, "usage: productionshots records|pelmo|duvan|statistics INPUT_FOLDER OUTPUT\n");
         return 2;
     }
     if (args[1] == u"records")
@@ -192,6 +269,8 @@ int main(int argc, char **argv)
         return pelmoPage(args[2], args[3]);
     if (args[1] == u"statistics")
         return statistics(args[2], args[3]);
+    if (args[1] == u"duvan")
+        return duvanPages(args[2], args[3]);
     std::fprintf(stderr, "unknown picture %s\n", qPrintable(args[1]));
     return 2;
 }
