@@ -3,6 +3,7 @@
 // written; and STOP from the window's button.
 
 #include "common/Prompts.h"
+#include "common/WindowSeams.h"
 #include "production/ui/ProductionLine.h"
 #include "production/ui/SequencePage.h"
 #include "production/ui/StartPage.h"
@@ -14,11 +15,40 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <map>
 #include <QtTest>
 
 using namespace vc;
 
 namespace {
+
+// The label window as the line sees it: the fields it was given and the prints it was asked for.
+class FakeLabelWindow final : public LabelWindowSeam
+{
+public:
+    std::map<std::pair<Page, Field>, QString> fields;
+    QList<int> printedFamilies;
+    bool special = true;
+    void setField(Page page, Field field, const QString &text) override { fields[{page, field}] = text; }
+    QString field(Page page, Field field) const override
+    {
+        const auto it = fields.find({page, field});
+        return it == fields.end() ? QString() : it->second;
+    }
+    void setMainsStickerVisible(Page, bool) override {}
+    void setSpecialLabelMode(bool on) override { special = on; }
+    bool specialLabelMode() const override { return special; }
+    void setSpecialLabelTexts(const SpecialLabelTexts &) override {}
+    SpecialLabelTexts specialLabelTexts() const override { return {}; }
+    void setSpecialSerialNumber(const QString &) override {}
+    QCoro::Task<AutoPrintEnd> runAutoPrint(AutoPrint request, StopToken) override
+    {
+        printedFamilies.append(request.familyIndex);
+        co_return AutoPrintEnd::Finished;
+    }
+    void openSpecialLabelPage() override {}
+};
 
 struct Window
 {
@@ -42,6 +72,7 @@ struct Window
         };
         frame = std::make_unique<TProductie>(
             TProductie::Context{line->session(), prompts, OperatingMode(mode), dir.filePath("inifiles")});
+        frame->hooks.labelWindow = [this] { return static_cast<LabelWindowSeam *>(&labels); };
         productionLine = new ProductionLine(*frame, nullptr,
                                             ProductionLine::Folders{dir.filePath("inifiles/"),
                                                                     dir.filePath("000_TONUMMERS/"),
@@ -69,6 +100,7 @@ struct Window
     std::unique_ptr<test::InProcessUnitLine> line;
     PromptService prompts;
     QStringList asked;
+    FakeLabelWindow labels;
     std::unique_ptr<TProductie> frame;
     ProductionLine *productionLine = nullptr;
 };
@@ -92,6 +124,12 @@ void TestProductionLine::dvProductThroughTheWindow()
     QTest::keyClicks(start->ConfigCode, "mxc.dv22");
     QCOMPARE(start->ConfigCode->text(), QStringLiteral("MXC.DV22"));
     QVERIFY(w.atStep(3));
+    using Page = LabelWindowSeam::Page;
+    using Field = LabelWindowSeam::Field;
+    QCOMPARE(w.labels.field(Page::Duvan, Field::Type), QStringLiteral("T02"));
+    QCOMPARE(w.labels.field(Page::Duvan, Field::Power), QStringLiteral("7W"));
+    QCOMPARE(w.labels.field(Page::Duvan, Field::BmsBox), QStringLiteral("Not connected"));
+    QVERIFY(!w.labels.special);
     QCOMPARE(w.frame->PageControl1->currentWidget(), w.frame->familyPage(FamilyDV));
     QCOMPARE(w.dv().PCDV->currentIndex(), 2);
     QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::yellow);
@@ -120,6 +158,9 @@ void TestProductionLine::dvProductThroughTheWindow()
     const QStringList records = w.records();
     QCOMPARE(records.size(), 1);
     QVERIFY(records.first().endsWith("_MXC.DV22.txt"));
+    QCOMPARE(w.labels.printedFamilies, QList<int>{FamilyDV});
+    QCOMPARE(w.labels.field(Page::Duvan, Field::SerialNumber), records.first().left(16));
+    QCOMPARE(w.labels.field(Page::Duvan, Field::ProductReference), QStringLiteral("MXC.DV22"));
     QVERIFY(!records.first().startsWith("FAIL_"));
     QVERIFY(w.dv().recordMemo->toPlainText().startsWith("[PRODUCTDATA]"));
     QCOMPARE(w.line->devices().unit().eeprom(244), int('2'));
@@ -140,6 +181,7 @@ void TestProductionLine::stopButtonEndsTheProduct()
     const QStringList records = w.records();
     QCOMPARE(records.size(), 1);
     QVERIFY(records.first().startsWith("FAIL_"));
+    QVERIFY(w.labels.printedFamilies.isEmpty());
 }
 
 QTEST_MAIN(TestProductionLine)

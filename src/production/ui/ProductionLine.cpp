@@ -7,6 +7,7 @@
 #include "production/ui/SequencePage.h"
 #include "production/ui/StartPage.h"
 #include "production/ui/TProductie.h"
+#include "common/WindowSeams.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -54,6 +55,71 @@ public:
 
 } // namespace
 
+// The label window as the sequence needs it, found through the frame's hook when it is used.
+class LabelWindowPrinter final : public ProductLabelPrinter
+{
+public:
+    explicit LabelWindowPrinter(TProductie &frame) : m_frame(frame) {}
+    LabelWindowSeam *seam() const { return m_frame.hooks.labelWindow ? m_frame.hooks.labelWindow() : nullptr; }
+
+    void setSpecialLabel(bool enabled, const SpecialLabel &t) override
+    {
+        if (LabelWindowSeam *w = seam()) {
+            w->setSpecialLabelMode(enabled);
+            if (enabled)
+                w->setSpecialLabelTexts({t.name, t.configCode, t.maxPower, t.voltage});
+        }
+    }
+    void setSpecialSerial(const QString &serial) override
+    {
+        if (LabelWindowSeam *w = seam())
+            w->setSpecialSerialNumber(serial);
+    }
+    QCoro::Task<void> printProductLabel(ProductState product, QString serial, StopToken stop) override
+    {
+        LabelWindowSeam *w = seam();
+        const auto page = LabelWindowSeam::pageOfFamily(product.familyIndex);
+        if (!w || !page)
+            co_return;
+        w->setField(*page, LabelWindowSeam::Field::ProductReference, product.configCode);
+        w->setField(*page, LabelWindowSeam::Field::SerialNumber, serial);
+        if (product.familyIndex == FamilyPE)
+            w->setField(*page, LabelWindowSeam::Field::ArticleCode, product.label.peReference);
+        LabelWindowSeam::AutoPrint request;
+        request.familyIndex = product.familyIndex;
+        const bool enkel = product.enkelConfig;
+        request.finishWithoutOperator = [enkel] { return enkel; };
+        auto print = w->runAutoPrint(request, stop);
+        co_await print;
+    }
+    // Intake's label fields of the product's family page.
+    void fill(const ProductState &p)
+    {
+        LabelWindowSeam *w = seam();
+        const auto page = LabelWindowSeam::pageOfFamily(p.familyIndex);
+        if (!w || !page)
+            return;
+        using F = LabelWindowSeam::Field;
+        const ProductLabelFields &l = p.label;
+        if (p.familyIndex == FamilyPE) {
+            if (!l.caption.isEmpty())
+                w->setField(*page, F::FamilyCaption, l.caption);
+            w->setField(*page, F::ArticleCode, l.peReference);
+        } else {
+            w->setField(*page, F::Type, l.type);
+        }
+        w->setField(*page, F::Power, l.power);
+        if (!l.supply.isEmpty())
+            w->setField(*page, F::SupplyVoltage, l.supply);
+        if (!l.bmsBox.isEmpty())
+            w->setField(*page, F::BmsBox, l.bmsBox);
+        w->setMainsStickerVisible(*page, l.sticker230);
+    }
+
+private:
+    TProductie &m_frame;
+};
+
 ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders)
     : QObject(&frame), m_frame(frame), m_folders(folders)
 {
@@ -66,6 +132,9 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     m_intake->setToAuto(start->TOAuto->isChecked());
 
     m_records = std::make_unique<RecordWriter>(folders.records, folders.outbox);
+    auto *labelWindow = new LabelWindowPrinter(frame);
+    m_labels = labelWindow;
+    m_labelWindow = labelWindow;
     if (frame.databaseEnabled())
         m_records->setNetworkFolder(frame.serverFolders().logfileDir);
 
@@ -82,7 +151,10 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     };
     m_sequence = std::make_unique<ProductionSequence>(c);
     // The relay lives as long as the sequence that uses it.
-    connect(m_sequence.get(), &QObject::destroyed, [relay] { delete relay; });
+    connect(m_sequence.get(), &QObject::destroyed, [relay, labelWindow] {
+        delete relay;
+        delete labelWindow;
+    });
 
     // Start page -> intake.
     connect(start->OrderNr, &QLineEdit::textChanged, this, [this](const QString &t) { m_intake->setOrderNr(t); });
@@ -109,6 +181,8 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
         m_frame.stopFlag = false;
         m_frame.passFlag = false;
         m_runningFamily = p.familyIndex;
+        if (m_labels == m_labelWindow)
+            m_labelWindow->fill(p);
         m_sequence->start(p, firstStep);
         showSequence();
     });

@@ -15,6 +15,7 @@
 
 namespace vc {
 
+class LabelWindowPrinter;
 class OrderQuery;
 class SequencePage;
 class TProductie;
@@ -38,7 +39,7 @@ public:
     OrderIntake &intake() { return *m_intake; }
     ProductionSequence &sequence() { return *m_sequence; }
     RecordWriter &records() { return *m_records; }
-    // The label window's part of the sequence (nullptr: no label is printed).
+    // The label window's part of the sequence; by default the frame's label window (none: no label).
     void useLabels(ProductLabelPrinter *labels);
     // The sequence page of a family, when it has one.
     SequencePage *page(int familyIndex) const;
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<RecordWriter> m_records;
     std::unique_ptr<ProductionSequence> m_sequence;
     ProductLabelPrinter *m_labels = nullptr;
+    // The label window behind the frame's hook; m_labels unless a test put another printer in.
+    LabelWindowPrinter *m_labelWindow = nullptr;
     QPointer<QLabel> m_outboxLabel;
     int m_runningFamily = 0;
 };
