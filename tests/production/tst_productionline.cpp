@@ -5,7 +5,7 @@
 #include "common/Prompts.h"
 #include "common/WindowSeams.h"
 #include "production/ui/ProductionLine.h"
-#include "production/ui/SequencePage.h"
+#include "production/ui/FamilyStepPage.h"
 #include "production/ui/StartPage.h"
 #include "production/ui/Panels.h"
 #include "production/ui/TProductie.h"
@@ -85,7 +85,15 @@ struct Window
         frame.reset();
         PromptService::install(nullptr);
     }
-    SequencePage &dv() { return *productionLine->page(FamilyDV); }
+    // A control of the DV page by its name.
+    template<typename T = QPushButton>
+    T *dv(const char *name)
+    {
+        T *w = productionLine->page(FamilyDV)->findChild<T *>(QLatin1StringView(name));
+        if (!w)
+            qFatal("no %s on the DV page", name);
+        return w;
+    }
     bool run(const std::function<bool()> &done, qint64 ms = 120000) { return line->runUntil(done, ms); }
     bool atStep(int step)
     {
@@ -131,23 +139,23 @@ void TestProductionLine::dvProductThroughTheWindow()
     QCOMPARE(w.labels.field(Page::Duvan, Field::BmsBox), QStringLiteral("Not connected"));
     QVERIFY(!w.labels.special);
     QCOMPARE(w.frame->PageControl1->currentWidget(), w.frame->familyPage(FamilyDV));
-    QCOMPARE(w.dv().PCDV->currentIndex(), 2);
+    QCOMPARE(w.productionLine->page(FamilyDV)->pageControl()->currentIndex(), 2);
     QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::yellow);
     QCOMPARE(panels::panelColour(start->PanelWaterTempSensor), panels::lime);
 
-    w.dv().goOn[2]->click();
+    w.dv("DVS2GAVERDER")->click();
     QVERIFY(w.atStep(7));
-    w.dv().goOn[6]->click();
+    w.dv("BitBtn17")->click();
     QVERIFY(w.atStep(8));
-    QVERIFY(!w.dv().goOn[7]->isEnabled());
-    QVERIFY(w.run([&] { return w.dv().goOn[7]->isEnabled(); }));
-    for (QLabel *task : w.dv().tasks)
-        QCOMPARE(panels::panelColour(task), panels::lime);
+    QVERIFY(!w.dv("DVS4GAVERDER")->isEnabled());
+    QVERIFY(w.run([&] { return w.dv("DVS4GAVERDER")->isEnabled(); }));
+    for (const char *task : {"DVTask1", "DVTask2", "DVTask3", "DVTask4", "DVTask5"})
+        QCOMPARE(panels::panelColour(w.dv<QLabel>(task)), panels::lime);
     QCOMPARE(w.frame->dspConnectionStatus->text(), QStringLiteral("CONNECTED"));
-    w.dv().goOn[7]->click();
+    w.dv("DVS4GAVERDER")->click();
     QVERIFY(w.atStep(10));
-    QCOMPARE(w.dv().measuredValue->text(), QStringLiteral("2"));
-    QCOMPARE(w.dv().instruction[9]->text(),
+    QCOMPARE(w.dv<QLabel>("DVGemetenValue")->text(), QStringLiteral("2"));
+    QCOMPARE(w.dv<QLabel>("DVS10Text")->text(),
              QStringLiteral("1) Verwijder PC verbinding 2) monteer en verbind de water sensor"));
     w.line->devices().unit().setPcLink(false);
     QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
@@ -162,7 +170,7 @@ void TestProductionLine::dvProductThroughTheWindow()
     QCOMPARE(w.labels.field(Page::Duvan, Field::SerialNumber), records.first().left(16));
     QCOMPARE(w.labels.field(Page::Duvan, Field::ProductReference), QStringLiteral("MXC.DV22"));
     QVERIFY(!records.first().startsWith("FAIL_"));
-    QVERIFY(w.dv().recordMemo->toPlainText().startsWith("[PRODUCTDATA]"));
+    QCOMPARE(w.dv<QLabel>("DVProductSnrValue")->text(), records.first().left(16));
     QCOMPARE(w.line->devices().unit().eeprom(244), int('2'));
 }
 
@@ -172,7 +180,7 @@ void TestProductionLine::stopButtonEndsTheProduct()
     w.frame->start->EnkelConfig->setChecked(false);
     QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
     QVERIFY(w.atStep(1));
-    w.dv().goOn[0]->click();
+    w.dv("DVS1GAVERDER")->click();
     QVERIFY(w.atStep(2));
     w.frame->BitBtn19->click();
     QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));

@@ -22,7 +22,6 @@
 #include "production/stats/TStatistiek.h"
 #include "production/ui/FamilyStepPage.h"
 #include "production/ui/Panels.h"
-#include "production/ui/SequencePage.h"
 #include "production/ui/TResultWindow.h"
 #include "production/ui/TProductie.h"
 
@@ -178,7 +177,7 @@ int duvanPages(const QString &iniFolder, const QString &outFolder)
     LinkSession link([](FrameDecoder &d, QObject *parent) { return new LoopbackLine(d, parent); });
     TProductie window(TProductie::Context{link, prompts, OperatingMode(OperatingMode::kProductionConfigure), ini});
     window.resize(1000, 640);
-    auto *page = window.familyPage(FamilyDV)->findChild<SequencePage *>();
+    auto *page = window.familyPage(FamilyDV)->findChild<FamilyStepPage *>();
     if (!page) {
         std::fprintf(stderr, "no Duvan page\n");
         return 1;
@@ -190,8 +189,12 @@ int duvanPages(const QString &iniFolder, const QString &outFolder)
     v.step = 1;
     v.testPanel = FieldColour::Yellow;
     v.testTime = QStringLiteral("3.2");
+    ProductState product;
+    product.familyIndex = FamilyDV;
+    product.configCode = QStringLiteral("MXC.DV22");
+    product.modeNumber = QStringLiteral("2");
     const auto show = [&] {
-        page->showView(v);
+        page->showView(v, product);
         window.TestTijd->setText(v.testTime);
         panels::paint(window.TestPanel, v.testPanel == FieldColour::Lime ? panels::lime : panels::yellow);
     };
@@ -226,8 +229,6 @@ int duvanPages(const QString &iniFolder, const QString &outFolder)
     v.productCode = QStringLiteral("MXC.DV22");
     v.productSerial = QStringLiteral("2026121408021142");
     show();
-    QFile record(QDir(iniFolder).filePath(QStringLiteral("../records/2026121408021142_MXC.DV22.txt")));
-    page->showRecord(record.open(QIODevice::ReadOnly) ? QString::fromLatin1(record.readAll()) : QString());
     if (!save(window, out.filePath(QStringLiteral("production-duvan-step11.png"))))
         return 1;
 

@@ -2,7 +2,6 @@
 
 #include "production/core/ConfigCode.h"
 #include "production/ui/FamilyStepPage.h"
-#include "production/ui/SequencePage.h"
 
 namespace vc {
 
@@ -11,7 +10,7 @@ std::span<const FamilyPageEntry> familyPages()
     // A family's sequence page plugs its builder in here.
     static constexpr FamilyPageEntry kPages[] = {
         {FamilySO, "TabSheetSO", "SO", buildSoPage},
-        {FamilyDV, "TabSheetDV", "DV", &SequencePage::buildDv},
+        {FamilyDV, "TabSheetDV", "DV", buildDvPage},
         {FamilyMI, "TabSheetMI", "MI", buildMiPage},
         {FamilyNV, "TabSheetNV", "NV", nullptr},
         {FamilyPE, "TabSheetPE", "PE", buildPePage},

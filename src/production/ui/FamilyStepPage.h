@@ -4,7 +4,7 @@
 // what is yellow or lime, what the countdown says all come from the view; only the focus and the pictures
 // (which follow from the step and the fitted sensors) are its own.
 //
-// The SO, MI and PE pages are tables in their own files (SoPages.cpp, MiPages.cpp, PePages.cpp); their
+// The SO, DV, MI and PE pages are tables in their own files (SoPages.cpp, DvPages.cpp, MiPages.cpp, PePages.cpp); their
 // builders make the page inside the frame's family page and register its translatable controls.
 //
 // Control names: instruction panels "<F>S<n>Text", "OK ga verder" "<F>S<n>GAVERDER", JA/NEE "<F>JA<n>" and
@@ -118,9 +118,11 @@ private:
 
 // The families' tables and the builders the frame's table names.
 const FamilyPageSpec &soPageSpec();
+const FamilyPageSpec &dvPageSpec();
 const FamilyPageSpec &miPageSpec();
 const FamilyPageSpec &pePageSpec();
 void buildSoPage(FamilyPageHost &host);
+void buildDvPage(FamilyPageHost &host);
 void buildMiPage(FamilyPageHost &host);
 void buildPePage(FamilyPageHost &host);
 // Builds spec's page into the host's family page.

@@ -4,7 +4,6 @@
 #include "production/db/OrderQuery.h"
 #include "production/ui/FamilyStepPage.h"
 #include "production/ui/Panels.h"
-#include "production/ui/SequencePage.h"
 #include "production/ui/StartPage.h"
 #include "production/ui/TProductie.h"
 #include "common/WindowSeams.h"
@@ -196,20 +195,17 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     });
     // Each family page shows the sequence while its family runs, and only its buttons reach the sequence then.
     for (int family = FamilySO; family <= FamilyKV; ++family) {
-        const auto pressIfRunning = [this, family](ProductionSequence::Press button) {
+        FamilyStepPage *steps = page(family);
+        if (!steps)
+            continue;
+        connect(steps, &FamilyStepPage::pressed, this, [this, family](ProductionSequence::Press button) {
             if (m_runningFamily == family)
                 m_sequence->press(button);
-        };
-        if (SequencePage *p = page(family))
-            connect(p, &SequencePage::pressed, this, pressIfRunning);
-        QWidget *host = m_frame.familyPage(family);
-        if (FamilyStepPage *steps = host ? host->findChild<FamilyStepPage *>() : nullptr) {
-            connect(steps, &FamilyStepPage::pressed, this, pressIfRunning);
-            connect(m_sequence.get(), &ProductionSequence::changed, steps, [this, steps, family] {
-                if (m_runningFamily == family)
-                    steps->showView(m_sequence->view(), m_sequence->product());
-            });
-        }
+        });
+        connect(m_sequence.get(), &ProductionSequence::changed, steps, [this, steps, family] {
+            if (m_runningFamily == family)
+                steps->showView(m_sequence->view(), m_sequence->product());
+        });
     }
     connect(m_sequence.get(), &ProductionSequence::changed, this, &ProductionLine::showSequence);
     connect(m_sequence.get(), &ProductionSequence::errorLine, this, [this](const QString &line) {
@@ -244,10 +240,10 @@ void ProductionLine::useLabels(ProductLabelPrinter *labels)
     m_labels = labels;
 }
 
-SequencePage *ProductionLine::page(int familyIndex) const
+FamilyStepPage *ProductionLine::page(int familyIndex) const
 {
     QWidget *host = m_frame.familyPage(familyIndex);
-    return host ? host->findChild<SequencePage *>() : nullptr;
+    return host ? host->findChild<FamilyStepPage *>() : nullptr;
 }
 
 void ProductionLine::showIntake()
@@ -283,8 +279,6 @@ void ProductionLine::showSequence()
     const SequenceView &v = m_sequence->view();
     panels::paint(m_frame.TestPanel, colourOf(v.testPanel));
     m_frame.TestTijd->setText(v.testTime);
-    if (SequencePage *p = page(m_runningFamily))
-        p->showView(v);
     if (v.step > 0) {
         if (QWidget *p = m_frame.familyPage(m_runningFamily); p && m_frame.PageControl1->currentWidget() != p)
             m_frame.PageControl1->setCurrentWidget(p);
@@ -293,11 +287,6 @@ void ProductionLine::showSequence()
 
 void ProductionLine::onResult(bool passed)
 {
-    if (SequencePage *p = page(m_runningFamily)) {
-        QFile record(m_sequence->lastRecordPath());
-        if (record.open(QIODevice::ReadOnly))
-            p->showRecord(QString::fromLatin1(record.readAll()));
-    }
     if (!m_sequence->isRunning()) {
         // The product has ended: back to the Start page for the next one.
         m_frame.PageControl1->setCurrentWidget(m_frame.start);

@@ -17,7 +17,7 @@ namespace vc {
 
 class LabelWindowPrinter;
 class OrderQuery;
-class SequencePage;
+class FamilyStepPage;
 class TProductie;
 
 class ProductionLine : public QObject
@@ -42,7 +42,7 @@ public:
     // The label window's part of the sequence; by default the frame's label window (none: no label).
     void useLabels(ProductLabelPrinter *labels);
     // The sequence page of a family, when it has one.
-    SequencePage *page(int familyIndex) const;
+    FamilyStepPage *page(int familyIndex) const;
     QLabel *outboxLabel() const { return m_outboxLabel; }
 
 private:

@@ -1,0 +1,44 @@
+// The DV (Duvan) family page. Its buttons keep the names the language files know them by, which do not follow
+// the step numbers: the knob button of step 2 is "DVS3GAVERDER", the "OK ga verder" of step 3 "DVS2GAVERDER",
+// and so on.
+
+#include "production/core/ConfigCode.h"
+#include "production/ui/FamilyPages.h"
+#include "production/ui/FamilyStepPage.h"
+
+namespace vc {
+
+namespace {
+
+using K = StepPageSpec::Kind;
+
+constexpr StepPageSpec kSteps[] = {
+    {K::GoOn, "Monteer de controller in de Duvan en sluit de 3 polige kabel op de blok aan", nullptr, nullptr,
+     "DVS1GAVERDER"},
+    {K::KnobButton, "Zet de roterende keuze knop op STAND 0", nullptr, nullptr, "DVS3GAVERDER"},
+    {K::GoOn, "Sluit eerst de voeding +24V aan en dan de PC aansluiting", nullptr, nullptr, "DVS2GAVERDER"},
+    {K::FanCheck, "Draaien er ventilatoren ?", "DVSTOPFANS", "DVSTOPFANS", "DVS5GAVERDER"},
+    {K::GoOn, "Zet de roterende keuze knop op STAND 1", nullptr, nullptr, "BitBtn16"},
+    {K::FanCheck, "Draaien de ventilatoren?", "DVSTARTFANS", "DVSTARTFANS", "DVS7GAVERDER"},
+    {K::GoOn, "Zet de roterende keuze knop op STAND 0", nullptr, nullptr, "BitBtn17"},
+    {K::Programming, "Volg de taken ", nullptr, nullptr, "DVS4GAVERDER"},
+    {K::KnobCheck, "Draai met een shroevendraaier aan de mode knop", nullptr, nullptr, "DVS6GAVERDER"},
+    {K::Sensor, "1) Verwijder PC verbinding 2) monteer en verbind de water sensor : ", nullptr, nullptr,
+     "DVS8GAVERDER"},
+    {K::Final, "De PC zal een aantal taken uitvoeren"},
+};
+
+} // namespace
+
+const FamilyPageSpec &dvPageSpec()
+{
+    static const FamilyPageSpec spec{FamilyDV, "DV", "DV", "TODV", kSteps, false, false};
+    return spec;
+}
+
+void buildDvPage(FamilyPageHost &host)
+{
+    buildFamilyStepPage(host, dvPageSpec());
+}
+
+} // namespace vc
