@@ -217,6 +217,9 @@ void TestFamilyPages::viewShown()
     QCOMPARE(colourOf(&page, "LogPEData"), panels::lime);
     QCOMPARE(colourOf(&page, "PrintPELabel"), panels::yellow);
     QCOMPARE(textOf(&page, "PEProductSnrValue"), QStringLiteral("2026121510111234"));
+    page.showRecord(QStringLiteral("[PRODUCTDATA]\nCONFIGURATIECODE = MXC.PE22\n"));
+    QCOMPARE(page.findChild<QPlainTextEdit *>("PERecordMemo")->toPlainText(),
+             QStringLiteral("[PRODUCTDATA]\nCONFIGURATIECODE = MXC.PE22\n"));
     // The product ended: back to the first page.
     v.step = 0;
     page.showView(v, productOf(FamilyPE, QStringLiteral("2")));

@@ -257,6 +257,10 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
         grid->addWidget(new QLabel(QStringLiteral("Product snr : "), c.page), row, 0);
         m_productSerial = panel(c.page, f + QStringLiteral("ProductSnrValue"), QString(), false);
         grid->addWidget(m_productSerial, row++, 1);
+        m_recordMemo = new QPlainTextEdit(c.page);
+        m_recordMemo->setObjectName(f + QStringLiteral("RecordMemo"));
+        m_recordMemo->setReadOnly(true);
+        grid->addWidget(m_recordMemo, row++, 0, 1, 4);
         // The final START runs by itself when the page comes.
         c.start = new QPushButton(QStringLiteral("START"), c.page);
         c.start->setObjectName(f + QStringLiteral("FinalStart"));
@@ -344,6 +348,12 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
         m_shownStep = v.step;
         setFocusFor(v.step);
     }
+}
+
+void FamilyStepPage::showRecord(const QString &text)
+{
+    if (m_recordMemo)
+        m_recordMemo->setPlainText(text);
 }
 
 void FamilyStepPage::setFocusFor(int step)

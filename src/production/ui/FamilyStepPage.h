@@ -15,6 +15,7 @@
 #include "production/sequence/ProductionSequence.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
@@ -73,6 +74,10 @@ public:
     // Follows sequence: its changes are shown, the page's buttons pressed on it.
     void follow(ProductionSequence *sequence);
 
+    // The record last written, in the final page's record memo.
+    void showRecord(const QString &text);
+    QPlainTextEdit *recordMemo() const { return m_recordMemo; }
+
     // The pictures shown on the sensor page (object names), for the sensors the view says are fitted.
     QStringList shownSensorPictures() const;
 
@@ -113,6 +118,7 @@ private:
     QLabel *m_roomPicture = nullptr, *m_waterPicture = nullptr, *m_roomCaption = nullptr;
     QLabel *m_roomPicture2 = nullptr, *m_roomPicture3 = nullptr;
     QLabel *m_record = nullptr, *m_label = nullptr, *m_productCode = nullptr, *m_productSerial = nullptr;
+    QPlainTextEdit *m_recordMemo = nullptr;
     QString m_sensorDesignText;
 };
 
