@@ -60,6 +60,8 @@ private slots:
     void orderLookupGivesCodeTypeAndToNumber();
     void unsafeToNumberIsNeverAPath_data();
     void unsafeToNumberIsNeverAPath();
+    void pelmoUnitChoice_data();
+    void pelmoUnitChoice();
     void modePresets_data();
     void modePresets();
 
@@ -340,6 +342,48 @@ void TestOrderIntake::unsafeToNumberIsNeverAPath()
     QTRY_COMPARE(started.size(), 1);
     const ProductState p = started.first().at(0).value<ProductState>();
     QVERIFY(p.toNumberFile.isEmpty()); // no file exists inside the folder, and none outside is taken
+}
+
+void TestOrderIntake::pelmoUnitChoice_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("fan");
+    // References: prefix (1..4), width (10..12), fan type (13..14), control type (20..21).
+    QTest::newRow("control type 02") << "8 ventilatoren 12cm" << true << "120" << "08";
+    QTest::newRow("HVEW is always 02") << "4 ventilatoren 8cm" << true << "080" << "04";
+    QTest::newRow("control type 03 refused") << "12 ventilatoren 8cm" << false << "" << "";
+}
+
+void TestOrderIntake::pelmoUnitChoice()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, starts);
+    QFETCH(QString, width);
+    QFETCH(QString, fan);
+    OrderIntake intake(m_tables, nullptr);
+    intake.setPelmoReferences({"HVEWxxxxx08004xxxxx99", "x", "HVEPxxxxx08012xxxxx03", "x", "HVEPxxxxx12008xxxxx02",
+                               "x"});
+    intake.setAutoMode(false); // the unit choice shows only without "Auto"
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    m_answer = entry;
+    intake.setConfigCode("MXC.PE41");
+    release(intake);
+    QCOMPARE(m_asked.value(0), OrderIntake::kChoicePe);
+    if (starts)
+        QTRY_COMPARE(started.size(), 1);
+    else
+        QVERIFY(started.isEmpty());
+    QCOMPARE(intake.view().codeErrorVisible, !starts);
+    QCOMPARE(intake.view().page, starts ? int(FamilyPE) : 0);
+    if (starts) {
+        const ProductState p = started.first().at(0).value<ProductState>();
+        QCOMPARE(p.peWidthCode, width);
+        QCOMPARE(p.peFanTypeCode, fan);
+        QCOMPARE(p.peControlTypeCode, QStringLiteral("02"));
+        QCOMPARE(p.label.power, QStringLiteral("30W"));
+    }
 }
 
 void TestOrderIntake::modePresets_data()

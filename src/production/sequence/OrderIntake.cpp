@@ -53,7 +53,60 @@ QString miPower(const QString &type)
     return QStringLiteral("10W");
 }
 
+QString fixedPower(const QString &)
+{
+    return QStringLiteral("30W");
+}
+
+const QStringList kTypeValues{QStringLiteral("T01"), QStringLiteral("T02"), QStringLiteral("T03"), QStringLiteral("T04"),
+                              QStringLiteral("N/A")};
+
 } // namespace
+
+// What intake does per family: the summary's name, whether the control-panel panels apply, the type lookup,
+// the choice window and when it shows, the label power by type, and the supply question with its default.
+struct IntakeFamilyRow
+{
+    enum class Choice { None, WithoutOrderType, WithoutAuto };
+    int family;
+    const char *toestel;
+    bool bedEnabled;
+    const char *typeKey;
+    Choice choice;
+    const char *choiceCaption;
+    QStringList entries;
+    QStringList values;
+    QString (*power)(const QString &type);
+    const char *supplyDefault; // nullptr: the label has no supply to ask for
+};
+
+namespace {
+
+const IntakeFamilyRow kIntakeRows[] = {
+    {FamilyKV, "KVB", true, "INT_KVB_TYPE", IntakeFamilyRow::Choice::None, nullptr, {}, {}, fixedPower, "12VDC"},
+    {FamilySO, "SOLEN", true, "INT_SLN_TYPE", IntakeFamilyRow::Choice::WithoutOrderType,
+     "Selecteer Solen toestel type",
+     {QStringLiteral("SOLEN T01"), QStringLiteral("SOLEN T02"), QStringLiteral("SOLEN T03"), QStringLiteral("SOLEN T04"),
+      QStringLiteral("NIET BEKEND")},
+     kTypeValues, soPower, "24VDC"},
+    {FamilyDV, "Duvan", false, "DVN_TYPE", IntakeFamilyRow::Choice::WithoutOrderType, "Duvan Selection Formulier",
+     {QStringLiteral("DV T01"), QStringLiteral("DV T02"), QStringLiteral("DV T03 "), QStringLiteral("DV T04"),
+      QStringLiteral("NIET BEKEND")},
+     kTypeValues, dvPower, nullptr},
+    {FamilyMI, "Mirat", false, "MIR_TYPE", IntakeFamilyRow::Choice::None, nullptr, {}, {}, miPower, nullptr},
+    {FamilyPE, "Pelmo", true, "PURCHASE_REF", IntakeFamilyRow::Choice::WithoutAuto, "PelmoFormSelectie",
+     OrderIntake::pelmoChoiceEntries(), {}, fixedPower, nullptr},
+};
+
+} // namespace
+
+const IntakeFamilyRow *intakeRow(int familyIndex)
+{
+    for (const IntakeFamilyRow &row : kIntakeRows)
+        if (row.family == familyIndex)
+            return &row;
+    return nullptr;
+}
 
 bool isSafeToNumber(const QString &toNumber)
 {
@@ -248,109 +301,56 @@ QCoro::Task<bool> OrderIntake::handleFamily(QString familyCode, StopToken stop)
     const FamilyInfo *family = familyByCode(familyCode);
     if (!family)
         co_return true; // an unknown family changes nothing here
-    ProductLabelFields &label = m_product.label;
-    const bool askType = m_view.orderNr.isEmpty() || (m_view.enkelConfig && !m_view.autoMode);
-    const QStringList typeValues{QStringLiteral("T01"), QStringLiteral("T02"), QStringLiteral("T03"),
-                                 QStringLiteral("T04"), QStringLiteral("N/A")};
-
-    switch (family->index) {
-    case FamilyNV:
+    const IntakeFamilyRow *row = intakeRow(family->index);
+    if (!row) {
+        // NV: nothing but the order number selected for the next scan.
         Q_EMIT orderNrSelected();
         co_return false;
-    case FamilyKV: {
-        m_view.panelToestel = QStringLiteral("KVB");
-        m_view.bedEnabled = true;
-        auto typeTask = lookup(QStringLiteral("INT_KVB_TYPE"), int(LookupKind::Type), stop);
-        label.type = co_await typeTask;
-        if (stop.stopRequested())
-            co_return false;
-        label.power = QStringLiteral("30W");
-        auto supplyTask = supplyIsJa(stop);
-        const bool ja = co_await supplyTask;
-        if (stop.stopRequested())
-            co_return false;
-        m_product.supply230 = ja;
-        label.sticker230 = ja;
-        label.supply = ja ? QStringLiteral("240Vac") : QStringLiteral("12VDC");
-        break;
     }
-    case FamilySO: {
-        m_view.panelToestel = QStringLiteral("SOLEN");
-        m_view.bedEnabled = true;
-        auto typeTask = lookup(QStringLiteral("INT_SLN_TYPE"), int(LookupKind::Type), stop);
-        label.type = co_await typeTask;
-        if (stop.stopRequested())
-            co_return false;
-        if (askType) {
-            update();
-            auto choice = choose(kChoiceSo,
-                                 {QStringLiteral("SOLEN T01"), QStringLiteral("SOLEN T02"), QStringLiteral("SOLEN T03"),
-                                  QStringLiteral("SOLEN T04"), QStringLiteral("NIET BEKEND")},
-                                 typeValues, stop);
-            label.type = co_await choice;
-            if (stop.stopRequested())
-                co_return false;
-        }
-        label.power = soPower(label.type);
-        auto supplyTask = supplyIsJa(stop);
-        const bool ja = co_await supplyTask;
-        if (stop.stopRequested())
-            co_return false;
-        m_product.supply230 = ja;
-        label.sticker230 = ja;
-        label.supply = ja ? QStringLiteral("240Vac") : QStringLiteral("24VDC");
-        break;
-    }
-    case FamilyDV: {
-        m_view.panelToestel = QStringLiteral("Duvan");
-        m_view.bedEnabled = false;
-        auto typeTask = lookup(QStringLiteral("DVN_TYPE"), int(LookupKind::Type), stop);
-        label.type = co_await typeTask;
-        if (stop.stopRequested())
-            co_return false;
-        if (askType) {
-            update();
-            auto choice = choose(kChoiceDv,
-                                 {QStringLiteral("DV T01"), QStringLiteral("DV T02"), QStringLiteral("DV T03 "),
-                                  QStringLiteral("DV T04"), QStringLiteral("NIET BEKEND")},
-                                 typeValues, stop);
-            label.type = co_await choice;
-            if (stop.stopRequested())
-                co_return false;
-        }
-        label.power = dvPower(label.type);
-        break;
-    }
-    case FamilyMI: {
-        m_view.panelToestel = QStringLiteral("Mirat");
-        m_view.bedEnabled = false;
-        auto typeTask = lookup(QStringLiteral("MIR_TYPE"), int(LookupKind::Type), stop);
-        label.type = co_await typeTask;
-        if (stop.stopRequested())
-            co_return false;
-        label.power = miPower(label.type);
-        break;
-    }
-    case FamilyPE: {
-        m_view.panelToestel = QStringLiteral("Pelmo");
-        m_view.bedEnabled = true;
+    ProductLabelFields &label = m_product.label;
+    const bool pelmo = family->index == FamilyPE;
+    m_view.panelToestel = QLatin1StringView(row->toestel);
+    m_view.bedEnabled = row->bedEnabled;
+    if (pelmo) {
         m_view.page = FamilyPE;
         Q_EMIT orderNrSelected();
         update();
-        auto typeTask = lookup(QStringLiteral("PURCHASE_REF"), int(LookupKind::Type), stop);
-        label.peReference = co_await typeTask;
+    }
+
+    auto typeTask = lookup(QLatin1StringView(row->typeKey), int(LookupKind::Type), stop);
+    QString &type = pelmo ? label.peReference : label.type;
+    type = co_await typeTask;
+    if (stop.stopRequested())
+        co_return false;
+    const bool askType = row->choice == IntakeFamilyRow::Choice::WithoutOrderType
+                             ? m_view.orderNr.isEmpty() || (m_view.enkelConfig && !m_view.autoMode)
+                             : row->choice == IntakeFamilyRow::Choice::WithoutAuto && !m_view.autoMode;
+    if (askType) {
+        update();
+        QStringList values;
+        if (pelmo) {
+            values = m_pelmoReferences;
+            while (values.size() < row->entries.size())
+                values.append(QString());
+        } else {
+            values = row->values;
+        }
+        auto choice = choose(QLatin1StringView(row->choiceCaption), row->entries, values, stop);
+        type = co_await choice;
         if (stop.stopRequested())
             co_return false;
-        label.power = QStringLiteral("30W");
-        if (!m_view.autoMode) {
-            QStringList refs = m_pelmoReferences;
-            while (refs.size() < 6)
-                refs.append(QString());
-            auto choice = choose(kChoicePe, pelmoChoiceEntries(), refs, stop);
-            label.peReference = co_await choice;
-            if (stop.stopRequested())
-                co_return false;
-        }
+    }
+    label.power = row->power(label.type);
+    if (row->supplyDefault) {
+        auto supplyTask = supplyIsJa(stop);
+        const bool ja = co_await supplyTask;
+        if (stop.stopRequested())
+            co_return false;
+        m_product.supply230 = ja;
+        label.sticker230 = ja;
+        label.supply = ja ? QStringLiteral("240Vac") : QLatin1StringView(row->supplyDefault);
+    }
+    if (pelmo) {
         const QString &ref = label.peReference;
         m_product.peTypePrefix = ref.left(4);
         m_product.peWidthCode = ref.mid(9, 3);
@@ -362,10 +362,6 @@ QCoro::Task<bool> OrderIntake::handleFamily(QString familyCode, StopToken stop)
             update();
             co_return false;
         }
-        break;
-    }
-    default:
-        break;
     }
     m_product.familyIndex = family->index;
     m_product.familyCode = familyCode;

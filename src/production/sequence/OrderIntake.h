@@ -34,6 +34,7 @@
 namespace vc {
 
 class CodeTables;
+struct IntakeFamilyRow;
 class OrderQuery;
 class PromptService;
 
@@ -63,6 +64,9 @@ struct IntakeView
     // The product summary shows only while the code has exactly eight characters.
     bool configPanelVisible() const { return configCode.size() == 8; }
 };
+
+// The intake row of a family; nullptr for NV (and anything that is not a family).
+const IntakeFamilyRow *intakeRow(int familyIndex);
 
 // A TO number names a file: only letters, digits, "-" and "_" are taken.
 bool isSafeToNumber(const QString &toNumber);
