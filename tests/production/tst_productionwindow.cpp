@@ -61,7 +61,6 @@ private Q_SLOTS:
     void modePresets_data();
     void modePresets();
     void frameButtonsReachTheirWindows();
-    void testClock();
 };
 
 // ---- Timer1 ---------------------------------------------------------------------------------------------
@@ -539,30 +538,6 @@ void TestProductionWindow::frameButtonsReachTheirWindows()
     QCOMPARE(stops.count(), 1);
     QVERIFY(w.stopFlag);
     QVERIFY(!w.passFlag);
-}
-
-void TestProductionWindow::testClock()
-{
-    Fixture f;
-    TProductie &w = f.window();
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("00:00"));
-    f.clock.advance(3000);
-    w.restartTestClock();
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("0.0"));
-    f.clock.advance(1000);
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("1.0"));
-    f.clock.advance(61500);
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("62.5"));
-    f.clock.advance(100);
-    QCOMPARE(w.stopTestClock(), 62.6);
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("62.6"));
-    // Stopped, it stands still.
-    f.clock.advance(5000);
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("62.6"));
-    // A new product starts from zero.
-    w.restartTestClock();
-    f.clock.advance(250);
-    QCOMPARE(w.TestTijd->text(), QStringLiteral("0.3"));
 }
 
 QTEST_MAIN(TestProductionWindow)

@@ -1,7 +1,6 @@
 #include "production/ui/TProductie.h"
 
 #include "common/Clock.h"
-#include "common/NumberFormat.h"
 #include "link/LinkSession.h"
 #include "production/db/OrderQuery.h"
 #include "production/ui/FamilyPages.h"
@@ -77,12 +76,6 @@ TProductie::TProductie(const Context &context, QWidget *parent)
     Timer2->setInterval(500);
     connect(Timer2, &Timer::timeout, this, &TProductie::Timer2Timer);
     Timer2->start();
-    TestClockTimer = new Timer(this);
-    TestClockTimer->setObjectName(QStringLiteral("TestClockTimer"));
-    TestClockTimer->setInterval(250);
-    connect(TestClockTimer, &Timer::timeout, this, [this] {
-        TestTijd->setText(fmt::formatFloat(QStringLiteral("0.0"), testSeconds()));
-    });
 
     resize(1024, 740);
     FormCreate();
@@ -404,26 +397,6 @@ void TProductie::Timer2Timer()
     m_blink = !m_blink;
     panels::paint(start->CodeErrorPanel, m_blink ? panels::yellow : panels::red);
     start->CONFIGPANEL->setVisible(start->ConfigCode->text().size() == 8);
-}
-
-void TProductie::restartTestClock()
-{
-    m_testStartMs = Clock::instance().nowMs();
-    TestTijd->setText(fmt::formatFloat(QStringLiteral("0.0"), 0.0));
-    TestClockTimer->start();
-}
-
-double TProductie::testSeconds() const
-{
-    return m_testStartMs < 0 ? 0.0 : double(Clock::instance().nowMs() - m_testStartMs) / 1000.0;
-}
-
-double TProductie::stopTestClock()
-{
-    const double seconds = testSeconds();
-    TestClockTimer->stop();
-    TestTijd->setText(fmt::formatFloat(QStringLiteral("0.0"), seconds));
-    return seconds;
 }
 
 void TProductie::useOrderQuery(OrderQuery *query)

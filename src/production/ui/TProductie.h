@@ -7,7 +7,6 @@
 // Two timers on the program clock:
 //   Timer1  1000 ms (200 ms while the unit is lost): connection display, "Z" while lost, the unplug poll,
 //           the INF activity lamps (ProductionLinkTimer); runs while the window is open.
-//   TestClockTimer 250 ms while a product runs: "Test Tijd" in seconds since intake.
 //   Timer2  500 ms: keeps the focus where a scan belongs (on the result window's button while one is up,
 //           else on OrderNr with "Auto"), blinks the code error, shows the product summary only for a code
 //           of exactly eight characters.
@@ -97,7 +96,6 @@ public:
     OtherPage *other = nullptr;
     Timer *Timer1 = nullptr;
     Timer *Timer2 = nullptr;
-    Timer *TestClockTimer = nullptr;
 
     // The page of a family (FamilyIndex 1..6); nullptr for anything else.
     QWidget *familyPage(int familyIndex) const;
@@ -119,11 +117,6 @@ public:
     void FormClose();
 
     // --- What the sequences share with the frame
-    // The test clock: intake restarts it ("0.0"); it shows the seconds since then until stopped. stop
-    // returns the seconds it showed last (the record's test time).
-    void restartTestClock();
-    double stopTestClock();
-    double testSeconds() const;
     // Set by STOP and by closing the window; cleared by intake.
     bool stopFlag = false;
     // Set on reaching the last step; cleared by intake and by STOP.
@@ -188,7 +181,6 @@ private:
     QPointer<TResultWindow> m_pass;
     QPointer<TResultWindow> m_fail;
     bool m_blink = false;
-    qint64 m_testStartMs = -1;
     bool m_closing = false;
     // Last member: prompts still open when the window goes end with it.
     OpScope m_scope;
