@@ -1,5 +1,4 @@
 #include "link/FrameDecoder.h"
-#include "common/OperatingMode.h"
 
 #include "common/NumberFormat.h"
 #include "link/FrameCodec.h"
@@ -61,12 +60,6 @@ FrameDecoder::FrameDecoder(DeviceState &state, QObject *parent)
 {
 }
 
-void FrameDecoder::setStations(StationHandoff *booster, StationHandoff *controller)
-{
-    m_booster = booster;
-    m_controller = controller;
-}
-
 void FrameDecoder::setDateTimeProvider(DateTimeProvider provider)
 {
     m_now = provider ? std::move(provider) : DateTimeProvider([] { return QDateTime::currentDateTime(); });
@@ -77,15 +70,6 @@ QString FrameDecoder::timeStamp(const QDateTime &dt)
     const QLocale locale = QLocale::system();
     return locale.toString(dt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + locale.toString(dt.time(), QLocale::ShortFormat);
-}
-
-StationHandoff *FrameDecoder::modeStation() const
-{
-    if (OperatingMode(m_mode).isBoosterStation())
-        return m_booster;
-    if (OperatingMode(m_mode).isControllerStation())
-        return m_controller;
-    return nullptr;
 }
 
 void FrameDecoder::ParseFrame(const QByteArray &received)
@@ -122,39 +106,18 @@ void FrameDecoder::textAnswer(const QByteArray &text)
         s.serviceMode = false;
         s.aliveCount = 0;
     } else if (text.contains("IISMEXIT")) {
-        if (StationHandoff *station = modeStation()) {
-            station->testStep = 999;
-            station->testRunning = 0;
-            station->stepDone = 1;
-            station->reportedVersion = 0;
-            station->startEnabled = true;
-            station->testStopped = true;
-            Q_EMIT stationChanged(station);
-        }
+        Q_EMIT serviceModeExitReported();
     } else if (text.contains("IISMSTART")) {
         s.serviceMode = true;
         s.currentAddress = 4;
-        StationHandoff *station = modeStation();
-        if (!station || text.size() < 10)
+        if (text.size() < 10)
             return;
-        // The self-test start report: "IISMSTART", two digits of step, three characters of version.
+        // The self-test report: "IISMSTART", two digits of step, three characters of version.
         const auto step = toInt(field(text, 9, 2));
         if (!step)
             return;
-        station->testStep = *step;
         const auto version = toDouble(field(text, 11, 3));
-        if (!version) {
-            Q_EMIT stationChanged(station);
-            return;
-        }
-        station->reportedVersion = *version;
-        if (station->reportedVersion != station->expectedVersion)
-            station->testStep = 999;
-        else if (OperatingMode(m_mode).isBoosterStation())
-            Q_EMIT boosterVersionShown(fmt::formatFloat(QStringLiteral("0.0"), station->reportedVersion));
-        if (station->testStep >= 1)
-            station->stepDone = 1;
-        Q_EMIT stationChanged(station);
+        Q_EMIT selfTestProgress(*step, version.has_value(), version.value_or(0.0));
     } else if (text == "IIENTERING SERVICE MODE") {
         s.serviceMode = true;
         s.currentAddress = 4;

@@ -1,10 +1,10 @@
 #pragma once
-// Decodes each received frame text into DeviceState: answer flags, the unit table, the identity answer,
-// service-mode reports and the board stations' hand-off fields. Runs on the main thread.
+// Decodes each received frame text into DeviceState: answer flags, the unit table, the identity answer and
+// service-mode reports. A unit's self-test reports are passed on as signals; what they mean for a test run
+// is decided by whoever runs the test. Runs on the main thread.
 
 #include "common/Waits.h"
 #include "link/DeviceState.h"
-#include "link/StationHandoff.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -25,12 +25,9 @@ public:
 
     DeviceState &state() { return m_state; }
 
-    // The command-line operating mode; 13 (booster station) and 14 (controller station) route the
-    // service-mode texts to a station.
+    // The command-line operating mode (kept for the session's callers; decoding does not depend on it).
     void setOperatingMode(int mode) { m_mode = mode; }
     int operatingMode() const { return m_mode; }
-    // Not owned; either may be nullptr. Mode 13 writes the booster's, mode 14 the controller's.
-    void setStations(StationHandoff *booster, StationHandoff *controller);
 
     // Clock for the time stamp of service-mode lines in ComInfo (default: QDateTime::currentDateTime).
     void setDateTimeProvider(DateTimeProvider provider);
@@ -51,20 +48,18 @@ Q_SIGNALS:
     // An information listing ended while logRequested was set: show "READINGFILE" and write one live-data
     // log record now (logRequested is cleared right after this returns).
     void listingLogRequested();
-    // The booster station's version display ("0.0").
-    void boosterVersionShown(const QString &text);
-    // The decoder wrote a station's hand-off fields (step, stop, start button).
-    void stationChanged(vc::StationHandoff *station);
+    // A unit in self-test reported a step ("IISMSTART" + two digits of step + three characters of firmware
+    // version). versionReported is false when the version did not read as a number (the step still counts).
+    void selfTestProgress(int step, bool versionReported, double version);
+    // A unit reported leaving service mode ("IISMEXIT"): its self-test ended.
+    void serviceModeExitReported();
 
 private:
     void textAnswer(const QByteArray &text);
     void dataFrame(const QByteArray &text);
-    StationHandoff *modeStation() const;
 
     DeviceState &m_state;
     int m_mode = 0;
-    StationHandoff *m_booster = nullptr;
-    StationHandoff *m_controller = nullptr;
     DateTimeProvider m_now;
     Notifier m_notifier;
 };

@@ -36,9 +36,9 @@ LiveMonitor::~LiveMonitor()
         delete m_info;
 }
 
-void LiveMonitor::setStations(const StationHandoff *booster, const StationHandoff *controller)
+void LiveMonitor::setStationWaiting(std::function<bool()> waiting)
 {
-    m_poll.setStations(booster, controller);
+    m_poll.setStationWaiting(std::move(waiting));
 }
 
 void LiveMonitor::embedPages(QWidget *monitorHost, QWidget *processorInfoHost)
@@ -120,6 +120,15 @@ void LiveMonitor::showReadingFile()
 {
     DisplayUpdate u;
     u.setText(QStringLiteral("dspConnectionStatus"), QStringLiteral("READINGFILE"));
+    m_poll.applyExternal(u);
+    m_fields.apply(u);
+}
+
+void LiveMonitor::hideSensorPictures()
+{
+    DisplayUpdate u;
+    for (const char *name : {"dspTwaterSensor", "dspRuimteSensor", "dspWaterRuimteSensor", "dspBediening"})
+        u.hide(QLatin1String(name));
     m_poll.applyExternal(u);
     m_fields.apply(u);
 }

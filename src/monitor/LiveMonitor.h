@@ -22,7 +22,6 @@ namespace vc {
 
 
 struct DeviceState;
-struct StationHandoff;
 
 class LiveMonitor : public QObject
 {
@@ -53,8 +52,8 @@ public:
     LiveMonitor(DeviceState &state, int operatingMode, Send sendFrame, Send sendRaw, QObject *parent = nullptr);
     ~LiveMonitor() override;
 
-    // The board stations kept going in modes 13 and 14 (not owned, may be nullptr).
-    void setStations(const StationHandoff *booster, const StationHandoff *controller);
+    // Whether the board station of modes 13 and 14 has a step waiting for the unit (see PollController).
+    void setStationWaiting(std::function<bool()> waiting);
 
     // The pages. They belong to the monitor until embedded somewhere (then to their new parent).
     QWidget *monitorPage() const { return m_page; }
@@ -81,6 +80,8 @@ public:
     QString connectionStatusText() const { return shown().text(QStringLiteral("dspConnectionStatus")); }
     // dspConnectionStatus := "READINGFILE" (a replayed listing is being logged).
     void showReadingFile();
+    // The sensor pictures hidden, as the main window's normal start wants them until a listing says which.
+    void hideSensorPictures();
     // False while the displays show the unit's values as unknown (they were received before the port was
     // last opened or lost, and no listing has ended since).
     bool valuesKnown() const;

@@ -3,7 +3,6 @@
 
 #include "link/DeviceState.h"
 #include "link/LinkHealth.h"
-#include "link/StationHandoff.h"
 #include "common/NumberFormat.h"
 #include "monitor/StatusView.h"
 
@@ -19,12 +18,6 @@ PollController::PollController(DeviceState &state, int mode, Send sendFrame, Sen
     : m_state(state), m_mode(mode), m_sendFrame(std::move(sendFrame)), m_sendRaw(std::move(sendRaw)),
       m_shown(StatusView::designState(mode))
 {
-}
-
-void PollController::setStations(const StationHandoff *booster, const StationHandoff *controller)
-{
-    m_boosterStation = booster;
-    m_controllerStation = controller;
 }
 
 LinkView PollController::tick(const PollInputs &inputs)
@@ -79,8 +72,7 @@ void PollController::poll(LinkView &)
 
     if (OperatingMode(m_mode).isBoardStation()) {
         m_interval = 100;
-        const StationHandoff *h = OperatingMode(m_mode).isBoosterStation() ? m_boosterStation : m_controllerStation;
-        if (h && h->testRunning == 1 && h->stepDone == 0)
+        if (m_stationWaiting && m_stationWaiting())
             m_sendFrame(kStationWakeUp);
     } else if (OperatingMode(m_mode).isActivatorStation()) {
         m_interval = 100;

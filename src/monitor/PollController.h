@@ -22,7 +22,6 @@ namespace vc {
 class LinkHealth;
 
 struct DeviceState;
-struct StationHandoff;
 
 // What the live monitor's neighbours contribute to a tick.
 struct PollInputs
@@ -58,9 +57,9 @@ public:
     // sendFrame: framed send (lead-in and checksum added); sendRaw: the text as it is.
     PollController(DeviceState &state, int mode, Send sendFrame, Send sendRaw);
 
-    // The board stations whose waiting step the tick keeps going in modes 13 (booster) and 14 (controller).
-    // Not owned; either may be nullptr.
-    void setStations(const StationHandoff *booster, const StationHandoff *controller);
+    // Whether the board station of modes 13 and 14 has a step waiting for the unit (its test runs and the
+    // step is not done): while it says so, each tick sends the wake-up frame. Unset: nothing waits.
+    void setStationWaiting(std::function<bool()> waiting) { m_stationWaiting = std::move(waiting); }
     // Who counts the link's answers down (the link session's); without one the countdown runs here on
     // the state directly.
     void setLinkHealth(LinkHealth *health) { m_health = health; }
@@ -91,8 +90,7 @@ private:
     int m_mode;
     Send m_sendFrame;
     Send m_sendRaw;
-    const StationHandoff *m_boosterStation = nullptr;
-    const StationHandoff *m_controllerStation = nullptr;
+    std::function<bool()> m_stationWaiting;
 
     bool m_blinkPhase = false;
     bool m_linkUp = false;

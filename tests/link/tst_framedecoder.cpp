@@ -342,67 +342,51 @@ private Q_SLOTS:
         QVERIFY(FrameDecoder::timeStamp(kNow).contains("07"));
     }
 
-    void stations_data()
+    // Self-test reports come out as signals in every mode: the decoder does not know who runs the test.
+    void selfTestReports_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<double>("expected");
         QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<int>("step");
-        QTest::addColumn<int>("done");
-        QTest::addColumn<double>("reported");
-        QTest::addColumn<QStringList>("versionShown");
-        QTest::newRow("14 right version") << 14 << 1.2 << QByteArray("IISMSTART011.2") << 1 << 1 << 1.2 << QStringList();
-        QTest::newRow("14 wrong version") << 14 << 1.3 << QByteArray("IISMSTART011.2") << 999 << 1 << 1.2 << QStringList();
-        QTest::newRow("13 right version") << 13 << 2.0 << QByteArray("IISMSTART052.0") << 5 << 1 << 2.0
-                                          << QStringList{"2.0"};
-        QTest::newRow("13 wrong version") << 13 << 2.1 << QByteArray("IISMSTART052.0") << 999 << 1 << 2.0
-                                          << QStringList();
-        QTest::newRow("step 0") << 14 << 1.2 << QByteArray("IISMSTART001.2") << 0 << 0 << 1.2 << QStringList();
-        // A version that does not read ends the handling after the step was taken.
-        QTest::newRow("no version") << 14 << 1.2 << QByteArray("IISMSTART03") << 3 << 0 << -1.0 << QStringList();
-        QTest::newRow("bad step") << 14 << 1.2 << QByteArray("IISMSTARTx11.2") << -1 << 0 << -1.0 << QStringList();
-        QTest::newRow("too short") << 14 << 1.2 << QByteArray("IISMSTART") << -1 << 0 << -1.0 << QStringList();
-        QTest::newRow("not a station") << 2 << 1.2 << QByteArray("IISMSTART011.2") << -1 << 0 << -1.0 << QStringList();
-        QTest::newRow("13 exit") << 13 << 1.2 << QByteArray("IISMEXIT 13") << 999 << 1 << 0.0 << QStringList();
-        QTest::newRow("not a station exit") << 1 << 1.2 << QByteArray("IISMEXIT") << -1 << 0 << -1.0 << QStringList();
+        QTest::addColumn<QVariantList>("progress"); // step, version reported, version; empty: none
+        QTest::addColumn<int>("exits");
+        QTest::addColumn<bool>("serviceMode");
+        using L = QVariantList;
+        QTest::newRow("step and version") << 14 << QByteArray("IISMSTART011.2") << L{1, true, 1.2} << 0 << true;
+        QTest::newRow("booster station") << 13 << QByteArray("IISMSTART052.0") << L{5, true, 2.0} << 0 << true;
+        QTest::newRow("service mode too") << 2 << QByteArray("IISMSTART011.3") << L{1, true, 1.3} << 0 << true;
+        QTest::newRow("step 0") << 14 << QByteArray("IISMSTART001.2") << L{0, true, 1.2} << 0 << true;
+        // A version that does not read still reports the step.
+        QTest::newRow("no version") << 14 << QByteArray("IISMSTART03") << L{3, false, 0.0} << 0 << true;
+        QTest::newRow("garbled version") << 14 << QByteArray("IISMSTART03x.y") << L{3, false, 0.0} << 0 << true;
+        QTest::newRow("bad step") << 14 << QByteArray("IISMSTARTx11.2") << L{} << 0 << true;
+        QTest::newRow("too short") << 14 << QByteArray("IISMSTART") << L{} << 0 << true;
+        QTest::newRow("exit") << 13 << QByteArray("IISMEXIT 13") << L{} << 1 << false;
+        QTest::newRow("exit in service mode") << 1 << QByteArray("IISMEXIT") << L{} << 1 << false;
+        // The first matching text decides: an exit that also names a start is an exit.
+        QTest::newRow("exit before start") << 14 << QByteArray("IISMEXIT IISMSTART011.2") << L{} << 1 << false;
+        QTest::newRow("other text") << 14 << QByteArray("IIENTERING SERVICE MODE") << L{} << 0 << true;
     }
-    void stations()
+    void selfTestReports()
     {
         QFETCH(int, mode);
-        QFETCH(double, expected);
         QFETCH(QByteArray, text);
-        QFETCH(int, step);
-        QFETCH(int, done);
-        QFETCH(double, reported);
-        QFETCH(QStringList, versionShown);
-        StationHandoff booster, controller;
-        for (StationHandoff *s : {&booster, &controller}) {
-            s->testStep = -1;
-            s->testRunning = 1;
-            s->reportedVersion = -1;
-            s->expectedVersion = expected;
-            s->startEnabled = false;
-        }
+        QFETCH(QVariantList, progress);
+        QFETCH(int, exits);
+        QFETCH(bool, serviceMode);
         decoder->setOperatingMode(mode);
-        decoder->setStations(&booster, &controller);
-        QSignalSpy shown(decoder.get(), &FrameDecoder::boosterVersionShown);
+        QSignalSpy progressSpy(decoder.get(), &FrameDecoder::selfTestProgress);
+        QSignalSpy exitSpy(decoder.get(), &FrameDecoder::serviceModeExitReported);
         decoder->ParseFrame(text);
 
-        StationHandoff &target = mode == 13 ? booster : controller;
-        const StationHandoff &other = mode == 13 ? controller : booster;
-        QCOMPARE(target.testStep, step);
-        QCOMPARE(target.stepDone, done);
-        QCOMPARE(target.reportedVersion, reported);
-        QCOMPARE(other.testStep, -1);
-        QCOMPARE(other.stepDone, 0);
-        QStringList shownTexts;
-        for (const auto &args : shown)
-            shownTexts << args.at(0).toString();
-        QCOMPARE(shownTexts, versionShown);
-        const bool exited = text.contains("IISMEXIT") && (mode == 13 || mode == 14);
-        QCOMPARE(target.testStopped, exited);
-        QCOMPARE(target.startEnabled, exited);
-        QCOMPARE(target.testRunning, exited ? 0 : 1);
+        QCOMPARE(progressSpy.size(), progress.isEmpty() ? 0 : 1);
+        if (!progress.isEmpty()) {
+            QCOMPARE(progressSpy.at(0).at(0).toInt(), progress.at(0).toInt());
+            QCOMPARE(progressSpy.at(0).at(1).toBool(), progress.at(1).toBool());
+            QCOMPARE(progressSpy.at(0).at(2).toDouble(), progress.at(2).toDouble());
+        }
+        QCOMPARE(exitSpy.size(), exits);
+        QCOMPARE(state->serviceMode, serviceMode);
+        QCOMPARE(state->currentAddress, serviceMode ? 4 : 0);
     }
 
     void identity()

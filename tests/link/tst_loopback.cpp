@@ -4,7 +4,6 @@
 #include "common/Clock.h"
 #include "link/LinkSession.h"
 #include "link/LoopbackLine.h"
-#include "link/StationHandoff.h"
 #include "support/UnitLine.h"
 
 #include "unitsim/controller.h"
@@ -153,48 +152,42 @@ private Q_SLOTS:
         QCOMPARE(askPon(), std::optional<bool>(false));
     }
 
-    // The controller station's view of the self-test: steps at the set interval with the set firmware; a
-    // step can be set by hand; a firmware other than the expected one fails the run.
+    // The unit's self-test as the line reports it: steps at the set interval with the set firmware (the
+    // version is passed on as reported, whoever runs the test judges it); a step can be set by hand.
     void selftestStepsAndFirmware_data()
     {
         QTest::addColumn<QString>("firmware");
-        QTest::addColumn<int>("lastStep");
-        QTest::newRow("expected firmware") << QStringLiteral("1.3") << 3;
-        QTest::newRow("other firmware") << QStringLiteral("1.2") << 999;
+        QTest::newRow("1.3") << QStringLiteral("1.3");
+        QTest::newRow("1.2") << QStringLiteral("1.2");
     }
     void selftestStepsAndFirmware()
     {
         QFETCH(QString, firmware);
-        QFETCH(int, lastStep);
         QVERIFY(start({"--selftest-steps", "3", "--selftest-interval", "2000", "--firmware", firmware}));
-        StationHandoff station;
-        station.expectedVersion = 1.3;
-        session().setOperatingMode(14);
-        session().decoder().setStations(nullptr, &station);
+        QSignalSpy reports(&session().decoder(), &FrameDecoder::selfTestProgress);
+        const auto lastStep = [&] { return reports.isEmpty() ? -1 : reports.last().at(0).toInt(); };
 
         session().serial().SendFrame(QStringLiteral("<PCU999MXC999ZXXX>"));
         clock().advance(50);
         QCOMPARE(m_line->state("selftest-step"), QStringLiteral("0"));
-        QCOMPARE(station.reportedVersion, firmware.toDouble());
-        if (lastStep == 999) {
-            QCOMPARE(station.testStep, 999);
-            return;
-        }
-        QCOMPARE(station.testStep, 0);
-        QCOMPARE(station.stepDone, 0);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(lastStep(), 0);
+        QVERIFY(reports.last().at(1).toBool());
+        QCOMPARE(reports.last().at(2).toDouble(), firmware.toDouble());
         clock().advance(2000);
-        QCOMPARE(station.testStep, 1);
-        QCOMPARE(station.stepDone, 1);
+        QCOMPARE(lastStep(), 1);
 
         // Held at a step by hand; the interval then counts from there.
         m_line->devices().unit().setSelftestIntervalMs(60000);
         QCOMPARE(m_line->command("selftest-step 2"), QStringLiteral("OK"));
         clock().advance(50);
-        QCOMPARE(station.testStep, 2);
+        QCOMPARE(lastStep(), 2);
         clock().advance(30000);
-        QCOMPARE(station.testStep, 2);
+        QCOMPARE(lastStep(), 2);
         clock().advance(30000);
-        QCOMPARE(station.testStep, lastStep);
+        QCOMPARE(lastStep(), 3);
+        for (const QList<QVariant> &r : reports)
+            QCOMPARE(r.at(2).toDouble(), firmware.toDouble());
     }
 
     // A direct frame goes out a byte every 2 ms and holds back a frame sent after it, as on the port: the

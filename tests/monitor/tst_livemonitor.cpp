@@ -205,6 +205,19 @@ private Q_SLOTS:
         QCOMPARE(rig.monitor.connectionStatusText(), QStringLiteral("READINGFILE"));
     }
 
+    void sensorPicturesHiddenInWidgetsAndMirror()
+    {
+        Rig rig(1);
+        const QStringList pictures{"dspTwaterSensor", "dspRuimteSensor", "dspWaterRuimteSensor", "dspBediening"};
+        for (const QString &name : pictures)
+            rig.monitor.fields().widget(name)->show();
+        rig.monitor.hideSensorPictures();
+        for (const QString &name : pictures) {
+            QVERIFY2(rig.monitor.fields().widget(name)->isHidden(), qPrintable(name));
+            QVERIFY2(!rig.monitor.shown().isVisible(name), qPrintable(name));
+        }
+    }
+
     void everyFieldExistsUnderItsName()
     {
         Rig rig(1);

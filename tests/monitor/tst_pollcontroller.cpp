@@ -3,7 +3,6 @@
 
 #include "link/DeviceState.h"
 #include "link/FrameDecoder.h"
-#include "link/StationHandoff.h"
 #include "monitor/PollController.h"
 #include "support/UnitAnswers.h"
 
@@ -185,36 +184,32 @@ private Q_SLOTS:
     void stationKeepsTheWaitingStepGoing_data()
     {
         QTest::addColumn<int>("mode");
-        QTest::addColumn<int>("running");
-        QTest::addColumn<int>("done");
+        QTest::addColumn<bool>("waiting");
         QTest::addColumn<int>("frames");
-        QTest::newRow("controller waiting") << 14 << 1 << 0 << 10;
-        QTest::newRow("controller step done") << 14 << 1 << 1 << 0;
-        QTest::newRow("controller not running") << 14 << 0 << 0 << 0;
-        QTest::newRow("booster waiting") << 13 << 1 << 0 << 10;
-        QTest::newRow("activator station") << 15 << 1 << 0 << 0;
+        QTest::newRow("controller waiting") << 14 << true << 10;
+        QTest::newRow("controller not waiting") << 14 << false << 0;
+        QTest::newRow("booster waiting") << 13 << true << 10;
+        QTest::newRow("booster not waiting") << 13 << false << 0;
+        QTest::newRow("activator station") << 15 << true << 0;
     }
 
     void stationKeepsTheWaitingStepGoing()
     {
         QFETCH(int, mode);
-        QFETCH(int, running);
-        QFETCH(int, done);
+        QFETCH(bool, waiting);
         QFETCH(int, frames);
         make(mode);
-        StationHandoff booster, controller, other;
-        // Only the station of the mode counts: the other one waits all the time.
-        StationHandoff &mine = mode == 13 ? booster : controller;
-        StationHandoff &theirs = mode == 13 ? controller : booster;
-        mine.testRunning = running;
-        mine.stepDone = done;
-        theirs.testRunning = 1;
-        theirs.stepDone = 0;
-        poll->setStations(&booster, &controller);
+        // The station says whether its step waits; the poller asks it on every tick.
+        int asked = 0;
+        poll->setStationWaiting([&] {
+            ++asked;
+            return waiting;
+        });
 
         QCOMPARE(ticks(10), 1000);
         QCOMPARE(line.count(kXxx), frames);
         QCOMPARE(line.size(), frames);
+        QCOMPARE(asked, mode == 15 ? 0 : 10);
 
         // A unit answering does not slow the station's ticks.
         unitAnswers();

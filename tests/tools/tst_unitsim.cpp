@@ -5,7 +5,6 @@
 #include "link/FrameAssembler.h"
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
-#include "link/StationHandoff.h"
 #include "support/UnitFrames.h"
 #include "support/UnitSim.h"
 
@@ -373,22 +372,22 @@ private Q_SLOTS:
         START_SIM(sim, {"--baud", "0", "--firmware", "1.2", "--selftest-steps", "3", "--selftest-interval", "50",
                         "--selftest-exit"});
         Client c(sim.portPath());
-        vc::StationHandoff station;
-        station.expectedVersion = 1.2;
-        station.testRunning = 1;
-        c.decoder().setOperatingMode(14);
-        c.decoder().setStations(nullptr, &station);
         int highest = -1;
-        QObject::connect(&c.decoder(), &vc::FrameDecoder::stationChanged,
-                         [&] { highest = qMax(highest, station.testStep == 999 ? highest : station.testStep); });
+        double version = 0;
+        int exits = 0;
+        QObject::connect(&c.decoder(), &vc::FrameDecoder::selfTestProgress, [&](int step, bool, double v) {
+            highest = qMax(highest, step);
+            version = v;
+        });
+        QObject::connect(&c.decoder(), &vc::FrameDecoder::serviceModeExitReported, [&] { ++exits; });
 
         c.send("<PCU999MXC999ZXXX000>");
         QVERIFY(c.readUntil([&] { return c.frames.contains("IISMEXIT"); }, 5000));
         QCOMPARE(c.frames.first(), QByteArray("IISMSTART001.2"));
         QVERIFY(c.frames.contains("IISMSTART031.2"));
         QCOMPARE(highest, 3);
-        QCOMPARE(station.testStep, 999); // leaving service mode ends the station's run
-        QVERIFY(station.testStopped);
+        QCOMPARE(version, 1.2);
+        QCOMPARE(exits, 1); // the unit leaves service mode after its last step
 
         // A reset stops a running self-test; the next wake-up starts it from step 0.
         c.frames.clear();
