@@ -7,7 +7,6 @@
 #include "link/SerialComTread.h"
 
 #include <QMetaObject>
-#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -20,7 +19,10 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 128, 0);
 } // namespace
 
-LoopbackLine::LoopbackLine(FrameDecoder &decoder, QObject *parent) : LineTransport(parent), m_decoder(decoder)
+LoopbackLine::LoopbackLine(FrameDecoder &decoder, QObject *parent)
+    : LineTransport(parent), m_decoder(decoder),
+      m_writer([this](const QByteArray &bytes) { transmit(bytes); },
+               [this](const QByteArray &bytes) { Q_EMIT comMemoLine(QString::fromLatin1(bytes)); })
 {
     m_assembler.setFrameHandler([this](const QByteArray &text) {
         // Decoded from the event loop, as frames from the port's receive thread are: whatever the far end
@@ -77,17 +79,17 @@ void LoopbackLine::fail(const QString &errorText)
 
 void LoopbackLine::SendFrame(const QString &text)
 {
-    queueWrite(frame::buildSendFrame(SerialComTread::toWire(text)), false);
+    m_writer.queue(frame::buildSendFrame(SerialComTread::toWire(text)), false);
 }
 
 void LoopbackLine::SendFrameDirect(const QString &text)
 {
-    queueWrite(frame::buildDirectFrame(SerialComTread::toWire(text)), true);
+    m_writer.queue(frame::buildDirectFrame(SerialComTread::toWire(text)), true);
 }
 
 void LoopbackLine::SendRaw(const QString &text)
 {
-    queueWrite(SerialComTread::toWire(text), false);
+    m_writer.queue(SerialComTread::toWire(text), false);
 }
 
 void LoopbackLine::InjectFrame(const QString &text)
@@ -101,42 +103,6 @@ void LoopbackLine::deliver(const QByteArray &bytes)
 {
     if (m_connected)
         m_assembler.feed(bytes);
-}
-
-void LoopbackLine::queueWrite(QByteArray bytes, bool paced)
-{
-    // As on the port: texts go out whole and in call order, a paced one holding back what follows it.
-    m_outgoing.append(Outgoing{std::move(bytes), paced});
-    if (!m_pacing)
-        pumpWrites();
-}
-
-void LoopbackLine::pumpWrites()
-{
-    while (!m_outgoing.isEmpty() && !m_pacing) {
-        Outgoing next = m_outgoing.takeFirst();
-        if (next.paced) {
-            m_pacing = true;
-            writePaced(std::move(next.bytes));
-        } else {
-            transmit(next.bytes);
-            Q_EMIT comMemoLine(QString::fromLatin1(next.bytes));
-        }
-    }
-}
-
-QCoro::Task<void> LoopbackLine::writePaced(QByteArray bytes)
-{
-    QPointer<LoopbackLine> self(this);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        transmit(bytes.mid(i, 1));
-        co_await SleepForXTime(2);
-        if (!self)
-            co_return;
-    }
-    Q_EMIT comMemoLine(QString::fromLatin1(bytes));
-    m_pacing = false;
-    pumpWrites();
 }
 
 void LoopbackLine::transmit(const QByteArray &bytes)

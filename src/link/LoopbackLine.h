@@ -15,6 +15,7 @@
 
 #include "link/FrameAssembler.h"
 #include "link/LineTransport.h"
+#include "link/PacedWriter.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -69,14 +70,6 @@ Q_SIGNALS:
     void bytesArrived(const QByteArray &bytes);
 
 private:
-    struct Outgoing
-    {
-        QByteArray bytes;
-        bool paced = false;
-    };
-    void queueWrite(QByteArray bytes, bool paced);
-    void pumpWrites();
-    QCoro::Task<void> writePaced(QByteArray bytes);
     void transmit(const QByteArray &bytes);
     void onFrame(const QByteArray &text);
     void setStatus(const QString &text, const QColor &color);
@@ -84,8 +77,7 @@ private:
 
     FrameDecoder &m_decoder;
     FrameAssembler m_assembler;
-    QList<Outgoing> m_outgoing;
-    bool m_pacing = false;
+    PacedWriter m_writer;
     bool m_connected = false;
     bool m_receiverRunning = false;
     // Counts the openings: bytes still on their way when the line closed belong to an earlier one.

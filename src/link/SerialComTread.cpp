@@ -264,7 +264,9 @@ private:
 };
 
 SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
-    : LineTransport(parent), m_decoder(decoder), m_thread(new QThread(this))
+    : LineTransport(parent), m_decoder(decoder), m_thread(new QThread(this)),
+      m_writer([this](const QByteArray &bytes) { postWrite(bytes); },
+               [this](const QByteArray &bytes) { Q_EMIT comMemoLine(QString::fromLatin1(bytes)); })
 {
     m_thread->setObjectName(QStringLiteral("SerialComTread"));
     m_worker = new SerialPortWorker(this);
@@ -390,17 +392,17 @@ QByteArray SerialComTread::toWire(const QString &text)
 
 void SerialComTread::SendFrame(const QString &text)
 {
-    queueWrite(frame::buildSendFrame(toWire(text)), false);
+    m_writer.queue(frame::buildSendFrame(toWire(text)), false);
 }
 
 void SerialComTread::SendFrameDirect(const QString &text)
 {
-    queueWrite(frame::buildDirectFrame(toWire(text)), true);
+    m_writer.queue(frame::buildDirectFrame(toWire(text)), true);
 }
 
 void SerialComTread::SendRaw(const QString &text)
 {
-    queueWrite(toWire(text), false);
+    m_writer.queue(toWire(text), false);
 }
 
 void SerialComTread::InjectFrame(const QString &text)
@@ -413,42 +415,6 @@ void SerialComTread::InjectFrame(const QString &text)
     }
     m_decoder.state().logRequested = true;
     m_decoder.ParseFrame(assembled);
-}
-
-void SerialComTread::queueWrite(QByteArray bytes, bool paced)
-{
-    // Texts go out whole and in call order: a frame sent while a paced one is on its way waits for it.
-    m_outgoing.append(Outgoing{std::move(bytes), paced});
-    if (!m_pacing)
-        pumpWrites();
-}
-
-void SerialComTread::pumpWrites()
-{
-    while (!m_outgoing.isEmpty() && !m_pacing) {
-        Outgoing next = m_outgoing.takeFirst();
-        if (next.paced) {
-            m_pacing = true;
-            writePaced(std::move(next.bytes));
-        } else {
-            postWrite(next.bytes);
-            Q_EMIT comMemoLine(QString::fromLatin1(next.bytes));
-        }
-    }
-}
-
-QCoro::Task<void> SerialComTread::writePaced(QByteArray bytes)
-{
-    QPointer<SerialComTread> self(this);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        postWrite(bytes.mid(i, 1));
-        co_await SleepForXTime(2);
-        if (!self)
-            co_return;
-    }
-    Q_EMIT comMemoLine(QString::fromLatin1(bytes));
-    m_pacing = false;
-    pumpWrites();
 }
 
 void SerialComTread::postWrite(const QByteArray &bytes)

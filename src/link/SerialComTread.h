@@ -16,6 +16,7 @@
 #include "common/Clock.h"
 #include "link/FrameAssembler.h"
 #include "link/LineTransport.h"
+#include "link/PacedWriter.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -122,14 +123,6 @@ public:
     // The signals are LineTransport's.
 
 private:
-    struct Outgoing
-    {
-        QByteArray bytes;
-        bool paced = false;
-    };
-    void queueWrite(QByteArray bytes, bool paced);
-    void pumpWrites();
-    QCoro::Task<void> writePaced(QByteArray bytes);
     void postWrite(const QByteArray &bytes);
     void onFrame(const QByteArray &text);
     // Worker side of the hand-over: room for one more frame? If not, the worker waits to be resumed.
@@ -158,8 +151,7 @@ private:
     bool m_workerWaiting = false;
     int m_handoverPeak = 0;
 
-    QList<Outgoing> m_outgoing;
-    bool m_pacing = false;
+    PacedWriter m_writer;
 
     bool m_connected = false;
     // Counts the openings, so a failure report of an earlier one is told apart.
