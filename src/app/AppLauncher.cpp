@@ -27,7 +27,7 @@ void AppLauncher::createWindows()
     m_windows.createAll();
     m_splash.reset();
     // The main window comes up as the event loop takes over; the first run has asked to end by now.
-    if (TForm1 *main = m_windows.mainWindow(); main && main->settingsVersion != 0)
+    if (TForm1 *main = m_windows.mainWindow(); main && main->context().settingsVersion != 0)
         main->show();
     Q_EMIT windowsCreated();
 }

@@ -178,6 +178,12 @@ TForm1 *AppWindows::mainWindow() const
     return qobject_cast<TForm1 *>(window(QStringLiteral("TForm1")));
 }
 
+AppContext *AppWindows::context() const
+{
+    TForm1 *main = mainWindow();
+    return main ? &main->context() : nullptr;
+}
+
 TForm3 *AppWindows::messageWindow() const
 {
     return qobject_cast<TForm3 *>(window(QStringLiteral("TForm3")));

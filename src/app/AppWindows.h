@@ -5,6 +5,7 @@
 // A subsystem supplies the maker of its window with setFactory(); a window nobody supplies yet is created
 // as an empty window of that name, so the order and the lifetimes are the real ones.
 
+#include "common/AppContext.h"
 #include "common/WindowSeams.h"
 #include "link/TRS232.h"
 
@@ -59,6 +60,9 @@ public:
 
     QWidget *window(const QString &className) const;
     TForm1 *mainWindow() const;
+    // The program's mode, folders and settings version, for the windows made after the main window; nullptr
+    // before it exists.
+    AppContext *context() const;
     TForm3 *messageWindow() const;
     TRS232 *serialWindow() const;
     QWidget *productionWindow() const { return window(QStringLiteral("TProductie")); }

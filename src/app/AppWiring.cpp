@@ -156,11 +156,12 @@ void AppSubsystems::wireMonitor()
 {
     LinkSession &link = m_form.link();
     monitor = new LiveMonitor(
-        link.state(), m_form.OperatingMode, [&link](const QString &t) { link.serial().SendFrame(t); },
+        link.state(), m_form.context().mode, [&link](const QString &t) { link.serial().SendFrame(t); },
         [&link](const QString &t) { link.serial().SendRaw(t); }, this);
     monitor->setLinkHealth(&link.health());
     monitor->useTimer(m_form.Timer1);
     monitor->embedPages(m_form.TabSheet1, m_form.TabSheet2);
+    m_form.hooks.hideSensorPictures = [m = monitor] { m->hideSensorPictures(); };
 
     LiveMonitor::Hooks &h = monitor->hooks;
     h.productionWindowVisible = [this] {
@@ -214,7 +215,7 @@ void AppSubsystems::wireLogging()
     LiveMonitor *m = monitor;
     logfiles = new LogfilesPage([m] { return m->processorInfoTexts(); },
                                 [&link] { return StatusView::processorInfoFields(link.state()); });
-    m_form.useLogfilesPage(logfiles, logfiles->LogFileListBox);
+    m_form.useLogfilesPage(logfiles, logfiles->LogFileListBox, logfiles->btnBrouwse);
     logfiles->logger().useTimer(m_form.LogfileTimer);
     logfiles->logger().setValuesKnown([m] { return m->valuesKnown(); });
     logfiles->setFrameInjector(std::make_unique<SerialFrameInjector>(link.serial(), link.state()));
@@ -234,8 +235,8 @@ void AppSubsystems::windowsCreated()
         editor->setMessages(m_messages.get());
         logfiles->setMessages(messages);
     }
-    logfiles->setLogFolder(m_form.folders.logfiles);
-    logfiles->setSettingsFile(m_form.folders.settingsFile());
+    logfiles->setLogFolder(m_form.context().folders.logfiles);
+    logfiles->setSettingsFile(m_form.context().folders.settingsFile());
 }
 
 } // namespace vc

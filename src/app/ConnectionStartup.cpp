@@ -43,7 +43,7 @@ QCoro::Task<void> ConnectionStartup::StartupTimerTimer()
     m_running = true;
     const StopToken alive = m_scope.token();
     LinkSession &link = m_form.link();
-    const ModeSetup setup = ModeSetup::forMode(m_form.OperatingMode);
+    const ModeSetup setup = ModeSetup::forMode(m_form.context().mode);
 
     link.state().pollCycle = 2;
     link.state().aliveCount = 0;
@@ -116,12 +116,12 @@ void ConnectionStartup::showProductionWindow(const ModeSetup &setup)
     if (setup.openProductionDatabase && hooks.openProductionDatabase)
         hooks.openProductionDatabase();
     if (setup.databaseEnabled)
-        m_form.databaseEnabled = *setup.databaseEnabled;
+        m_form.context().databaseEnabled = *setup.databaseEnabled;
 
     if (ProductionWindowSeam *production = m_windows.production()) {
         ProductionWindowSeam::ModeOptions options;
         options.mode = OperatingMode(setup.mode);
-        options.databaseEnabled = m_form.databaseEnabled;
+        options.databaseEnabled = m_form.context().databaseEnabled;
         options.productionAuto = setup.productionAuto;
         options.enkelConfig = setup.enkelConfig;
         options.toAuto = setup.toAuto;
@@ -137,7 +137,7 @@ void ConnectionStartup::showStationWindow(const ModeSetup &setup)
     if (setup.window == ModeSetup::Window::Main || setup.window == ModeSetup::Window::Production)
         return;
     if (setup.databaseEnabled)
-        m_form.databaseEnabled = *setup.databaseEnabled;
+        m_form.context().databaseEnabled = *setup.databaseEnabled;
     if (StationWindowSeam *station = m_windows.station(AppWindows::stationWindowClass(OperatingMode(setup.mode))))
         station->openStation();
     m_form.hide();

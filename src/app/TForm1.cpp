@@ -45,9 +45,6 @@ const QString kOpenBoxMessage = QStringLiteral(
     "Select a communication port and hit the button \"Use selected port\" or press the button \"Auto find KVB "
     "PRO\".\r\nPress the cancel button to cancel.");
 
-// The pictures a normal start hides until the unit says which are fitted.
-const char *const kSensorPictures[] = {"dspTwaterSensor", "dspRuimteSensor", "dspWaterRuimteSensor", "dspBediening"};
-
 QWidget *pageWithLayout(const QString &name)
 {
     auto *page = new QWidget;
@@ -85,8 +82,9 @@ void setBackground(QWidget *w, const QColor &colour)
 
 } // namespace
 
-TForm1::TForm1(int operatingMode, QWidget *parent) : QWidget(parent), OperatingMode(operatingMode)
+TForm1::TForm1(int operatingMode, QWidget *parent) : QWidget(parent)
 {
+    m_context.mode = vc::OperatingMode(operatingMode);
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Orvo_Velocon"));
 
@@ -337,7 +335,7 @@ void TForm1::embed(QWidget *host, QWidget *content)
     host->layout()->addWidget(content);
 }
 
-void TForm1::useLogfilesPage(QWidget *page, vc::FileListBox *logFileList)
+void TForm1::useLogfilesPage(QWidget *page, vc::FileListBox *logFileList, QPushButton *browseButton)
 {
     if (!page || !logFileList)
         return;
@@ -346,7 +344,7 @@ void TForm1::useLogfilesPage(QWidget *page, vc::FileListBox *logFileList)
     delete btnBrouwse;
     LoggingHost = nullptr;
     LogFileListBox = logFileList;
-    btnBrouwse = page->findChild<QPushButton *>(QStringLiteral("btnBrouwse"));
+    btnBrouwse = browseButton;
     static_cast<QGridLayout *>(PanelLogging->layout())->addWidget(page, 0, 0, 2, 2);
     PanelLogging->resize(PanelLogging->sizeHint().expandedTo(kLoggingPanelSize));
 }
@@ -383,16 +381,16 @@ void TForm1::FormCreate()
     // Numbers are always written with a decimal point, whatever the user's locale says.
     QLocale::setDefault(QLocale::c());
 
-    folders = vc::AppFolders::forStart(QDir::currentPath(), OperatingMode);
-    folders.createMissing();
+    m_context.folders = vc::AppFolders::forStart(QDir::currentPath(), m_context.mode);
+    m_context.folders.createMissing();
     LogFileListBox->setMask(QStringLiteral("*.xls"));
-    LogFileListBox->setDirectory(folders.logfiles);
+    LogFileListBox->setDirectory(m_context.folders.logfiles);
     UserManualListBox->setMask(QStringLiteral("*.pdf"));
-    UserManualListBox->setDirectory(folders.usermanuals);
+    UserManualListBox->setDirectory(m_context.folders.usermanuals);
     SettingsFileListBoxKVB->setMask(QStringLiteral("*.DBI"));
-    SettingsFileListBoxKVB->setDirectory(folders.settings);
-    QDir::setCurrent(folders.start);
-    m_link->setSettingsFile(folders.settingsFile());
+    SettingsFileListBoxKVB->setDirectory(m_context.folders.settings);
+    QDir::setCurrent(m_context.folders.start);
+    m_link->setSettingsFile(m_context.folders.settingsFile());
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (screen && screen->geometry().height() < kMinimumScreenHeight) {
@@ -409,8 +407,8 @@ void TForm1::FormCreate()
     setWindowTitle(vc::computerUserCaption(computer, user));
 
     // The link state starts with the port closed, poll cycle 0 and service mode off; nothing to reset here.
-    settingsVersion = vc::readSettingsVersion(folders.settingsFile());
-    if (settingsVersion != 0)
+    m_context.settingsVersion = vc::readSettingsVersion(m_context.folders.settingsFile());
+    if (m_context.settingsVersion != 0)
         normalStart();
     else
         firstRun();
@@ -419,12 +417,11 @@ void TForm1::FormCreate()
 void TForm1::normalStart()
 {
     if (hooks.writeStandardProfile)
-        hooks.writeStandardProfile(folders.settings);
-    for (const char *name : kSensorPictures)
-        if (QWidget *picture = TabSheet1->findChild<QWidget *>(QLatin1String(name)))
-            picture->hide();
+        hooks.writeStandardProfile(m_context.folders.settings);
+    if (hooks.hideSensorPictures)
+        hooks.hideSensorPictures();
     if (hooks.loadDefaultSettingsTable)
-        hooks.loadDefaultSettingsTable(folders.settings);
+        hooks.loadDefaultSettingsTable(m_context.folders.settings);
 
     StartupTimer->start();
     PageControl2->setCurrentIndex(0);
@@ -433,16 +430,16 @@ void TForm1::normalStart()
 void TForm1::firstRun()
 {
     QString error;
-    if (!vc::writeFirstRunSettings(folders.settingsFile(), &error)) {
+    if (!vc::writeFirstRunSettings(m_context.folders.settingsFile(), &error)) {
         // Ending here would make every start a first start, with nothing said about why. Say which file it
         // is and run on as a normal start would, with the settings the first run would have written.
         vc::Dialogs::instance().message(
             this, QStringLiteral("Attention!"),
             QStringLiteral("The settings file cannot be written:\n%1\n%2\nThe program runs with default settings; "
                            "changes to them are not kept.")
-                .arg(QDir::toNativeSeparators(folders.settingsFile()), error),
+                .arg(QDir::toNativeSeparators(m_context.folders.settingsFile()), error),
             vc::Dialogs::Ok, vc::Dialogs::Icon::Warning);
-        settingsVersion = 1;
+        m_context.settingsVersion = 1;
         normalStart();
         return;
     }
@@ -525,10 +522,10 @@ void TForm1::UpgradeButtonClick()
     if (hooks.updaterLibrary)
         check.setLibraryFactory(hooks.updaterLibrary);
     vc::UpgradeCheck::Request request;
-    request.startFolder = folders.start;
-    request.operatingMode = OperatingMode;
-    request.settingsVersion = settingsVersion;
-    request.downloadAddress = vc::DownloadAddresses::read(folders.settingsFile()).forMode(OperatingMode);
+    request.startFolder = m_context.folders.start;
+    request.operatingMode = m_context.mode;
+    request.settingsVersion = m_context.settingsVersion;
+    request.downloadAddress = vc::DownloadAddresses::read(m_context.folders.settingsFile()).forMode(m_context.mode);
     request.parent = this;
     check.run(request);
     UpgradeButton->show();
@@ -551,7 +548,7 @@ void TForm1::openDeviceManager()
 
 void TForm1::BitBtn3Click()
 {
-    vc::openInTextEditor(folders.settingsFile());
+    vc::openInTextEditor(m_context.folders.settingsFile());
 }
 
 void TForm1::btnBrouwseClick()

@@ -4,7 +4,7 @@
 // manuals, log folder). What happens when it is created, resized and closed is here; the live monitor,
 // the EEPROM editor, the log files and the device link plug into the pages and the hooks below.
 
-#include "app/AppFolders.h"
+#include "common/AppContext.h"
 #include "app/UpgradeCheck.h"
 
 #include <QSize>
@@ -49,6 +49,8 @@ public:
         std::function<void(const QString &settingsFolder)> writeStandardProfile;
         // Normal start: load "StandardTabel.dbi" of the settings folder into the EEPROM image and fields.
         std::function<void(const QString &settingsFolder)> loadDefaultSettingsTable;
+        // Normal start: the live monitor's sensor pictures hidden until a listing says which one applies.
+        std::function<void()> hideSensorPictures;
         // The start-up timer's work (connection start-up), half a second after a normal start.
         std::function<void()> connectionStartup;
         // Closing: stop a running logger-capture import, stop the folder monitor.
@@ -98,15 +100,14 @@ public:
     // A subsystem's "Logfiles" page, with its own log-file list (and Browse button), takes the place of the
     // frame's list and button in PanelLogging. Call before FormCreate(), which points the list at the log
     // folder; refreshFileLists() refreshes it from then on.
-    void useLogfilesPage(QWidget *page, vc::FileListBox *logFileList);
+    void useLogfilesPage(QWidget *page, vc::FileListBox *logFileList, QPushButton *browseButton);
     // Likewise the booster settings page with its own settings-table list, on the "KVB" page.
     void useKvbSettingsPage(QWidget *page, vc::FileListBox *settingsFileList);
 
-    // --- State read by other windows -------------------------------------------------------------------
-    int OperatingMode = 1;
-    bool databaseEnabled = false;
-    int settingsVersion = 0;
-    vc::AppFolders folders;
+    // The program's mode, folders and settings version (filled in by FormCreate()); the subsystems and the
+    // other windows get it from here or from the window registry.
+    vc::AppContext &context() { return m_context; }
+    const vc::AppContext &context() const { return m_context; }
 
     // --- Timers -----------------------------------------------------------------------------------------
     vc::Timer *StartupTimer = nullptr; // 500 ms, one shot
@@ -173,6 +174,7 @@ private:
     QWidget *otherWindow(const char *className) const;
     void showCommunicationSwitch(bool on);
 
+    vc::AppContext m_context;
     vc::LinkSession *m_link = nullptr;
     bool m_sizeable = false;
 };

@@ -1,4 +1,4 @@
-#include "app/AppFolders.h"
+#include "common/AppFolders.h"
 #include "common/OperatingMode.h"
 
 #include <QDir>

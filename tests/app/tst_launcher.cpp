@@ -118,7 +118,7 @@ private Q_SLOTS:
         }
         windows.createAll();
         QCOMPARE(seen, QStringList({"TRS232+main", "TProductie+main+serial", "TP2MasterProdForm+main+serial"}));
-        QCOMPARE(windows.mainWindow()->OperatingMode, 9);
+        QCOMPARE(windows.mainWindow()->context().mode.value(), 9);
     }
 
     void windowsLiveUntilTheSetIsDestroyed()

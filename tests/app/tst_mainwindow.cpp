@@ -68,7 +68,7 @@ private Q_SLOTS:
 
         QCOMPARE(foldersIn(env.folder()), folders);
         QCOMPARE(env.readFile("inifiles/setings.ini"), kFirstRunSettings);
-        QCOMPARE(form.settingsVersion, 0);
+        QCOMPARE(form.context().settingsVersion, 0);
         // The upgrade check ran (no updater here, so it asked), then the program was told to end.
         QVERIFY(env.dialogs.wasShown(kUpgradeQuestion));
         QCOMPARE(env.control.quitCount, 1);
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY2(text.endsWith("\nThe program runs with default settings; changes to them are not kept."),
                  qPrintable(text));
         QCOMPARE(env.control.quitCount, 0);
-        QCOMPARE(form.settingsVersion, 1);
+        QCOMPARE(form.context().settingsVersion, 1);
         QVERIFY(form.StartupTimer->isActive());
         QCOMPARE(profileWrites, 1);
     }
@@ -146,10 +146,9 @@ private Q_SLOTS:
         const QByteArray before = env.readFile("inifiles/setings.ini");
 
         TForm1 form(1);
-        auto *sensor = new QWidget(form.TabSheet1);
-        sensor->setObjectName("dspBediening");
         QStringList calls;
         form.hooks.writeStandardProfile = [&](const QString &dir) { calls << "profile " + dir; };
+        form.hooks.hideSensorPictures = [&] { calls << "hide sensors"; };
         form.hooks.loadDefaultSettingsTable = [&](const QString &dir) { calls << "table " + dir; };
         form.hooks.connectionStartup = [&] { calls << "startup"; };
         form.PageControl2->setCurrentIndex(3);
@@ -157,10 +156,9 @@ private Q_SLOTS:
         form.FormCreate();
 
         const QString settingsDir = env.folder() + "settings/";
-        QCOMPARE(calls, QStringList({"profile " + settingsDir, "table " + settingsDir}));
-        QCOMPARE(form.settingsVersion, 1);
+        QCOMPARE(calls, QStringList({"profile " + settingsDir, "hide sensors", "table " + settingsDir}));
+        QCOMPARE(form.context().settingsVersion, 1);
         QCOMPARE(form.PageControl2->currentIndex(), 0);
-        QVERIFY(sensor->isHidden());
         QVERIFY(env.dialogs.shown.isEmpty());
         QCOMPARE(env.control.quitCount, 0);
         QCOMPARE(env.readFile("inifiles/setings.ini"), before);
@@ -168,7 +166,7 @@ private Q_SLOTS:
         // The connection start-up follows half a second later, once.
         QVERIFY(form.StartupTimer->isActive());
         env.clock.advance(499);
-        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.size(), 3);
         env.clock.advance(1);
         QCOMPARE(calls.last(), QStringLiteral("startup"));
         env.clock.advance(5000);
@@ -237,7 +235,7 @@ private Q_SLOTS:
         browse->setObjectName("btnBrouwse");
         auto *kvbPage = new QWidget;
         auto *tableList = new vc::FileListBox(kvbPage);
-        form.useLogfilesPage(logPage, logList);
+        form.useLogfilesPage(logPage, logList, browse);
         form.useKvbSettingsPage(kvbPage, tableList);
         form.FormCreate();
 

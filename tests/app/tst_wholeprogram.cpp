@@ -128,7 +128,8 @@ private Q_SLOTS:
         QVERIFY(form.Timer1->isActive());
         QVERIFY(!form.LogfileTimer->isActive());
         QVERIFY(p.parts().folderMonitor->isRunning());
-        QCOMPARE(QDir(p.parts().folderMonitor->folder()).canonicalPath(), QDir(form.folders.logfiles).canonicalPath());
+        QCOMPARE(QDir(p.parts().folderMonitor->folder()).canonicalPath(),
+                 QDir(form.context().folders.logfiles).canonicalPath());
         QVERIFY(QFile::exists(p.env.path("settings/StandardTabel.OMXC")));
 
         // The unit's values reach both monitor pages; the booster transfer buttons follow the link.
@@ -330,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(p.visibleWindows(), QStringList({window}));
         QCOMPARE(p.form().windowTitle(), caption);
         QCOMPARE(p.parts().folderMonitor->isRunning(), folderMonitor);
-        QCOMPARE(p.form().databaseEnabled, databaseEnabled);
+        QCOMPARE(p.form().context().databaseEnabled, databaseEnabled);
         QCOMPARE(p.serial().width(), serialWidth ? serialWidth : designedSerialWidth);
         QCOMPARE(p.form().PageControl2->tabText(0), mode == 20 ? QStringLiteral("KVBC.11") : QStringLiteral("OMXC.001"));
         QVERIFY(p.form().Timer1->isActive());
