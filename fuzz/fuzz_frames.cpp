@@ -105,11 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     state.logRequested = control & 0x08;
     // Kept from input to input like the state (a decoder holds nothing of its own between frames but
     // these settings): making one per input was a good share of the time.
-    static vc::StationHandoff booster, controller;
-    booster = vc::StationHandoff{};
-    controller = vc::StationHandoff{};
-    booster.expectedVersion = (control & 0x10) ? 1.2 : 0;
-    controller.expectedVersion = (control & 0x20) ? 1.2 : 0;
     static bool crcBad = false;
     static vc::FrameDecoder decoder(state);
     static const bool wired = [] {
@@ -123,7 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }();
     (void)wired;
     decoder.setOperatingMode(modes[control & 0x07]);
-    decoder.setStations((control & 0x40) ? nullptr : &booster, (control & 0x40) ? nullptr : &controller);
     const auto parse = [&](const QByteArray &text) {
         decoder.ParseFrame(text);
         touched.add(state.currentAddress);

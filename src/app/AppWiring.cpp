@@ -44,8 +44,8 @@ void embedScrolling(QWidget *host, QWidget *page)
 
 QString statisticsFolder(const TForm1 &main)
 {
-    return stats::recordFolder(main.databaseEnabled, main.folders.settingsFile(), main.folders.productionLog,
-                               main.folders.start);
+    const AppContext &c = main.context();
+    return stats::recordFolder(c.databaseEnabled, c.folders.settingsFile(), c.folders.productionLog, c.folders.start);
 }
 
 } // namespace
@@ -56,14 +56,14 @@ void wireProduction(AppWindows &windows)
         return new stats::TStatistiek(statisticsFolder(*w.mainWindow()));
     });
     windows.setFactory(QStringLiteral("TMTO"), [](AppWindows &w) {
-        return new TMTO(w.operatingMode(), w.mainWindow()->folders.inifiles, PromptService::instance());
+        return new TMTO(w.operatingMode(), w.context()->folders.inifiles, PromptService::instance());
     });
     windows.setFactory(QStringLiteral("TFAILFORM"), [](AppWindows &) { return new TFAILFORM(PromptService::instance()); });
     windows.setFactory(QStringLiteral("TPASS"), [](AppWindows &) { return new TPASS(PromptService::instance()); });
     windows.setFactory(QStringLiteral("TProductie"), [](AppWindows &w) {
         TForm1 *main = w.mainWindow();
         auto *production = new TProductie(TProductie::Context{main->link(), PromptService::instance(),
-                                                              OperatingMode(w.operatingMode()), main->folders.inifiles});
+                                                              OperatingMode(w.operatingMode()), main->context().folders.inifiles});
         TProductie::Hooks &h = production->hooks;
         h.showSerialWindow = [&w] {
             if (TRS232 *serial = w.serialWindow()) {
@@ -92,7 +92,7 @@ void wireProduction(AppWindows &windows)
         production->useResultWindows(qobject_cast<TResultWindow *>(w.window(QStringLiteral("TPASS"))),
                                      qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM"))));
         // Records are kept in every production mode: the folder is made when the first record is written.
-        const AppFolders &f = main->folders;
+        const AppFolders &f = main->context().folders;
         auto *tmto = qobject_cast<TMTO *>(w.window(QStringLiteral("TMTO")));
         new ProductionLine(*production, tmto ? &tmto->query() : nullptr,
                            ProductionLine::Folders{f.inifiles, f.toNumbers,

@@ -43,7 +43,7 @@ void wireStations(AppWindows &windows)
                 if (Timer *timer = monitor->timer())
                     timer->setInterval(ActivatorStation::kTickMs);
             };
-        auto *form = new TP2MasterProdForm(std::move(context), main->folders.inifiles);
+        auto *form = new TP2MasterProdForm(std::move(context), main->context().folders.inifiles);
         form->hooks.showSerialWindow = [&w] {
             if (TRS232 *serial = w.serialWindow()) {
                 serial->show();
