@@ -27,10 +27,15 @@ void paint(QWidget *w, const QColor &colour)
 {
     // By name, so a panel's colour stays its own and does not reach the buttons on it. An invalid colour
     // is the widget's design colour.
+    // Set only when it changes: the step display repaints every 100 ms, and a new style sheet restyles the
+    // widget each time.
+    const QString sheet = colour.isValid()
+                              ? QStringLiteral("#%1 { background-color: %2; }").arg(w->objectName(), colour.name())
+                              : QString();
+    if (w->styleSheet() == sheet)
+        return;
     w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(colour.isValid()
-                         ? QStringLiteral("#%1 { background-color: %2; }").arg(w->objectName(), colour.name())
-                         : QString());
+    w->setStyleSheet(sheet);
 }
 
 QFont large(int pixels, bool bold = true)
