@@ -6,6 +6,8 @@
 #include "common/WindowSeams.h"
 #include "production/ui/ProductionLine.h"
 #include "production/ui/FamilyStepPage.h"
+
+#include <QPlainTextEdit>
 #include "production/ui/StartPage.h"
 #include "production/ui/Panels.h"
 #include "production/ui/TProductie.h"
@@ -171,6 +173,10 @@ void TestProductionLine::dvProductThroughTheWindow()
     QCOMPARE(w.labels.field(Page::Duvan, Field::ProductReference), QStringLiteral("MXC.DV22"));
     QVERIFY(!records.first().startsWith("FAIL_"));
     QCOMPARE(w.dv<QLabel>("DVProductSnrValue")->text(), records.first().left(16));
+    // The record memo shows the record as written.
+    const QString memo = w.dv<QPlainTextEdit>("DVRecordMemo")->toPlainText();
+    QVERIFY(memo.startsWith("[PRODUCTDATA]"));
+    QVERIFY(memo.contains("SERIENUMMER = " + records.first().left(16)));
     QCOMPARE(w.line->devices().unit().eeprom(244), int('2'));
 }
 

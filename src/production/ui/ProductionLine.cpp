@@ -287,6 +287,11 @@ void ProductionLine::showSequence()
 
 void ProductionLine::onResult(bool passed)
 {
+    if (FamilyStepPage *p = page(m_runningFamily)) {
+        QFile record(m_sequence->lastRecordPath());
+        if (record.open(QIODevice::ReadOnly))
+            p->showRecord(QString::fromLatin1(record.readAll()));
+    }
     if (!m_sequence->isRunning()) {
         // The product has ended: back to the Start page for the next one.
         m_frame.PageControl1->setCurrentWidget(m_frame.start);
