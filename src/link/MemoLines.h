@@ -2,8 +2,10 @@
 // What the serial window's memos keep, and when they show it. A broken or hostile line can hand over a
 // 1900-character frame thousands of times a second, and laying out text costs the window thread far more
 // than decoding it. So an over-long line is cut (its full length noted), each memo is cleared when it passes
-// its line limit, and lines are shown in batches: everything that arrived during one turn of the event loop
-// goes into the memo at once, which costs one layout instead of one per line.
+// its line limit, and lines are shown in batches: everything that arrived since the last batch goes into the
+// memo at once, and under a flood a memo takes a batch at most every kRefreshMs. Putting a line into a memo's
+// document costs microseconds; a replayed capture or a hostile line brings a million lines a second, of which
+// the memo keeps the last kMaxLines at most, so lines that a later clear would drop never reach the document.
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +16,12 @@ namespace vc::memo {
 constexpr int kMaxLines = 10000;
 // Characters of a line that are shown; the longest regular frame is well below this.
 constexpr int kMaxLineChars = 300;
+// The shortest time between two batches of the memos (real time: it paces what the screen shows). A line
+// after a quiet spell shows at the end of the event loop's turn.
+constexpr int kRefreshMs = 100;
+// Under a flood a batch holds up to kMaxLines lines and takes tens of milliseconds; the next one waits this
+// many times as long, so the memos never take more than a small share of the window thread.
+constexpr int kRefreshLoadFactor = 10;
 
 // The line as a memo shows it.
 QString shownLine(const QString &line);

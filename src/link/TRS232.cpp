@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kLime(0, 255, 0);
@@ -86,6 +88,8 @@ TRS232::TRS232(vc::LinkSession &session, QWidget *parent) : QDialog(parent), m_s
     setWindowTitle(QStringLiteral("Communication box"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
+    m_memoFlush.setSingleShot(true);
+    connect(&m_memoFlush, &QTimer::timeout, this, &TRS232::flushMemos);
     build();
     wire();
 }
@@ -147,11 +151,14 @@ void TRS232::build()
     m_messageHeading = named(new QLabel(QStringLiteral("Message "), this), "lblMessage");
     m_comMemo = named(new QPlainTextEdit(this), "ComMemo");
     m_comMemo->setReadOnly(true);
+    // Nobody edits the logs: without an undo record each appended line costs a third less.
+    m_comMemo->setUndoRedoEnabled(false);
     m_messageMemo = named(new QPlainTextEdit(QStringLiteral("MessageMemo"), this), "MessageMemo");
     m_messageMemo->setReadOnly(true);
     auto *infoHeading = new QLabel(QStringLiteral("Communication info"), this);
     m_comInfo = named(new QPlainTextEdit(this), "ComInfo");
     m_comInfo->setReadOnly(true);
+    m_comInfo->setUndoRedoEnabled(false);
     auto *memoLayout = new QGridLayout;
     memoLayout->addWidget(m_messageHeading, 0, 0);
     memoLayout->addWidget(infoHeading, 0, 1);
@@ -275,15 +282,24 @@ void TRS232::appendComInfo(const QString &line)
 
 void TRS232::scheduleMemoFlush()
 {
-    if (m_memoFlushPosted)
+    if (m_memoFlush.isActive())
         return;
-    m_memoFlushPosted = true;
-    QMetaObject::invokeMethod(this, [this] { flushMemos(); }, Qt::QueuedConnection);
+    const qint64 wait = m_sinceMemoFlush.isValid() ? m_memoPauseMs - m_sinceMemoFlush.elapsed() : 0;
+    m_memoFlush.start(int(std::clamp<qint64>(wait, 0, m_memoPauseMs)));
 }
 
 void TRS232::flushMemos()
 {
-    m_memoFlushPosted = false;
+    m_memoFlush.stop();
+    QElapsedTimer took;
+    took.start();
+    flushBatches();
+    m_memoPauseMs = std::max<qint64>(vc::memo::kRefreshMs, vc::memo::kRefreshLoadFactor * took.elapsed());
+    m_sinceMemoFlush.start();
+}
+
+void TRS232::flushBatches()
+{
     for (auto [memo, batch] : {std::pair{m_comMemo, &m_comMemoBatch}, std::pair{m_comInfo, &m_comInfoBatch}}) {
         const vc::memo::Batch::Flush f = batch->take();
         if (f.clearFirst)

@@ -9,6 +9,8 @@
 #include "link/MemoLines.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -33,7 +35,8 @@ public:
 
     explicit TRS232(vc::LinkSession &session, QWidget *parent = nullptr);
 
-    // The line shows in the memo at the end of this turn of the event loop (or at flushMemos()).
+    // The line shows in the memo at the end of this turn of the event loop, or under a flood with the next
+    // batch (at most memo::kRefreshMs later), or at flushMemos().
     void appendComMemo(const QString &line);
     void appendComInfo(const QString &line);
     // Shows the lines appended so far now.
@@ -87,6 +90,7 @@ private:
     void applySwitch(bool on);
     void pushChoice();
     void scheduleMemoFlush();
+    void flushBatches();
     void clearComMemo();
     void clearComInfo();
 
@@ -120,7 +124,9 @@ private:
     QPushButton *m_exit = nullptr;
     vc::memo::Batch m_comMemoBatch;
     vc::memo::Batch m_comInfoBatch;
-    bool m_memoFlushPosted = false;
+    QTimer m_memoFlush;
+    QElapsedTimer m_sinceMemoFlush;
+    qint64 m_memoPauseMs = 0;
     // Last member: "Use selected port" still waiting for the unit ends with the window.
     vc::OpScope m_scope;
 };

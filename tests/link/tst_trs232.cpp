@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -388,6 +389,27 @@ private Q_SLOTS:
         append(QStringLiteral("and the next"));
         m_window->flushMemos();
         QCOMPARE(edit->toPlainText(), QStringLiteral("and the next"));
+    }
+
+    // A flood over many turns of the event loop, which the memo takes in batches at its own pace: it ends
+    // holding exactly the lines since it last passed its limit, in order, none lost and none twice.
+    void memoUnderAFlood()
+    {
+        auto *comMemo = child<QPlainTextEdit>("ComMemo");
+        const int total = 3 * TRS232::kComMemoMaxLines / 2 + 7;
+        for (int i = 0; i < total; ++i) {
+            m_window->appendComMemo(QString::number(i));
+            if (i % 500 == 0)
+                QTest::qWait(1);
+        }
+        const QString last = QString::number(total - 1);
+        QTRY_VERIFY(comMemo->document()->lastBlock().text() == last);
+        QStringList expected;
+        // The line that passes the limit goes with the ones it clears.
+        for (int i = TRS232::kComMemoMaxLines + 1; i < total; ++i)
+            expected << QString::number(i);
+        QCOMPARE(comMemo->toPlainText(), expected.join(QLatin1Char('\n')));
+        child<QPushButton>("BitBtn1")->click();
     }
 
     void sixthDoubleClickOnTheHeadingHidesMessageMemo()
