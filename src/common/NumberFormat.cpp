@@ -79,30 +79,6 @@ void roundTo(Decimal &d, int decimals)
         setZero(d);
 }
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimmedBlanks(QStringView s)
-{
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.mid(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
-    return s;
-}
-
-int hexValue(QChar c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c.unicode() - '0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - 'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -207,28 +183,62 @@ QString floatToStr(double value)
     return out;
 }
 
-std::optional<int> toInt(QStringView text)
+namespace {
+
+// The rules of toInt and toDouble, over UTF-16 text and over bytes alike (frame fields are bytes, and a
+// replayed capture has millions of them; widening each to UTF-16 first cost as much as reading it).
+template<typename C>
+unsigned codeOf(C c)
 {
-    QStringView s = trimmedBlanks(text);
+    if constexpr (sizeof(C) == 1)
+        return uchar(c);
+    else
+        return unsigned(c);
+}
+
+template<typename C>
+void trimBlanks(const C *&b, const C *&e)
+{
+    while (b < e && (codeOf(*b) == ' ' || codeOf(*b) == '\t'))
+        ++b;
+    while (e > b && (codeOf(e[-1]) == ' ' || codeOf(e[-1]) == '\t'))
+        --e;
+}
+
+int digitValue(unsigned c, int base)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (base == 16 && c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (base == 16 && c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+template<typename C>
+std::optional<int> parseInt(const C *b, const C *e)
+{
+    trimBlanks(b, e);
     bool negative = false;
-    if (!s.isEmpty() && (s.front() == u'-' || s.front() == u'+')) {
-        negative = s.front() == u'-';
-        s = s.mid(1);
+    if (b < e && (codeOf(*b) == '-' || codeOf(*b) == '+')) {
+        negative = codeOf(*b) == '-';
+        ++b;
     }
     int base = 10;
-    if (s.startsWith(u'$')) {
+    if (b < e && codeOf(*b) == '$') {
         base = 16;
-        s = s.mid(1);
-    } else if (s.startsWith(u"0x", Qt::CaseInsensitive)) {
+        ++b;
+    } else if (e - b >= 2 && codeOf(b[0]) == '0' && (codeOf(b[1]) == 'x' || codeOf(b[1]) == 'X')) {
         base = 16;
-        s = s.mid(2);
+        b += 2;
     }
-    if (s.isEmpty())
+    if (b == e)
         return std::nullopt;
     qint64 acc = 0;
     const qint64 limit = negative ? -qint64(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
-    for (const QChar c : s) {
-        const int v = base == 16 ? hexValue(c) : (c >= u'0' && c <= u'9' ? c.unicode() - '0' : -1);
+    for (; b < e; ++b) {
+        const int v = digitValue(codeOf(*b), base);
         if (v < 0)
             return std::nullopt;
         acc = acc * base + v;
@@ -238,51 +248,76 @@ std::optional<int> toInt(QStringView text)
     return int(negative ? -acc : acc);
 }
 
-std::optional<double> toDouble(QStringView text)
+template<typename C>
+std::optional<double> parseDouble(const C *b, const C *e)
 {
-    const QStringView s = trimmedBlanks(text);
+    trimBlanks(b, e);
     // Check the grammar ourselves: from_chars would also take "inf", "nan" and hexadecimal floats.
-    QVarLengthArray<char, 64> ascii;
+    const qsizetype n = e - b;
     qsizetype i = 0;
     auto digitsAt = [&](qsizetype from) {
         qsizetype j = from;
-        while (j < s.size() && s[j] >= u'0' && s[j] <= u'9')
+        while (j < n && codeOf(b[j]) >= '0' && codeOf(b[j]) <= '9')
             ++j;
         return j - from;
     };
-    if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+    if (i < n && (codeOf(b[i]) == '-' || codeOf(b[i]) == '+'))
         ++i;
     const qsizetype intDigits = digitsAt(i);
     i += intDigits;
     qsizetype fracDigits = 0;
-    if (i < s.size() && s[i] == u'.') {
+    if (i < n && codeOf(b[i]) == '.') {
         ++i;
         fracDigits = digitsAt(i);
         i += fracDigits;
     }
     if (intDigits + fracDigits == 0)
         return std::nullopt;
-    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+    if (i < n && (codeOf(b[i]) == 'e' || codeOf(b[i]) == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
+        if (i < n && (codeOf(b[i]) == '-' || codeOf(b[i]) == '+'))
             ++i;
         const qsizetype expDigits = digitsAt(i);
         if (expDigits == 0)
             return std::nullopt;
         i += expDigits;
     }
-    if (i != s.size())
+    if (i != n)
         return std::nullopt;
 
-    for (const QChar c : s) {
-        if (c != u'+')
-            ascii.append(char(c.unicode()));
+    // The grammar leaves only ASCII characters; from_chars takes no "+".
+    QVarLengthArray<char, 64> ascii;
+    for (const C *p = b; p < e; ++p) {
+        if (codeOf(*p) != '+')
+            ascii.append(char(codeOf(*p)));
     }
     double value = 0;
     const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size())
         return std::nullopt;
     return value;
+}
+
+} // namespace
+
+std::optional<int> toInt(QStringView text)
+{
+    return parseInt(text.utf16(), text.utf16() + text.size());
+}
+
+std::optional<int> toInt(QByteArrayView text)
+{
+    return parseInt(text.data(), text.data() + text.size());
+}
+
+std::optional<double> toDouble(QStringView text)
+{
+    return parseDouble(text.utf16(), text.utf16() + text.size());
+}
+
+std::optional<double> toDouble(QByteArrayView text)
+{
+    return parseDouble(text.data(), text.data() + text.size());
 }
 
 } // namespace vc::fmt

@@ -3,6 +3,7 @@
 // whatever the system locale says, and format patterns behave like the "0.0"-style patterns those files
 // were always written with.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -31,10 +32,13 @@ QString floatToStr(double value);
 // digits a hexadecimal form "$1F" or "0x1F" is accepted, as the unit files have always allowed. Anything
 // else (empty text, a comma, a decimal point, letters, a value outside int) gives nothing.
 std::optional<int> toInt(QStringView text);
+// The same for 8-bit text (frame fields): each byte is one character.
+std::optional<int> toInt(QByteArrayView text);
 
 // Text to double with "." as the decimal separator: optional blanks around, optional sign, digits with
 // at most one ".", optional exponent ("1.5E-2"). A comma, letters, "inf"/"nan", an empty text give nothing.
 std::optional<double> toDouble(QStringView text);
+std::optional<double> toDouble(QByteArrayView text);
 
 inline int toIntDef(QStringView text, int def) { return toInt(text).value_or(def); }
 inline double toDoubleDef(QStringView text, double def) { return toDouble(text).value_or(def); }

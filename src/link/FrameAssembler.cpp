@@ -55,10 +55,19 @@ void FrameAssembler::inject(QByteArrayView text)
 
 QByteArray FrameAssembler::text() const
 {
+    QByteArray out;
+    copyText(out);
+    return out;
+}
+
+void FrameAssembler::copyText(QByteArray &out) const
+{
     // Everything from m_dirtyEnd on is zero.
     const void *zero = std::memchr(m_buf.data(), 0, size_t(m_dirtyEnd));
     const qsizetype n = zero ? static_cast<const char *>(zero) - m_buf.data() : qsizetype(m_dirtyEnd);
-    return QByteArray(m_buf.data(), n);
+    out.resize(n);
+    if (n > 0)
+        std::memcpy(out.data(), m_buf.data(), size_t(n));
 }
 
 } // namespace vc

@@ -37,6 +37,9 @@ public:
 
     // The collected text up to its first zero byte.
     QByteArray text() const;
+    // The same into out, in the storage out already has when nothing else shares it (a replay hands
+    // millions of frames through here).
+    void copyText(QByteArray &out) const;
     int writePosition() const { return m_pos; }
     // Zero-fills the buffer and restarts at position 0 (what a "<" does).
     void clear();

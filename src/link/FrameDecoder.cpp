@@ -5,7 +5,6 @@
 
 #include <QLocale>
 #include <QMetaMethod>
-#include <QVarLengthArray>
 
 #include <limits>
 #include <optional>
@@ -32,25 +31,14 @@ QString latin1(QByteArrayView text)
     return QString::fromLatin1(text);
 }
 
-// Frame fields are a few characters: read them through a buffer on the stack rather than a QString on
-// the heap (a replayed capture is millions of frames).
-template<typename Read>
-auto readLatin1(QByteArrayView text, Read read)
-{
-    QVarLengthArray<char16_t, 64> wide(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        wide[i] = char16_t(uchar(text[i]));
-    return read(QStringView(wide.constData(), wide.size()));
-}
-
 std::optional<int> toInt(QByteArrayView text)
 {
-    return readLatin1(text, [](QStringView t) { return fmt::toInt(t); });
+    return fmt::toInt(text);
 }
 
 std::optional<double> toDouble(QByteArrayView text)
 {
-    return readLatin1(text, [](QStringView t) { return fmt::toDouble(t); });
+    return fmt::toDouble(text);
 }
 
 } // namespace

@@ -47,6 +47,8 @@ public:
     // Decodes text now as if it had been received, with a live-data log record asked for at the end of
     // the listing.
     virtual void InjectFrame(const QString &text) = 0;
+    // The same for a text that is bytes already (a capture file's frame).
+    virtual void InjectFrameBytes(QByteArrayView text) { InjectFrame(QString::fromLatin1(text)); }
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     virtual QString connectionText() const = 0;

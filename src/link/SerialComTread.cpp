@@ -407,14 +407,20 @@ void SerialComTread::SendRaw(const QString &text)
 
 void SerialComTread::InjectFrame(const QString &text)
 {
-    QByteArray assembled;
+    InjectFrameBytes(toWire(text));
+}
+
+void SerialComTread::InjectFrameBytes(QByteArrayView text)
+{
     {
         QMutexLocker lock(&m_assemblerLock);
-        m_assembler.inject(toWire(text));
-        assembled = m_assembler.text();
+        m_assembler.inject(text);
+        // Should decoding inject again, the decoder's copy keeps this text: the buffer is shared with it
+        // then, and the nested copy gets storage of its own.
+        m_assembler.copyText(m_injected);
     }
     m_decoder.state().logRequested = true;
-    m_decoder.ParseFrame(assembled);
+    m_decoder.ParseFrame(m_injected);
 }
 
 void SerialComTread::postWrite(const QByteArray &bytes)

@@ -102,6 +102,7 @@ public:
     // Puts text into the assembly buffer as if it had been received, asks for a live-data log record at
     // the end of the listing, and decodes it now.
     void InjectFrame(const QString &text) override;
+    void InjectFrameBytes(QByteArrayView text) override;
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     QString connectionText() const override { return m_statusText; }
@@ -143,6 +144,8 @@ private:
     // Shared by the worker (feeding) and InjectFrame (window thread).
     QMutex m_assemblerLock;
     FrameAssembler m_assembler;
+    // The text of the frame injected last: a replay injects millions, each into this one buffer.
+    QByteArray m_injected;
 
     // Frames from the worker to the window thread.
     mutable QMutex m_handoverLock;

@@ -18,8 +18,10 @@ namespace vc {
 
 namespace {
 
-// Small enough that the progress window answers promptly, large enough that the hand-back costs nothing.
-constexpr qint64 kChunk = 16 * 1024;
+// Small enough that the progress window answers promptly (a chunk takes a few milliseconds), large enough
+// that what happens once a chunk costs nothing: its lines are stored by opening, appending to and closing
+// the day file, the progress window repaints, the event loop runs.
+constexpr qint64 kChunk = 128 * 1024;
 
 // The characters that end a run of ordinary capture text.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -60,8 +62,7 @@ qsizetype CaptureScanner::scan(QByteArrayView bytes)
 
 void SerialFrameInjector::InjectFrame(const QByteArray &text)
 {
-    // Each character is one byte: the serial thread turns the text back into the same bytes.
-    m_serial.InjectFrame(QString::fromLatin1(text));
+    m_serial.InjectFrameBytes(text);
 }
 
 void SerialFrameInjector::replayEnded()

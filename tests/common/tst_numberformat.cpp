@@ -120,6 +120,9 @@ void TestNumberFormat::parse_data()
     QTest::newRow("inf") << "inf" << false << 0 << false << 0.0;
     QTest::newRow("two points") << "1.2.3" << false << 0 << false << 0.0;
     QTest::newRow("dangling exponent") << "1e" << false << 0 << false << 0.0;
+    // Only the digit itself counts, not a character whose low byte happens to be one.
+    QTest::newRow("wide character") << QString(QChar(0x0131)) << false << 0 << false << 0.0;
+    QTest::newRow("wide character after digits") << "12" + QString(QChar(0x0130)) << false << 0 << false << 0.0;
 }
 
 void TestNumberFormat::parse()
@@ -138,6 +141,11 @@ void TestNumberFormat::parse()
     QCOMPARE(d.has_value(), doubleOk);
     if (doubleOk)
         QCOMPARE(*d, doubleValue);
+
+    // Frame fields are read as bytes, by the same rules.
+    const QByteArray bytes = text.toLatin1();
+    QCOMPARE(toInt(QByteArrayView(bytes)), i);
+    QCOMPARE(toDouble(QByteArrayView(bytes)), d);
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)

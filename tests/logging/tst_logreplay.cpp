@@ -319,8 +319,11 @@ void TestLogReplay::stopBetweenChunks()
     QCOMPARE(progress.last().value(1).toLongLong(), qint64(capture.size()));
     QCOMPARE(injector.ended, 1);
     QVERIFY(!replay.isRunning());
-    const QByteArray day = readAll(m_dir->filePath("Day_000_Velocon_RemoteLogger_Logdata.xls"));
-    QCOMPARE(day.count('\r') - 1, injector.frames.size());
+    // Every frame asked for a line, and each day file has a header: a chunk can hold more than a day.
+    qsizetype lines = 0;
+    for (const QString &name : QDir(m_dir->path()).entryList({QStringLiteral("Day_*")}, QDir::Files))
+        lines += readAll(m_dir->filePath(name)).count('\r') - 1;
+    QCOMPARE(lines, injector.frames.size());
 }
 
 void TestLogReplay::missingCapture()
