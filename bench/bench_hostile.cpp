@@ -4,7 +4,8 @@
 // takes them. Ten seconds of stream each.
 //
 // Counters: resident memory before the stream, at its peak during it, once the window thread has caught up
-// after it and after "Clear Log" (MB); frames decoded; how late, at worst, a 100 ms timer of the window thread
+// after it and the line has been quiet for a second (what the memos show stays: up to 10000 lines each) and
+// after "Clear Log" (MB); how often the receiver handed freed memory back; frames decoded; how late, at worst, a 100 ms timer of the window thread
 // fired during the stream (ms); how long the window thread took to catch up after the stream ended (ms).
 
 #include "BenchMain.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -29,15 +29,6 @@ constexpr int kStreamMs = 10000;
 double mb(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
-}
-
-QByteArray randomBytes(qsizetype n)
-{
-    QRandomGenerator gen(7);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(gen.bounded(256));
-    return bytes;
 }
 
 // Runs the event loop for ms of real time.
@@ -67,25 +58,14 @@ void stream(benchmark::State &bs, const QByteArray &once, const QByteArray &unit
         qint64 peak = before;
 
         // The stream: `once`, then `unit` over and over, paced or as fast as the terminal takes it.
-        QByteArray pending = once;
+        HostileStream unitSends(peer, once, unit);
         qint64 sent = 0;
         QElapsedTimer elapsed;
         elapsed.start();
         QTimer feeder;
         QObject::connect(&feeder, &QTimer::timeout, [&] {
             const qint64 due = bytesPerSecond ? bytesPerSecond * elapsed.elapsed() / 1000 - sent : (1 << 20);
-            qint64 offered = 0;
-            while (offered < due) {
-                if (pending.isEmpty())
-                    pending = unit;
-                const QByteArray chunk = pending.left(due - offered);
-                const qsizetype n = peer.offer(chunk);
-                pending.remove(0, n);
-                offered += n;
-                if (n < chunk.size())
-                    break;
-            }
-            sent += offered;
+            sent += unitSends.offer(due);
         });
         feeder.start(10);
 
@@ -113,7 +93,10 @@ void stream(benchmark::State &bs, const QByteArray &once, const QByteArray &unit
             runFor(500);
         }
         const double catchUpMs = double(catchUp.elapsed() - 500);
+        // The line has been quiet long enough for the receiver to hand back what the stream left freed.
+        runFor(int(vc::BurstMemory::kQuietMs) + 500);
         const qint64 after = vc::residentMemoryBytes();
+        const int releases = serial.burstMemory().releases();
         window.findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
         runFor(200);
         const qint64 cleared = vc::residentMemoryBytes();
@@ -128,6 +111,7 @@ void stream(benchmark::State &bs, const QByteArray &once, const QByteArray &unit
         bs.counters["timer_late_max_ms"] = double(worstLateMs);
         bs.counters["catch_up_ms"] = catchUpMs;
         bs.counters["handover_peak"] = serial.handoverPeak();
+        bs.counters["memory_releases"] = releases;
     }
 }
 
@@ -143,7 +127,7 @@ void BM_LongFrameThenGreaterThan_FullSpeed(benchmark::State &bs)
 }
 void BM_RandomBytes_FullSpeed(benchmark::State &bs)
 {
-    stream(bs, {}, randomBytes(1 << 20), 0);
+    stream(bs, {}, HostileStream::randomBytes(1 << 20, 7), 0);
 }
 
 BENCHMARK(BM_LongFrameThenGreaterThan_38400Baud)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

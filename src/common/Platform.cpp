@@ -12,6 +12,10 @@
 extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #if defined(Q_OS_UNIX)
 #include <pwd.h>
 #include <sys/stat.h>
@@ -82,6 +86,13 @@ qint64 residentMemoryBytes()
     return ok ? pages * qint64(sysconf(_SC_PAGESIZE)) : -1;
 #else
     return -1;
+#endif
+}
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

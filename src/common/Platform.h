@@ -39,6 +39,11 @@ bool isPseudoTerminalPath(const QString &path);
 // For measurements (benchmarks), not for decisions.
 qint64 residentMemoryBytes();
 
+// Hands memory that the program has freed back to the system where the C library keeps it for reuse (glibc
+// keeps freed memory of every thread's heap until told otherwise). For the end of a burst of work that
+// allocated far more than the program needs afterwards; costs a few milliseconds, so not for every event.
+void releaseFreedMemory();
+
 // Hands things to the desktop. Each call returns whether it could be started; none waits for the program
 // it started. Tests install a RecordingDesktop so nothing is really opened.
 class Desktop

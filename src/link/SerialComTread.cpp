@@ -430,6 +430,7 @@ void SerialComTread::postWrite(const QByteArray &bytes)
 
 void SerialComTread::onFrame(const QByteArray &text)
 {
+    m_burst.decoded(text.size());
     Q_EMIT frameReceived(text);
     m_decoder.ParseFrame(text);
 }
@@ -508,6 +509,7 @@ void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)
 
 void SerialComTread::round()
 {
+    m_burst.beat(m_roundMs);
     // The indicator changes every fifth round and the texts are rewritten with it.
     if (m_blinkCounter < 4) {
         ++m_blinkCounter;

@@ -14,6 +14,7 @@
 // order, and the paced direct send waits on the program clock between its bytes.
 
 #include "common/Clock.h"
+#include "link/BurstMemory.h"
 #include "link/FrameAssembler.h"
 #include "link/LineTransport.h"
 #include "link/PacedWriter.h"
@@ -120,6 +121,8 @@ public:
     // Frames waiting for the window thread now, and the most that ever waited.
     int handoverLength() const;
     int handoverPeak() const;
+    // Hands back what a flood left freed, once the line is quiet after it (see BurstMemory.h).
+    BurstMemory &burstMemory() { return m_burst; }
 
     // The signals are LineTransport's.
 
@@ -160,6 +163,7 @@ private:
     // Counts the openings, so a failure report of an earlier one is told apart.
     quint64 m_opening = 0;
     bool m_receiverRunning = false;
+    BurstMemory m_burst;
     Timer m_rounds;
     int m_roundMs = 150;
     int m_blinkCounter = 0;

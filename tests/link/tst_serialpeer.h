@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 #include <fcntl.h>
@@ -134,4 +136,48 @@ private:
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_received;
     qsizetype m_scanned = 0;
+};
+
+// A hostile or broken unit on the far end: `once` first, then `repeated` over and over, as fast as the
+// terminal takes it (the hostile-line tests and benchmark).
+class HostileStream
+{
+public:
+    HostileStream(PtyPeer &peer, QByteArray once, QByteArray repeated)
+        : m_peer(peer), m_pending(std::move(once)), m_repeated(std::move(repeated))
+    {
+    }
+    // Offers up to budget bytes, stopping early when the terminal is full; returns how many it took.
+    qint64 offer(qint64 budget)
+    {
+        qint64 offered = 0;
+        while (offered < budget) {
+            if (m_pending.isEmpty())
+                m_pending = m_repeated;
+            const QByteArray chunk = m_pending.left(budget - offered);
+            const qsizetype n = m_peer.offer(chunk);
+            m_pending.remove(0, n);
+            offered += n;
+            if (n < chunk.size())
+                break;
+        }
+        return offered;
+    }
+    // Offers the repeated part 64 times over, or up to what the terminal takes now.
+    qint64 fill() { return offer(64 * std::max<qsizetype>(m_repeated.size(), 1)); }
+
+    // n bytes of noise, the same for the same seed.
+    static QByteArray randomBytes(qsizetype n, quint32 seed)
+    {
+        QRandomGenerator gen(seed);
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (char &c : bytes)
+            c = char(gen.bounded(256));
+        return bytes;
+    }
+
+private:
+    PtyPeer &m_peer;
+    QByteArray m_pending;
+    QByteArray m_repeated;
 };

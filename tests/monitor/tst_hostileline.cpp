@@ -1,8 +1,8 @@
 // A broken or hostile line: a unit (or a loose cable) that sends garbage as fast as the line takes it.
 // Whatever the stream, the hand-over between the port thread and the window thread stays bounded, the
 // window thread never finds more than a batch of frames ahead of its own events, the serial window's memos
-// stay bounded, the live monitor's requests go out on schedule, and the link works normally again once the
-// stream ends.
+// stay bounded, the live monitor's requests go out on schedule, the link works normally again once the
+// stream ends, and the memory the stream left freed is handed back once the line is quiet.
 
 #include "common/Clock.h"
 #include "link/FrameCodec.h"
@@ -13,7 +13,6 @@
 #include "link/tst_serialpeer.h"
 
 #include <QPlainTextEdit>
-#include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QThread>
@@ -32,42 +31,6 @@ int longestLine(const QPlainTextEdit *memo)
         longest = std::max(longest, int(b.text().size()));
     return longest;
 }
-
-QByteArray randomBytes(qsizetype n)
-{
-    QRandomGenerator gen(20261215);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (char &c : bytes)
-        c = char(gen.bounded(256));
-    return bytes;
-}
-
-// Feeds a stream into the terminal as fast as it takes it: `once` first, then `repeated` over and over.
-class Stream
-{
-public:
-    Stream(PtyPeer &peer, QByteArray once, QByteArray repeated)
-        : m_peer(peer), m_pending(std::move(once)), m_repeated(std::move(repeated))
-    {
-    }
-    // Fills the terminal up to what it takes now.
-    void fill()
-    {
-        for (int i = 0; i < 64; ++i) {
-            if (m_pending.isEmpty())
-                m_pending = m_repeated;
-            const qsizetype n = m_peer.offer(m_pending);
-            m_pending.remove(0, n);
-            if (!m_pending.isEmpty())
-                return;
-        }
-    }
-
-private:
-    PtyPeer &m_peer;
-    QByteArray m_pending;
-    QByteArray m_repeated;
-};
 
 } // namespace
 
@@ -91,7 +54,7 @@ private Q_SLOTS:
         QTest::newRow("bad checksums") << QByteArray() << badChecksum.repeated(16) << "CONNECTED";
         QTest::newRow("service texts")
             << QByteArray() << QByteArray("<IIREPORT " + QByteArray(400, 'x') + ">").repeated(4) << "CONNECTED";
-        QTest::newRow("random bytes") << QByteArray() << randomBytes(64 * 1024) << QString();
+        QTest::newRow("random bytes") << QByteArray() << HostileStream::randomBytes(64 * 1024, 20261215) << QString();
     }
     void streams()
     {
@@ -119,12 +82,18 @@ private Q_SLOTS:
                 serial.SendRaw(text);
             });
         int decoded = 0;
-        connect(&serial, &SerialComTread::frameReceived, this, [&] { ++decoded; });
+        qint64 decodedBytes = 0;
+        connect(&serial, &SerialComTread::frameReceived, this, [&](const QByteArray &text) {
+            ++decoded;
+            decodedBytes += text.size();
+        });
+        int releases = 0;
+        serial.burstMemory().setRelease([&] { ++releases; });
         bool everUp = false;
         connect(&monitor, &LiveMonitor::ticked, this, [&](const LinkView &v) { everUp = everUp || v.linkUp; });
         QVERIFY(serial.OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
         monitor.start();
-        Stream stream(peer, once, repeated);
+        HostileStream stream(peer, once, repeated);
 
         // The window thread is busy while the stream pours in: the port thread reads only as far as the
         // hand-over has room, and an event posted now runs after at most the batch already waiting.
@@ -171,6 +140,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((written += peer.offer(answer.mid(written))) == answer.size(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(session.state().infDone, 20000);
         QCOMPARE(serial.handoverLength(), 0);
+
+        // What the flood left freed is handed back once the line has been quiet for a while.
+        for (int t = 0; t <= BurstMemory::kQuietMs + 300; t += 100)
+            clock.advance(100);
+        if (decodedBytes >= BurstMemory::kFloodBytes)
+            QVERIFY2(releases >= 1, qPrintable(QString::number(decodedBytes)));
+        QVERIFY2(serial.burstMemory().bytesSinceRelease() < BurstMemory::kFloodBytes,
+                 qPrintable(QString::number(serial.burstMemory().bytesSinceRelease())));
     }
 };
 
