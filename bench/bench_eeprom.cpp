@@ -31,6 +31,35 @@ namespace {
 
 constexpr double kPrescribedMs = 1000 + 1000 + 100;
 
+// What both runs set up on their link: the booster prepared, the editor reporting to a message window that
+// keeps its lines (each run checks the verdict), and a count of the bytes both ways.
+struct WriteAndCompareRig
+{
+    explicit WriteAndCompareRig(vc::LinkSession &link) : state(link.state()), editor(link)
+    {
+        QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [this](const QString &l) { bytes += l.size(); });
+        QObject::connect(&link.serial(), &vc::LineTransport::frameReceived,
+                         [this](const QByteArray &text) { bytes += text.size() + 2; });
+        vc::test::prepareBoosterLink(state);
+        editor.setMessages(&messages);
+    }
+    // Fresh values each round, so every write changes the unit.
+    void freshValues(int round)
+    {
+        state.aliveCount = 10;
+        for (int i = 0; i < vc::kEepromSize; ++i)
+            state.units[1].eeprom[size_t(i)] = float((i + round) % 40 + 10);
+        editor.EepromDataToProgramFieldsClick();
+        bytes = 0;
+    }
+    bool wroteOk() const { return messages.lines.value(3) == QLatin1String("EEPROM WRITE OK"); }
+
+    vc::DeviceState &state;
+    qint64 bytes = 0;
+    vc::test::RecordingMessages messages;
+    vc::EepromEditor editor;
+};
+
 void BM_WriteAndCompare(benchmark::State &bs)
 {
     vc::LinkSession link;
@@ -40,35 +69,19 @@ void BM_WriteAndCompare(benchmark::State &bs)
                                                 QStringLiteral("--mode-switch"), QStringLiteral("8")});
     if (!sim)
         return;
-    qint64 bytes = 0;
-    QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [&](const QString &l) { bytes += l.size(); });
-    QObject::connect(&link.serial(), &vc::LineTransport::frameReceived,
-                     [&](const QByteArray &text) { bytes += text.size() + 2; });
-
-    vc::DeviceState &s = link.state();
-    vc::test::prepareBoosterLink(s);
-    // The message window keeps its lines, so each run can check the verdict.
-    vc::test::RecordingMessages messages;
-    vc::EepromEditor editor(link);
-    editor.setMessages(&messages);
+    WriteAndCompareRig rig(link);
 
     int failures = 0;
     double totalMs = 0;
     qint64 totalBytes = 0;
     for (auto _ : bs) {
-        s.aliveCount = 10;
-        // Fresh values each round, so every write changes the unit.
-        const int round = int(bs.iterations());
-        for (int i = 0; i < vc::kEepromSize; ++i)
-            s.units[1].eeprom[size_t(i)] = float((i + round) % 40 + 10);
-        editor.EepromDataToProgramFieldsClick();
-        bytes = 0;
+        rig.freshValues(int(bs.iterations()));
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(editor.WriteAndCompareKVBRRPromClick());
+        QCoro::waitFor(rig.editor.WriteAndCompareKVBRRPromClick());
         totalMs += double(timer.nsecsElapsed()) / 1e6;
-        totalBytes += bytes;
-        if (messages.lines.value(3) != QLatin1String("EEPROM WRITE OK"))
+        totalBytes += rig.bytes;
+        if (!rig.wroteOk())
             ++failures;
     }
     link.serial().ClosePort();
@@ -99,36 +112,23 @@ void BM_WriteAndCompareInProcess(benchmark::State &bs)
     }
     vc::LinkSession &link = line.session();
     link.setOperatingMode(20);
-    qint64 bytes = 0;
-    QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [&](const QString &l) { bytes += l.size(); });
-    QObject::connect(&link.serial(), &vc::LineTransport::frameReceived,
-                     [&](const QByteArray &text) { bytes += text.size() + 2; });
-    vc::DeviceState &s = link.state();
-    vc::test::prepareBoosterLink(s);
-    vc::test::RecordingMessages messages;
-    vc::EepromEditor editor(link);
-    editor.setMessages(&messages);
+    WriteAndCompareRig rig(link);
 
     int failures = 0;
     double realMs = 0;
     double programMs = 0;
     qint64 totalBytes = 0;
     for (auto _ : bs) {
-        s.aliveCount = 10;
-        const int round = int(bs.iterations());
-        for (int i = 0; i < vc::kEepromSize; ++i)
-            s.units[1].eeprom[size_t(i)] = float((i + round) % 40 + 10);
-        editor.EepromDataToProgramFieldsClick();
-        bytes = 0;
+        rig.freshValues(int(bs.iterations()));
         const qint64 from = line.clock().nowMs();
         QElapsedTimer timer;
         timer.start();
-        auto task = editor.WriteAndCompareKVBRRPromClick();
+        auto task = rig.editor.WriteAndCompareKVBRRPromClick();
         line.runUntil([&] { return task.isReady(); }, 120000);
         realMs += double(timer.nsecsElapsed()) / 1e6;
         programMs += double(line.clock().nowMs() - from);
-        totalBytes += bytes;
-        if (messages.lines.value(3) != QLatin1String("EEPROM WRITE OK"))
+        totalBytes += rig.bytes;
+        if (!rig.wroteOk())
             ++failures;
     }
     if (failures) {
