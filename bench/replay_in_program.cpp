@@ -2,7 +2,7 @@
 // builds them, the serial window on screen (its ComMemo lists every replayed frame), the button clicked and
 // the capture chosen in the file dialog. Prints the capture's size, the wall time from the click to the
 // end of the replay and the rate, and the processor time the process took meanwhile (on a busy machine the
-// wall time also holds the time other programs had the processor); the peak memory comes from the process (run it under /usr/bin/time -v).
+// wall time also holds the time other programs had the processor) and the process's peak resident memory.
 // Under xvfb-run it draws on a real (virtual) display; with QT_QPA_PLATFORM=offscreen it draws into memory.
 //
 //   replay_in_program [--size-mb N] [--capture FILE] [--serial-window shown|hidden] [--keep DIR]
@@ -92,10 +92,10 @@ int main(int argc, char **argv)
             const double s = double(clock.nsecsElapsed()) / 1e9;
             const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
             const double mb = double(size) / (1024.0 * 1024.0);
-            std::printf("capture %.1f MB, replay %.3f s wall (%.1f MB/s), %.3f s processor (%.1f MB/s), outcome %d, "
-                        "serial window %s, ComMemo %d lines\n",
-                        mb, s, mb / s, cpu, mb / cpu, int(o), showSerial ? "shown" : "hidden",
-                        serial->comMemo()->document()->blockCount());
+            std::printf("capture %.1f MB, replay %.3f s wall (%.1f MB/s), %.3f s processor (%.1f MB/s), peak %.1f MB, "
+                        "outcome %d, serial window %s, ComMemo %d lines\n",
+                        mb, s, mb / s, cpu, mb / cpu, vc::bench::peakResidentMb(), int(o),
+                        showSerial ? "shown" : "hidden", serial->comMemo()->document()->blockCount());
             std::fflush(stdout);
             exitCode = o == vc::LogReplay::Outcome::Finished ? 0 : 2;
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
