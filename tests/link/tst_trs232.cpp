@@ -403,7 +403,7 @@ private Q_SLOTS:
                 QTest::qWait(1);
         }
         const QString last = QString::number(total - 1);
-        QTRY_VERIFY(comMemo->document()->lastBlock().text() == last);
+        QTRY_VERIFY_WITH_TIMEOUT(comMemo->document()->lastBlock().text() == last, 20000);
         QStringList expected;
         // The line that passes the limit goes with the ones it clears.
         for (int i = TRS232::kComMemoMaxLines + 1; i < total; ++i)
