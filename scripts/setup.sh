@@ -17,6 +17,10 @@ packages=(
   libbenchmark-dev                                       # benchmarks
   clang libclang-rt-14-dev                               # libFuzzer and sanitizers for the frame fuzzer
   fonts-dejavu-core                                      # readable text without a desktop installed
+  fonts-liberation                                       # label fonts: metric twins of Arial and Arial Narrow
+  libqrencode-dev                                        # QR code of the serial number on labels
+  cups printer-driver-cups-pdf                           # throw-away print queue writing PDF for the printing tests
+  poppler-utils                                          # pdftocairo: printed PDF pages as pictures in the tests
   xvfb xauth                                             # a virtual display when there is no real one
 )
 missing=()

@@ -20,7 +20,15 @@ fi
 # tests end.
 pg_env=$(bash scripts/pg-test-server.sh start)
 eval "$pg_env"
-trap 'bash scripts/pg-test-server.sh stop "$VELOCON_TEST_PG_DIR"' EXIT
+# The printing tests also print through a throw-away CUPS queue that writes PDF files (its backend runs as
+# root; without root that one test says it skipped).
+if [ "$(id -u)" = 0 ]; then
+  cups_env=$(bash scripts/cups-test-server.sh start)
+  eval "$cups_env"
+  trap 'bash scripts/cups-test-server.sh stop "$VELOCON_TEST_CUPS_DIR"; bash scripts/pg-test-server.sh stop "$VELOCON_TEST_PG_DIR"' EXIT
+else
+  echo "Not root: no test print queue, the CUPS printing test skips." >&2
+fi
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2
