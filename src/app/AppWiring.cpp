@@ -22,6 +22,10 @@
 #include "production/ui/TProductie.h"
 #include "production/ui/TResultWindow.h"
 
+#if VELOCON_HAVE_LABELS
+#include "labels/TPrintLabel.h"
+#endif
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +117,17 @@ void wireSubsystems(AppWindows &windows)
     });
     wireProduction(windows);
     wireStations(windows);
+#if VELOCON_HAVE_LABELS
+    windows.setFactory(QStringLiteral("TPrintLabel"), [](AppWindows &w) {
+        TPrintLabel::Setup setup;
+        if (TForm1 *main = w.mainWindow()) {
+            setup.startFolder = main->folders.start;
+            setup.centreOn = main;
+        }
+        setup.messages = w.messageWindow();
+        return new TPrintLabel(std::move(setup));
+    });
+#endif
     windows.windowsCreated = [](AppWindows &w) {
         if (AppSubsystems *parts = AppSubsystems::of(w.mainWindow()))
             parts->windowsCreated();
