@@ -1,9 +1,11 @@
 #include "labels/LabelPage.h"
 
+#include "common/IniFile.h"
 #include "labels/LabelArtwork.h"
 #include "labels/QrCode.h"
 
 #include <QGridLayout>
+#include <QImageReader>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -200,7 +202,7 @@ LabelPage::LabelPage(const LabelProfile &profile, Kind kind, QWidget *parent) : 
         m_spins[i] = new QSpinBox;
         m_spins[i]->setObjectName(QStringLiteral("Offset%1").arg(QLatin1String(names[i])));
         m_spins[i]->setRange(-9999, 9999);
-        m_spins[i]->setToolTip(QString::fromLatin1(names[i]));
+        offsets->addWidget(new QLabel(QString::fromLatin1(names[i])));
         offsets->addWidget(m_spins[i]);
         connect(m_spins[i], &QSpinBox::valueChanged, this, [this] { takeOverSpins(); });
     }
@@ -236,6 +238,36 @@ void LabelPage::setOffsets(const LabelOffsets &offsets)
     m_offsets = offsets;
 }
 
+void LabelPage::readSettings(const DeviceTypeFile &file)
+{
+    setOffsets(file.labelOffsets(m_profile.offsetSection));
+    m_canvas->setQrPlacement(parseQrPlacement(file.ini().readString(m_profile.offsetSection, QStringLiteral("QR"))));
+}
+
+bool LabelPage::saveOffsets(const QString &deviceTypeFile, QString *error)
+{
+    DeviceTypeFile file(deviceTypeFile);
+    if (file.writeLabelOffsets(m_profile.offsetSection, m_offsets))
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool LabelPage::loadTemplateFile(const QString &path, QString *error)
+{
+    QImageReader reader(path);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return false;
+    }
+    m_canvas->setTemplate(picture);
+    m_area->setFixedSize(m_canvas->size() + QSize(2 * kAreaMargin, 2 * kAreaMargin));
+    return true;
+}
+
 void LabelPage::takeOverSpins()
 {
     if (m_loading)
@@ -247,7 +279,8 @@ void LabelPage::takeOverSpins()
 const QImage &LabelPage::compose()
 {
     // The template may have been replaced by a picture of another size.
-    m_area->setFixedSize(m_canvas->size() + QSize(2 * kAreaMargin, 2 * kAreaMargin));
+    if (m_area->size() != m_canvas->size() + QSize(2 * kAreaMargin, 2 * kAreaMargin))
+        m_area->setFixedSize(m_canvas->size() + QSize(2 * kAreaMargin, 2 * kAreaMargin));
     const QSize templateSize = m_canvas->templateSize();
     const QRect source = captureRect(templateSize, m_offsets).translated(m_canvas->pos());
 

@@ -79,6 +79,14 @@ public:
     LabelOffsets offsets() const { return m_offsets; }
     void setOffsets(const LabelOffsets &offsets);
 
+    // The page's offsets (A..D, without a change signal) and QR code placement ("QR") from its section.
+    void readSettings(const DeviceTypeFile &file);
+    // "SAVE": the four offsets into the page's section of the device-type file and nothing else.
+    bool saveOffsets(const QString &deviceTypeFile, QString *error);
+    // Replaces the built-in template by a picture file; false with the reason when it cannot be read (the
+    // template stays as it was).
+    bool loadTemplateFile(const QString &path, QString *error);
+
     // Renders the template area through the offsets into a new printed-label bitmap and shows it.
     const QImage &compose();
     const QImage &printedLabel() const { return m_printed; }

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -123,12 +122,8 @@ QString TPrintLabel::templateFolder() const
 void TPrintLabel::readOffsets()
 {
     const DeviceTypeFile file(deviceTypeFilePath());
-    for (int i = 0; i < kPageCount; ++i) {
-        const QString section = labelProfile(Page(i)).offsetSection;
-        m_pages[std::size_t(i)]->setOffsets(file.labelOffsets(section));
-        m_pages[std::size_t(i)]->canvas()->setQrPlacement(
-            parseQrPlacement(file.ini().readString(section, QStringLiteral("QR"))));
-    }
+    for (LabelPage *p : m_pages)
+        p->readSettings(file);
 }
 
 void TPrintLabel::loadTemplates()
@@ -138,16 +133,12 @@ void TPrintLabel::loadTemplates()
         return; // no product templates at all: every page keeps its built-in one
     for (const Page p : {Page::Duvan, Page::Solen, Page::Pelmo, Page::NirvelDuvan, Page::Mirat}) {
         const QString path = folder + labelProfile(p).templateFile;
-        QImageReader reader(path);
-        const QImage picture = reader.read();
-        if (picture.isNull()) {
+        QString error;
+        if (!page(p)->loadTemplateFile(path, &error))
             tell(QStringLiteral("Label template %1 could not be read (%2); the %3 label keeps its built-in "
                                 "template.")
-                     .arg(QDir::toNativeSeparators(path), reader.errorString(), labelProfile(p).caption),
+                     .arg(QDir::toNativeSeparators(path), error, labelProfile(p).caption),
                  false);
-            continue;
-        }
-        page(p)->canvas()->setTemplate(picture);
     }
 }
 
@@ -242,12 +233,11 @@ bool TPrintLabel::printPage(Page p)
 
 bool TPrintLabel::saveOffsets()
 {
-    const Page p = activePage();
-    DeviceTypeFile file(deviceTypeFilePath());
-    if (file.writeLabelOffsets(labelProfile(p).offsetSection, page(p)->offsets()))
+    QString error;
+    if (page(activePage())->saveOffsets(deviceTypeFilePath(), &error))
         return true;
     tell(QStringLiteral("The label offsets could not be saved in %1: %2")
-             .arg(QDir::toNativeSeparators(deviceTypeFilePath()), file.errorString()),
+             .arg(QDir::toNativeSeparators(deviceTypeFilePath()), error),
          true);
     return false;
 }

@@ -125,6 +125,7 @@ private slots:
     void seamFields();
     void qrCode();
     void stationPageRecomposesWhenOffsetsChange();
+    void stationPageSettingsAndTemplate();
 };
 
 void TestLabelWindow::initTestCase()
@@ -604,6 +605,43 @@ void TestLabelWindow::stationPageRecomposesWhenOffsetsChange()
         page.setOffsets({5, 5, 5, 5}); // loading: no new label
         QCOMPARE(differingPixels(page.printedLabel(), label), 0);
     }
+}
+
+void TestLabelWindow::stationPageSettingsAndTemplate()
+{
+    StartFolder folder;
+    const QByteArray original = "[KVB]\r\nA=1\r\n[KVB2]\r\nA=3\r\nB=-2\r\nQR=500,10,80\r\n[OMXC002]\r\nA=7\r\n";
+    QVERIFY(writeAll(folder.deviceTypeFile(), original));
+    LabelPage page(boosterStationLabelProfile(), LabelPage::Kind::Station);
+    page.readSettings(DeviceTypeFile(folder.deviceTypeFile()));
+    QCOMPARE(page.offsets(), (LabelOffsets{3, -2, 0, 0}));
+    page.setFieldText(LabelField::SerialNumber, QStringLiteral("0314101316231232"));
+    const QLabel *code = page.findChild<QLabel *>(QStringLiteral("SerialQrCode"));
+    QVERIFY(code && !code->isHidden());
+
+    page.offsetBox(3)->setValue(4);
+    QString error;
+    QVERIFY2(page.saveOffsets(folder.deviceTypeFile(), &error), qPrintable(error));
+    QCOMPARE(readAll(folder.deviceTypeFile()),
+             QByteArray("[KVB]\r\nA=1\r\n[KVB2]\r\nA=3\r\nB=-2\r\nQR=500,10,80\r\nC=0\r\nD=4\r\n"
+                        "[OMXC002]\r\nA=7\r\n"));
+
+    // A template file replaces the built-in one; one that cannot be read leaves it.
+    QVERIFY(!page.loadTemplateFile(folder.path() + QStringLiteral("ProductieLabels/PLKV2.jpg"), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(page.canvas()->templateSize(), QSize(608, 200));
+    QDir().mkpath(folder.path() + QStringLiteral("ProductieLabels"));
+    QImage picture(600, 190, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(folder.path() + QStringLiteral("ProductieLabels/PLKV2.jpg")));
+    QVERIFY2(page.loadTemplateFile(folder.path() + QStringLiteral("ProductieLabels/PLKV2.jpg"), &error),
+             qPrintable(error));
+    QCOMPARE(page.canvas()->templateSize(), QSize(600, 190));
+    page.setOffsets({});
+    const QImage label = page.compose();
+    QCOMPARE(label.size(), QSize(608, 196));
+    QVERIFY(qGreen(label.pixel(5, 180)) > 200 && qRed(label.pixel(5, 180)) < 60); // the picture
+    QCOMPARE(QColor(label.pixel(604, 180)), QColor(Qt::white));                  // past its width
 }
 
 QTEST_MAIN(TestLabelWindow)
