@@ -4,9 +4,11 @@
 # lookup of the sample database (no display needed); "pelmo" draws the production window's Pelmo page at the
 # red-LED check and "statistics" the statistics window over samples/records (no display needed either);
 # "stations" draws the activator-unit station and the UID window into the folder OUTPUT (no display needed);
-# "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed).
+# "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed);
+# "labels" draws the label window with a composed DV label and the printed page of that label into the folder
+# OUTPUT (no display needed).
 # Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics OUTPUT.png [seconds to wait, default 12]
-#        scripts/screenshot.sh stations|duvan [FOLDER, default docs]
+#        scripts/screenshot.sh stations|duvan|labels [FOLDER, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -18,6 +20,9 @@ if [ "$kind" = stations ]; then
 fi
 if [ "$kind" = duvan ]; then
   exec "$root/build/bin/productionshots" duvan "$root/samples/inifiles" "$(realpath -m "${2:-$root/docs}")"
+fi
+if [ "$kind" = labels ]; then
+  exec "$root/build/bin/labelshots" "$(realpath -m "${2:-$root/docs}")"
 fi
 if [ "$kind" = query ]; then
   mkdir -p "$(dirname "$out")"
