@@ -3,7 +3,7 @@
 #include "common/IniFile.h"
 #include "labels/LabelPage.h"
 #include "production/core/DeviceTypeFile.h"
-#include "production/core/SerialNumbers.h"
+#include "production/core/SerialNumberSource.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -47,7 +47,7 @@ TPrintLabel::TPrintLabel(Setup setup, QWidget *parent)
     if (!m_setup.output)
         m_setup.output = std::make_unique<PrinterOutput>();
     if (!m_setup.serials)
-        m_setup.serials = &SerialNumbers::shared();
+        m_setup.serials = &SerialNumberSource::shared();
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;

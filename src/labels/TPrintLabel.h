@@ -31,7 +31,7 @@ class QTabWidget;
 namespace vc {
 
 class LabelPage;
-class SerialNumbers;
+class SerialNumberSource;
 
 class TPrintLabel : public QWidget, public LabelWindowSeam
 {
@@ -42,7 +42,7 @@ public:
         QString startFolder;                 // ends with "/"
         MessageWindow *messages = nullptr;   // where printing failures and template problems are told
         std::unique_ptr<LabelOutput> output; // default: the system's printers
-        SerialNumbers *serials = nullptr;    // default: SerialNumbers::shared()
+        SerialNumberSource *serials = nullptr;    // default: SerialNumberSource::shared()
         QWidget *centreOn = nullptr;         // the main window
     };
     explicit TPrintLabel(Setup setup, QWidget *parent = nullptr);

@@ -6,7 +6,7 @@
 #include "labels/LabelLayout.h"
 #include "labels/LabelPage.h"
 #include "labels/TPrintLabel.h"
-#include "production/core/SerialNumbers.h"
+#include "production/core/SerialNumberSource.h"
 #include "support/LabelTestKit.h"
 
 #include <QCheckBox>
@@ -57,7 +57,7 @@ struct StartFolder
 
 struct Window
 {
-    explicit Window(const StartFolder &folder, SerialNumbers *serials = nullptr)
+    explicit Window(const StartFolder &folder, SerialNumberSource *serials = nullptr)
     {
         auto out = std::make_unique<RecordingOutput>();
         output = out.get();
@@ -414,7 +414,7 @@ void TestLabelWindow::autoPrintStoppedLeavesWindowAlone()
 void TestLabelWindow::specialLabelSerialNumbers()
 {
     StartFolder folder;
-    SerialNumbers serials(QDateTime(QDate(2014, 10, 13), QTime(16, 23, 12, 505)));
+    SerialNumberSource serials(QDateTime(QDate(2014, 10, 13), QTime(16, 23, 12, 505)));
     Window w(folder, &serials);
     w.window->specialEdit(1)->setText(QStringLiteral("Osnel 600"));
     w.window->specialEdit(3)->setText(QStringLiteral("not used"));
@@ -443,7 +443,7 @@ void TestLabelWindow::specialCopies()
 {
     auto &clock = static_cast<ManualClock &>(Clock::instance());
     StartFolder folder;
-    SerialNumbers serials(QDateTime(QDate(2014, 10, 13), QTime(16, 23, 12, 0)));
+    SerialNumberSource serials(QDateTime(QDate(2014, 10, 13), QTime(16, 23, 12, 0)));
     Window w(folder, &serials);
     w.window->copiesBox()->setValue(3);
     w.window->findChild<QPushButton *>(QStringLiteral("PrintCopies"))->click();

@@ -9,7 +9,7 @@
 #include "labels/LabelPage.h"
 #include "labels/LabelPrinting.h"
 #include "labels/TPrintLabel.h"
-#include "production/core/SerialNumbers.h"
+#include "production/core/SerialNumberSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
 
     vc::ManualClock clock;
     vc::ScopedClock scoped(&clock);
-    vc::SerialNumbers serials(QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7, 325)));
+    vc::SerialNumberSource serials(QDateTime(QDate(2026, 12, 15), QTime(9, 41, 7, 325)));
     QTemporaryDir start; // no template files and no offsets: the built-in labels
     vc::TPrintLabel::Setup setup;
     setup.startFolder = start.path() + QLatin1Char('/');

@@ -1,4 +1,4 @@
-#include "production/core/SerialNumbers.h"
+#include "production/core/SerialNumberSource.h"
 
 #include "common/Clock.h"
 
@@ -15,20 +15,20 @@ QString twoDigits(int value)
 
 } // namespace
 
-SerialNumbers::SerialNumbers() : SerialNumbers(QDateTime::currentDateTime()) {}
+SerialNumberSource::SerialNumberSource() : SerialNumberSource(QDateTime::currentDateTime()) {}
 
-SerialNumbers::SerialNumbers(const QDateTime &wallTime)
+SerialNumberSource::SerialNumberSource(const QDateTime &wallTime)
 {
     setOrigin(wallTime);
 }
 
-SerialNumbers &SerialNumbers::shared()
+SerialNumberSource &SerialNumberSource::shared()
 {
-    static SerialNumbers source;
+    static SerialNumberSource source;
     return source;
 }
 
-void SerialNumbers::setOrigin(const QDateTime &wallTime)
+void SerialNumberSource::setOrigin(const QDateTime &wallTime)
 {
     QMutexLocker lock(&m_mutex);
     m_originUtcMs = wallTime.toMSecsSinceEpoch();
@@ -36,19 +36,19 @@ void SerialNumbers::setOrigin(const QDateTime &wallTime)
     m_lastIssuedMs.reset();
 }
 
-QDateTime SerialNumbers::now() const
+QDateTime SerialNumberSource::now() const
 {
     QMutexLocker lock(&m_mutex);
     return nowLocked();
 }
 
-QDateTime SerialNumbers::nowLocked() const
+QDateTime SerialNumberSource::nowLocked() const
 {
     const qint64 elapsed = Clock::instance().nowMs() - m_originClockMs;
     return QDateTime::fromMSecsSinceEpoch(m_originUtcMs + elapsed);
 }
 
-QString SerialNumbers::productionText(const QDateTime &time)
+QString SerialNumberSource::productionText(const QDateTime &time)
 {
     const QDate d = time.date();
     const QTime t = time.time();
@@ -58,7 +58,7 @@ QString SerialNumbers::productionText(const QDateTime &time)
            + twoDigits(d.day()) + twoDigits(t.hour()) + twoDigits(t.minute()) + twoDigits(t.second()) + ms;
 }
 
-QString SerialNumbers::stationText(int lineNumber, const QDateTime &time)
+QString SerialNumberSource::stationText(int lineNumber, const QDateTime &time)
 {
     const QDate d = time.date();
     const QTime t = time.time();
@@ -67,7 +67,7 @@ QString SerialNumbers::stationText(int lineNumber, const QDateTime &time)
 }
 
 template <typename Format>
-SerialNumber SerialNumbers::issueWith(Format format)
+SerialNumber SerialNumberSource::issueWith(Format format)
 {
     QMutexLocker lock(&m_mutex);
     QDateTime time = nowLocked();
@@ -86,17 +86,17 @@ SerialNumber SerialNumbers::issueWith(Format format)
     return {text, time};
 }
 
-SerialNumber SerialNumbers::issue()
+SerialNumber SerialNumberSource::issue()
 {
     return issueWith([](const QDateTime &t) { return productionText(t); });
 }
 
-SerialNumber SerialNumbers::issueStation(int lineNumber)
+SerialNumber SerialNumberSource::issueStation(int lineNumber)
 {
     return issueWith([lineNumber](const QDateTime &t) { return stationText(lineNumber, t); });
 }
 
-bool SerialNumbers::wasIssued(const QString &text) const
+bool SerialNumberSource::wasIssued(const QString &text) const
 {
     QMutexLocker lock(&m_mutex);
     return m_issued.contains(text);

@@ -32,18 +32,18 @@ struct SerialNumber
     QDateTime time; // local time the number stands for
 };
 
-class SerialNumbers
+class SerialNumberSource
 {
 public:
     // Origin: the system's current time at the program clock's present reading.
-    SerialNumbers();
+    SerialNumberSource();
     // Origin: wallTime at the program clock's present reading.
-    explicit SerialNumbers(const QDateTime &wallTime);
-    SerialNumbers(const SerialNumbers &) = delete;
-    SerialNumbers &operator=(const SerialNumbers &) = delete;
+    explicit SerialNumberSource(const QDateTime &wallTime);
+    SerialNumberSource(const SerialNumberSource &) = delete;
+    SerialNumberSource &operator=(const SerialNumberSource &) = delete;
 
     // The program's source.
-    static SerialNumbers &shared();
+    static SerialNumberSource &shared();
 
     // From now on the program clock's present reading stands for wallTime. Numbers issued before stay taken.
     void setOrigin(const QDateTime &wallTime);

@@ -2,7 +2,7 @@
 // requests come (same 10 ms, 50 ms against 505 ms, several threads, a clock set back).
 
 #include "common/Clock.h"
-#include "production/core/SerialNumbers.h"
+#include "production/core/SerialNumberSource.h"
 
 #include <QSet>
 #include <QTest>
@@ -21,7 +21,7 @@ QDateTime at(int hour, int minute, int second, int ms)
 
 } // namespace
 
-class TestSerialNumbers : public QObject
+class TestSerialNumberSource : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private slots:
     void threadsGetDistinctNumbers();
 };
 
-void TestSerialNumbers::forms_data()
+void TestSerialNumberSource::forms_data()
 {
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<int>("line");
@@ -51,22 +51,22 @@ void TestSerialNumbers::forms_data()
     QTest::newRow("999 ms, line 12") << at(23, 59, 59, 999) << 12 << "2014101323595999" << "1214101323595999";
 }
 
-void TestSerialNumbers::forms()
+void TestSerialNumberSource::forms()
 {
     QFETCH(QDateTime, time);
     QFETCH(int, line);
     QFETCH(QString, production);
     QFETCH(QString, station);
-    QCOMPARE(SerialNumbers::productionText(time), production);
-    QCOMPARE(SerialNumbers::stationText(line, time), station);
+    QCOMPARE(SerialNumberSource::productionText(time), production);
+    QCOMPARE(SerialNumberSource::stationText(line, time), station);
 }
 
-void TestSerialNumbers::followsTheProgramClock()
+void TestSerialNumberSource::followsTheProgramClock()
 {
     ManualClock clock;
     ScopedClock scoped(&clock);
     clock.advance(1000); // an origin taken at some reading other than zero
-    SerialNumbers source(at(16, 23, 12, 0));
+    SerialNumberSource source(at(16, 23, 12, 0));
     clock.advance(325);
     const SerialNumber first = source.issue();
     QCOMPARE(first.text, QStringLiteral("2014101316231232"));
@@ -76,7 +76,7 @@ void TestSerialNumbers::followsTheProgramClock()
     QCOMPARE(source.issueStation(3).text, QStringLiteral("0314101316241232"));
 }
 
-void TestSerialNumbers::sameTimeGivesNextNumber_data()
+void TestSerialNumberSource::sameTimeGivesNextNumber_data()
 {
     QTest::addColumn<int>("firstMs");
     QTest::addColumn<int>("secondMs");
@@ -91,7 +91,7 @@ void TestSerialNumbers::sameTimeGivesNextNumber_data()
     QTest::newRow("station, same instant") << 999 << 999 << true << 1000;
 }
 
-void TestSerialNumbers::sameTimeGivesNextNumber()
+void TestSerialNumberSource::sameTimeGivesNextNumber()
 {
     QFETCH(int, firstMs);
     QFETCH(int, secondMs);
@@ -99,10 +99,10 @@ void TestSerialNumbers::sameTimeGivesNextNumber()
     QFETCH(int, expectedSecondMs);
     ManualClock clock;
     ScopedClock scoped(&clock);
-    SerialNumbers source(at(16, 23, 12, 0));
+    SerialNumberSource source(at(16, 23, 12, 0));
     const auto issue = [&] { return station ? source.issueStation(3) : source.issue(); };
     const auto text = [&](const QDateTime &t) {
-        return station ? SerialNumbers::stationText(3, t) : SerialNumbers::productionText(t);
+        return station ? SerialNumberSource::stationText(3, t) : SerialNumberSource::productionText(t);
     };
 
     clock.advance(firstMs);
@@ -117,25 +117,25 @@ void TestSerialNumbers::sameTimeGivesNextNumber()
     QVERIFY(source.wasIssued(second.text));
 }
 
-void TestSerialNumbers::formsShareOneRecord()
+void TestSerialNumberSource::formsShareOneRecord()
 {
     // Line 20 in this century writes the same digits as the production form of the same instant.
     ManualClock clock;
     ScopedClock scoped(&clock);
-    SerialNumbers source(at(16, 23, 12, 325));
+    SerialNumberSource source(at(16, 23, 12, 325));
     const SerialNumber production = source.issue();
     const SerialNumber station = source.issueStation(20);
     QCOMPARE(production.text, QStringLiteral("2014101316231232"));
     QVERIFY(station.text != production.text);
-    QCOMPARE(station.text, SerialNumbers::stationText(20, station.time));
+    QCOMPARE(station.text, SerialNumberSource::stationText(20, station.time));
 }
 
-void TestSerialNumbers::burstStaysDistinctAndTrue()
+void TestSerialNumberSource::burstStaysDistinctAndTrue()
 {
     // More requests in one instant than a second has numbers: the source walks into the next second.
     ManualClock clock;
     ScopedClock scoped(&clock);
-    SerialNumbers source(at(16, 23, 12, 0));
+    SerialNumberSource source(at(16, 23, 12, 0));
     QSet<QString> seen;
     QDateTime last;
     for (int i = 0; i < 250; ++i) {
@@ -143,18 +143,18 @@ void TestSerialNumbers::burstStaysDistinctAndTrue()
         QVERIFY2(!seen.contains(n.text), qPrintable(n.text));
         seen.insert(n.text);
         QCOMPARE(n.text.size(), 16);
-        QCOMPARE(n.text, SerialNumbers::productionText(n.time));
+        QCOMPARE(n.text, SerialNumberSource::productionText(n.time));
         QVERIFY(!last.isValid() || n.time > last);
         last = n.time;
     }
     QVERIFY(last.time().second() >= 13);
 }
 
-void TestSerialNumbers::clockSetBackRepeatsNothing()
+void TestSerialNumberSource::clockSetBackRepeatsNothing()
 {
     ManualClock clock;
     ScopedClock scoped(&clock);
-    SerialNumbers source(at(16, 23, 12, 325));
+    SerialNumberSource source(at(16, 23, 12, 325));
     const QString before = source.issue().text;
     clock.advance(2000);
     source.setOrigin(at(16, 23, 12, 325)); // the wall clock was put back two seconds
@@ -163,11 +163,11 @@ void TestSerialNumbers::clockSetBackRepeatsNothing()
     QCOMPARE(again.time, at(16, 23, 12, 330));
 }
 
-void TestSerialNumbers::threadsGetDistinctNumbers()
+void TestSerialNumberSource::threadsGetDistinctNumbers()
 {
     ManualClock clock;
     ScopedClock scoped(&clock);
-    SerialNumbers source(at(16, 23, 12, 0));
+    SerialNumberSource source(at(16, 23, 12, 0));
     constexpr int kThreads = 4;
     constexpr int kEach = 150;
     std::vector<std::vector<QString>> got(kThreads);
@@ -189,5 +189,5 @@ void TestSerialNumbers::threadsGetDistinctNumbers()
     QCOMPARE(all.size(), kThreads * kEach);
 }
 
-QTEST_GUILESS_MAIN(TestSerialNumbers)
-#include "tst_serialnumbers.moc"
+QTEST_GUILESS_MAIN(TestSerialNumberSource)
+#include "tst_serialnumbersource.moc"
