@@ -66,8 +66,9 @@ void wireProduction(AppWindows &windows)
     windows.setFactory(QStringLiteral("TPASS"), [](AppWindows &) { return new TPASS(PromptService::instance()); });
     windows.setFactory(QStringLiteral("TProductie"), [](AppWindows &w) {
         TForm1 *main = w.mainWindow();
-        auto *production = new TProductie(TProductie::Context{main->link(), PromptService::instance(),
-                                                              OperatingMode(w.operatingMode()), main->context().folders.inifiles});
+        const OperatingMode mode(w.operatingMode());
+        auto *production = new TProductie(
+            TProductie::Context{main->link(), PromptService::instance(), mode, main->context().folders.inifiles});
         TProductie::Hooks &h = production->hooks;
         h.showSerialWindow = [&w] {
             if (TRS232 *serial = w.serialWindow()) {

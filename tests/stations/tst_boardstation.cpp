@@ -84,7 +84,8 @@ private Q_SLOTS:
         const BoardStationProfile &p = BoardStationProfile::booster();
         EepromPlan plan;
         plan.value[1] = 7;
-        const IniFile defaults("EEPROM_KVB.ini", "[EEPROMKVB]\r\nEEPROM_1=9\r\nEEPROM_2=40\r\n[EEPROMOMXC002]\r\nEEPROM_3=1\r\n");
+        const IniFile defaults("EEPROM_KVB.ini",
+                               "[EEPROMKVB]\r\nEEPROM_1=9\r\nEEPROM_2=40\r\n[EEPROMOMXC002]\r\nEEPROM_3=1\r\n");
         completeFromDefaults(plan, p, defaults);
         QCOMPARE(plan.value[1], 7); // planned wins
         QCOMPARE(plan.value[2], 40);
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QTest::newRow("equal") << C{} << true << 1000 << QStringList();
         QTest::newRow("one differs") << C{{17, 3}} << true << 999 << QStringList{"17 : 3 in product moet zijn : 10"};
         QTest::newRow("two differ") << C{{17, 3}, {900, 1}} << false << 998
-                                    << QStringList{"900 : 1 in product moet zijn : 10", "17 : 3 in product moet zijn : 10"};
+                                    << QStringList{"900 : 1 in product moet zijn : 10",
+                                                   "17 : 3 in product moet zijn : 10"};
         QTest::newRow("address 0 never differs") << C{{0, 99}, {17, 3}} << true << 999
                                                  << QStringList{"17 : 3 in product moet zijn : 10"};
         QTest::newRow("254 holding 255") << C{{254, 255}} << true << 999 << QStringList();

@@ -101,7 +101,8 @@ EepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTy
     EepromPlan plan;
     // Any negative key counts as unplanned, so the comparison expects the default file's value there.
     for (int a = 0; a < 1000; ++a)
-        plan.value[a] = std::max(-1, deviceTypes.readInteger(profile.section, QStringLiteral("EEPROM") + digits(a, 3), -1));
+        plan.value[a] =
+            std::max(-1, deviceTypes.readInteger(profile.section, QStringLiteral("EEPROM") + digits(a, 3), -1));
     for (const auto &[address, value] : profile.extraPlan)
         plan.value[address] = value;
     const std::array<int, 8> f = stamp.fields();
@@ -126,7 +127,8 @@ void completeFromDefaults(EepromPlan &plan, const BoardStationProfile &profile, 
 {
     for (int i = 0; i < 1000; ++i) {
         if (plan.value[i] == -1)
-            plan.value[i] = defaults.readInteger(profile.defaultSection, QStringLiteral("EEPROM_") + QString::number(i), 255);
+            plan.value[i] =
+                defaults.readInteger(profile.defaultSection, QStringLiteral("EEPROM_") + QString::number(i), 255);
     }
 }
 
