@@ -122,7 +122,7 @@ void wireSubsystems(AppWindows &windows)
     windows.setFactory(QStringLiteral("TPrintLabel"), [](AppWindows &w) {
         TPrintLabel::Setup setup;
         if (TForm1 *main = w.mainWindow()) {
-            setup.startFolder = main->folders.start;
+            setup.startFolder = main->context().folders.start;
             setup.centreOn = main;
         }
         setup.messages = w.messageWindow();

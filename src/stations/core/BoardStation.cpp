@@ -1,7 +1,7 @@
 #include "stations/core/BoardStation.h"
 
 #include "common/IniFile.h"
-#include "production/core/SerialNumbers.h"
+#include "production/core/SerialNumberSource.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -93,7 +93,7 @@ std::array<int, 8> ProductionStamp::fields() const
 
 QString ProductionStamp::serialNumber() const
 {
-    return SerialNumbers::stationText(lineNumber, time);
+    return SerialNumberSource::stationText(lineNumber, time);
 }
 
 EepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTypes, const ProductionStamp &stamp)

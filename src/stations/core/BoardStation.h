@@ -64,7 +64,7 @@ struct EepromPlan
 };
 
 // The values the write step stamps into the unit: its line number and the time of the write (take it from
-// SerialNumbers::issueStation(), so the number is one never issued before and matches the stamp).
+// SerialNumberSource::issueStation(), so the number is one never issued before and matches the stamp).
 struct ProductionStamp
 {
     int lineNumber = 0;
@@ -72,7 +72,7 @@ struct ProductionStamp
     // The eight panel values: line, year - 2000, month, day, hour, minute, second, milliseconds / 10.
     std::array<int, 8> fields() const;
     // Each of the eight written with at least two digits, run together: the unit's serial number (the
-    // station form of SerialNumbers).
+    // station form of SerialNumberSource).
     QString serialNumber() const;
 };
 
