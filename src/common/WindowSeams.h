@@ -61,7 +61,7 @@ public:
 
 // The label window, as order intake, the production sequences, their record writers and the production
 // window see it. Intake fills the family page's fields, the record writer adds the product reference and the
-// serial number (SerialNumbers), the sequence sets the special-label mode and texts and finally runs the
+// serial number (SerialNumberSource), the sequence sets the special-label mode and texts and finally runs the
 // automatic make-and-print and waits for it.
 class LabelWindowSeam
 {

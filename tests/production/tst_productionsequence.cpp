@@ -8,6 +8,7 @@
 #include "production/core/DeviceTypeFile.h"
 #include "production/sequence/OrderIntake.h"
 #include "common/NumberFormat.h"
+#include "production/core/SerialNumberSource.h"
 #include "production/sequence/ProductionRecord.h"
 #include "production/sequence/ProductionSequence.h"
 #include "support/UnitLine.h"
@@ -185,6 +186,7 @@ public:
         c.labels = &labels;
         c.iniFolder = ini;
         c.now = [] { return kNow; };
+        c.serials = &serials;
         // The language file's key of the text stands for it.
         c.sensorText = [](int family, SensorCase k) { return SensorTexts::key(family, k); };
         seq = std::make_unique<ProductionSequence>(c);
@@ -256,6 +258,8 @@ public:
     std::unique_ptr<LineTimer> timer;
     std::unique_ptr<RecordWriter> records;
     FakeLabels labels;
+    // Each product of a test starts from the same fixed time, so each rig has its own source.
+    SerialNumberSource serials{kNow};
     std::unique_ptr<ProductionSequence> seq;
     QStringList sent;
     QList<int> steps;
@@ -934,13 +938,14 @@ void TestProductionSequence::serialNumbers()
     QFETCH(QString, serial);
     const QDateTime at(QDate(2014, 10, 13), QTime(16, 23, 12, ms));
     QCOMPARE(productionSerialNumber(at), serial);
-    // Two records in the same hundredth of a second never share a number.
-    SerialNumbers numbers;
-    const QString first = numbers.next(at);
-    const QString second = numbers.next(at.addMSecs(1));
+    // Two records in the same hundredth of a second, or at 50 and 505 ms, never share a number.
+    SerialNumberSource numbers(at);
+    const QString first = numbers.issueAt(at).text;
+    const QString second = numbers.issueAt(at.addMSecs(1)).text;
+    const QString third = numbers.issueAt(at.addMSecs(500)).text;
     QCOMPARE(first, serial);
     QVERIFY(second != first);
-    QVERIFY(second > first);
+    QVERIFY(third != first && third != second);
 }
 
 void TestProductionSequence::recordLayoutPerFamily()

@@ -67,14 +67,15 @@ QString SerialNumberSource::stationText(int lineNumber, const QDateTime &time)
 }
 
 template <typename Format>
-SerialNumber SerialNumberSource::issueWith(Format format)
+SerialNumber SerialNumberSource::issueWith(std::optional<QDateTime> at, Format format)
 {
     QMutexLocker lock(&m_mutex);
-    QDateTime time = nowLocked();
+    QDateTime time = at ? *at : nowLocked();
     // Program time only moves on, so a request never stands before the last number unless a burst walked
     // ahead of the clock: it then starts after that number instead of stepping over the whole burst again.
-    // A new origin (the wall clock set back) starts where it says and steps over what it meets.
-    if (m_lastIssuedMs && time.toMSecsSinceEpoch() <= *m_lastIssuedMs)
+    // A new origin (the wall clock set back) starts where it says and steps over what it meets; so does a
+    // caller's own time.
+    if (!at && m_lastIssuedMs && time.toMSecsSinceEpoch() <= *m_lastIssuedMs)
         time = QDateTime::fromMSecsSinceEpoch(*m_lastIssuedMs + 1);
     QString text = format(time);
     while (m_issued.contains(text)) {
@@ -82,18 +83,24 @@ SerialNumber SerialNumberSource::issueWith(Format format)
         text = format(time);
     }
     m_issued.insert(text);
-    m_lastIssuedMs = time.toMSecsSinceEpoch();
+    if (!m_lastIssuedMs || time.toMSecsSinceEpoch() > *m_lastIssuedMs)
+        m_lastIssuedMs = time.toMSecsSinceEpoch();
     return {text, time};
 }
 
 SerialNumber SerialNumberSource::issue()
 {
-    return issueWith([](const QDateTime &t) { return productionText(t); });
+    return issueWith(std::nullopt, [](const QDateTime &t) { return productionText(t); });
+}
+
+SerialNumber SerialNumberSource::issueAt(const QDateTime &time)
+{
+    return issueWith(time, [](const QDateTime &t) { return productionText(t); });
 }
 
 SerialNumber SerialNumberSource::issueStation(int lineNumber)
 {
-    return issueWith([lineNumber](const QDateTime &t) { return stationText(lineNumber, t); });
+    return issueWith(std::nullopt, [lineNumber](const QDateTime &t) { return stationText(lineNumber, t); });
 }
 
 bool SerialNumberSource::wasIssued(const QString &text) const

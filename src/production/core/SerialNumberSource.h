@@ -52,6 +52,9 @@ public:
 
     // A number of the production form that was never issued before.
     SerialNumber issue();
+    // The same for a time the caller read from its own clock (a sequence whose time line a test fixes):
+    // the number stands for that time, or the first later one that was never issued.
+    SerialNumber issueAt(const QDateTime &time);
     // A number of the station form for the given production line that was never issued before.
     SerialNumber issueStation(int lineNumber);
 
@@ -63,7 +66,7 @@ public:
 
 private:
     template <typename Format>
-    SerialNumber issueWith(Format format);
+    SerialNumber issueWith(std::optional<QDateTime> at, Format format);
     QDateTime nowLocked() const;
 
     mutable QMutex m_mutex;

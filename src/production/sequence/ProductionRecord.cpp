@@ -1,5 +1,7 @@
 #include "production/sequence/ProductionRecord.h"
 
+#include "production/core/SerialNumberSource.h"
+
 #include "common/NumberFormat.h"
 #include "production/core/ConfigCode.h"
 
@@ -12,8 +14,7 @@ namespace vc {
 
 QString productionSerialNumber(const QDateTime &at)
 {
-    const QString ms = QString::number(at.time().msec()).rightJustified(2, u'0').left(2);
-    return at.toString(QStringLiteral("yyyyMMddHHmmss")) + ms;
+    return SerialNumberSource::productionText(at);
 }
 
 QString recordFileName(const RecordData &record)
@@ -59,16 +60,6 @@ QByteArray formatRecord(const RecordData &r)
         line(fmt::formatFloat(pattern, i), fmt::formatFloat(pattern, r.eeprom[size_t(i)]));
     out += "\r\n";
     return out;
-}
-
-QString SerialNumbers::next(const QDateTime &at)
-{
-    // Serial numbers count in hundredths of a second.
-    QDateTime t = at;
-    if (m_last.isValid() && t.msecsTo(m_last) > -10)
-        t = m_last.addMSecs(10);
-    m_last = t;
-    return productionSerialNumber(t);
 }
 
 RecordWriter::RecordWriter(const QString &localFolder, const QString &outboxFolder, QObject *parent)

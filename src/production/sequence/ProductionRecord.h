@@ -49,17 +49,6 @@ QString recordFileName(const RecordData &record);
 // The file's bytes: CR LF line ends, ending in an empty line.
 QByteArray formatRecord(const RecordData &record);
 
-// Hands out serial numbers from the wall clock, never the same one twice: two records within the same
-// hundredth of a second get the next free number.
-class SerialNumbers
-{
-public:
-    QString next(const QDateTime &at);
-
-private:
-    QDateTime m_last;
-};
-
 class RecordWriter : public QObject
 {
     Q_OBJECT

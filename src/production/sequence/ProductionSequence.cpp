@@ -580,7 +580,7 @@ void ProductionSequence::writeRecord()
 {
     m_view.recordPanel = FieldColour::Yellow;
     update();
-    const QString serial = m_serials.next(m_c.now());
+    const QString serial = m_c.serials->issueAt(m_c.now()).text;
     if (m_hasSpecialLabel && m_special.enabled && m_c.labels)
         m_c.labels->setSpecialSerial(serial);
 

@@ -30,6 +30,7 @@
 #include "eeprom/FieldColour.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/core/LanguageFile.h"
+#include "production/core/SerialNumberSource.h"
 #include "production/sequence/FamilyProfile.h"
 #include "production/sequence/ProductState.h"
 #include "production/sequence/ProductionRecord.h"
@@ -115,6 +116,8 @@ public:
         QString iniFolder;                   // "Toestellen.ini", "EEPROM_xx.ini"
         // Wall clock of the serial numbers and the programming date (tests fix it).
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        // The program's one serial-number source: numbers never repeat across the line, labels and stations.
+        SerialNumberSource *serials = &SerialNumberSource::shared();
         // The sensor instruction of the chosen language.
         std::function<QString(int familyIndex, SensorCase)> sensorText;
     };
@@ -200,7 +203,6 @@ private:
     SpecialLabel m_special;
     QString m_requiredVersion;
     QString m_lastRecordPath;
-    SerialNumbers m_serials;
     bool m_running = false;
     bool m_passFlag = false;
     bool m_stopPressed = false;
