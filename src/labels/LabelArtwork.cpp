@@ -51,7 +51,7 @@ QImage builtInTemplate(const LabelProfile &profile)
 
     // The maker's band takes the room above the first field row; strip labels without room get none.
     int firstRow = size.height();
-    for (const LabelFieldSpec &f : profile.fields)
+    for (const LabelFieldLayout &f : profile.fields)
         firstRow = qMin(firstRow, f.box.top());
     const int band = qMin(80, firstRow - 6) >= 40 ? qMin(80, firstRow - 6) : 0;
     const bool small = size.height() < 150;
@@ -68,7 +68,7 @@ QImage builtInTemplate(const LabelProfile &profile)
     }
 
     p.setFont(artFont(13));
-    for (const LabelFieldSpec &f : profile.fields) {
+    for (const LabelFieldLayout &f : profile.fields) {
         const QString caption = rowCaption(f.field);
         if (caption.isEmpty())
             continue;
@@ -79,7 +79,7 @@ QImage builtInTemplate(const LabelProfile &profile)
         const int room = box.left() - 10;
         const QRect captionBox(box.left() - room, box.top(), room - 6, box.height());
         bool free = room >= 40;
-        for (const LabelFieldSpec &other : profile.fields)
+        for (const LabelFieldLayout &other : profile.fields)
             free = free && (&other == &f || !other.box.intersects(captionBox.adjusted(captionBox.width() - 40, 0, 0, 0)));
         if (free) {
             p.setPen(ink);
@@ -87,7 +87,7 @@ QImage builtInTemplate(const LabelProfile &profile)
         }
     }
     int lastRow = 0;
-    for (const LabelFieldSpec &f : profile.fields)
+    for (const LabelFieldLayout &f : profile.fields)
         lastRow = qMax(lastRow, f.box.bottom());
     if (!small && lastRow < size.height() - 80) {
         // The foot: a thin rule and the CE mark's place.

@@ -10,35 +10,35 @@ namespace {
 
 using F = LabelField;
 
-LabelFieldSpec text(F field, int x, int y, int w, int h, int height, QString design = {})
+LabelFieldLayout text(F field, int x, int y, int w, int h, int height, QString design = {})
 {
     return {field, QRect(x, y, w, h), height, false, false, false, false, std::move(design)};
 }
 
-LabelFieldSpec whiteBox(LabelFieldSpec spec, bool centred)
+LabelFieldLayout whiteBox(LabelFieldLayout entry, bool centred)
 {
-    spec.whiteBox = true;
-    spec.centred = centred;
-    return spec;
+    entry.whiteBox = true;
+    entry.centred = centred;
+    return entry;
 }
 
-LabelFieldSpec centred(LabelFieldSpec spec)
+LabelFieldLayout centred(LabelFieldLayout entry)
 {
-    spec.centred = true;
-    return spec;
+    entry.centred = true;
+    return entry;
 }
 
 // The "BLACK" colour sticker of the DV, MI and NV labels.
-LabelFieldSpec colourSticker()
+LabelFieldLayout colourSticker()
 {
-    LabelFieldSpec s = whiteBox(text(F::ColourSticker, 210, 410, 81, 30, 24, QStringLiteral("BLACK")), true);
+    LabelFieldLayout s = whiteBox(text(F::ColourSticker, 210, 410, 81, 30, 24, QStringLiteral("BLACK")), true);
     s.regularFont = true;
     s.bold = true;
     return s;
 }
 
 // MI and NV share their layout but for the caption.
-QList<LabelFieldSpec> miratLike(const QString &caption)
+QList<LabelFieldLayout> miratLike(const QString &caption)
 {
     return {text(F::FamilyCaption, 5, 92, 220, 26, 27, caption),
             text(F::Type, 231, 92, 112, 26, 27),
@@ -108,9 +108,9 @@ std::array<LabelProfile, LabelWindowSeam::kPageCount> makeWindowProfiles()
 
 } // namespace
 
-const LabelFieldSpec *LabelProfile::spec(LabelField field) const
+const LabelFieldLayout *LabelProfile::entry(LabelField field) const
 {
-    for (const LabelFieldSpec &s : fields)
+    for (const LabelFieldLayout &s : fields)
         if (s.field == field)
             return &s;
     return nullptr;
@@ -130,7 +130,7 @@ std::optional<LabelField> labelFieldOf(LabelWindowSeam::Page page, LabelWindowSe
     case S::BmsBox: f = F::BmsBox; break;
     case S::ArticleCode: f = F::ArticleCode; break;
     }
-    if (!labelProfile(page).spec(f))
+    if (!labelProfile(page).entry(f))
         return std::nullopt;
     return f;
 }

@@ -49,7 +49,7 @@ inline constexpr char kNarrow[] = "Arial Narrow";
 inline constexpr char kRegular[] = "Arial";
 } // namespace labelfont
 
-struct LabelFieldSpec
+struct LabelFieldLayout
 {
     LabelField field;
     QRect box;              // position from the template's top-left, and size
@@ -68,11 +68,11 @@ struct LabelProfile
     QString templateFile;   // under "ProductieLabels" in the start folder; empty: built-in only
     QSize templateSize;     // of the built-in template
     QSize printedSize;      // of the printed-label bitmap
-    QList<LabelFieldSpec> fields;
+    QList<LabelFieldLayout> fields;
     std::optional<QRect> mainsSticker; // the 230 V sticker's box
     bool mainsStickerWhite = false;
 
-    const LabelFieldSpec *spec(LabelField field) const;
+    const LabelFieldLayout *entry(LabelField field) const;
 };
 
 // The label window's pages in their index order (LabelWindowSeam::Page).

@@ -21,11 +21,11 @@ namespace {
 // area's background as the screen would show the page around it.
 constexpr int kAreaMargin = 48;
 
-QFont fieldFont(const LabelFieldSpec &spec)
+QFont fieldFont(const LabelFieldLayout &entry)
 {
-    QFont f(QString::fromLatin1(spec.regularFont ? labelfont::kRegular : labelfont::kNarrow));
-    f.setPixelSize(spec.pixelHeight);
-    f.setBold(spec.bold);
+    QFont f(QString::fromLatin1(entry.regularFont ? labelfont::kRegular : labelfont::kNarrow));
+    f.setPixelSize(entry.pixelHeight);
+    f.setBold(entry.bold);
     // Label printers print dots: no grey edges that a printer would dither or drop.
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
@@ -54,19 +54,19 @@ LabelCanvas::LabelCanvas(const LabelProfile &profile, QWidget *parent) : QWidget
             paintWhite(m_sticker);
         m_sticker->hide();
     }
-    for (const LabelFieldSpec &spec : profile.fields) {
-        auto *l = new QLabel(spec.text, this);
-        l->setGeometry(spec.box);
-        l->setFont(fieldFont(spec));
-        l->setAlignment((spec.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    for (const LabelFieldLayout &entry : profile.fields) {
+        auto *l = new QLabel(entry.text, this);
+        l->setGeometry(entry.box);
+        l->setFont(fieldFont(entry));
+        l->setAlignment((entry.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(false);
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(pal);
-        if (spec.whiteBox)
+        if (entry.whiteBox)
             paintWhite(l);
-        m_fields.insert(int(spec.field), l);
+        m_fields.insert(int(entry.field), l);
     }
     // The sticker is stuck over whatever the label has in its place.
     if (m_sticker)

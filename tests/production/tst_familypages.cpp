@@ -26,9 +26,9 @@ Q_DECLARE_METATYPE(vc::SensorCase)
 
 namespace {
 
-const FamilyPageSpec &specOf(int family)
+const FamilyPageLayout &layoutOf(int family)
 {
-    return family == FamilySO ? soPageSpec() : family == FamilyMI ? miPageSpec() : pePageSpec();
+    return family == FamilySO ? soPageLayout() : family == FamilyMI ? miPageLayout() : pePageLayout();
 }
 
 QString textOf(const QWidget *root, const QString &name)
@@ -109,7 +109,7 @@ void TestFamilyPages::pagesAndControls()
     QFETCH(QStringList, texts);
     QFETCH(QStringList, controls);
     TranslatableTexts registry;
-    FamilyStepPage page(specOf(family), &registry);
+    FamilyStepPage page(layoutOf(family), &registry);
     QTabWidget *pages = page.findChild<QTabWidget *>(pageControl);
     QVERIFY(pages);
     const int count = familyProfile(family)->lastStep;
@@ -122,13 +122,13 @@ void TestFamilyPages::pagesAndControls()
         QVERIFY2(page.findChild<QWidget *>(name), qPrintable(name));
     // The language file reaches every instruction, "OK ga verder", JA/NEE, START, task, record and label text.
     for (int i = 1; i <= count; ++i)
-        QVERIFY(registry.contains(QStringLiteral("%1S%2Text").arg(specOf(family).prefix).arg(i)));
+        QVERIFY(registry.contains(QStringLiteral("%1S%2Text").arg(layoutOf(family).prefix).arg(i)));
     for (const QString &name : {QStringLiteral("%1S1GAVERDER"), QStringLiteral("%1JA4"), QStringLiteral("%1NEE6"),
                                 QStringLiteral("%1Task5"), QStringLiteral("Start%1Sequence"), QStringLiteral("Log%1Data"),
                                 QStringLiteral("Print%1Label")})
-        QVERIFY2(registry.contains(name.arg(specOf(family).prefix)), qPrintable(name));
-    QVERIFY(registry.setText(QStringLiteral("%1S1GAVERDER").arg(specOf(family).prefix), QStringLiteral("Weiter")));
-    QCOMPARE(textOf(&page, QStringLiteral("%1S1GAVERDER").arg(specOf(family).prefix)), QStringLiteral("Weiter"));
+        QVERIFY2(registry.contains(name.arg(layoutOf(family).prefix)), qPrintable(name));
+    QVERIFY(registry.setText(QStringLiteral("%1S1GAVERDER").arg(layoutOf(family).prefix), QStringLiteral("Weiter")));
+    QCOMPARE(textOf(&page, QStringLiteral("%1S1GAVERDER").arg(layoutOf(family).prefix)), QStringLiteral("Weiter"));
 }
 
 void TestFamilyPages::sampleLanguageFileNamesEveryText()
@@ -137,7 +137,7 @@ void TestFamilyPages::sampleLanguageFileNamesEveryText()
     const IniFile file(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/Language.ini"));
     for (int family : {int(FamilySO), int(FamilyMI), int(FamilyPE)}) {
         TranslatableTexts registry;
-        FamilyStepPage page(specOf(family), &registry);
+        FamilyStepPage page(layoutOf(family), &registry);
         QVERIFY(registry.size() > 0);
         for (const QString &section : {QStringLiteral("CODE1"), QStringLiteral("CODE2")})
             for (const QString &name : registry.names())
@@ -151,13 +151,13 @@ void TestFamilyPages::sampleLanguageFileNamesEveryText()
 void TestFamilyPages::buttonsNamedByTheTable()
 {
     // A family whose buttons do not follow the page numbers names them in its table.
-    using K = StepPageSpec::Kind;
-    static constexpr StepPageSpec steps[] = {{K::GoOn, "mount", nullptr, nullptr, "DVS1GAVERDER"},
+    using K = StepPageLayout::Kind;
+    static constexpr StepPageLayout steps[] = {{K::GoOn, "mount", nullptr, nullptr, "DVS1GAVERDER"},
                                              {K::KnobButton, "knob to 0", nullptr, nullptr, "DVS3GAVERDER"},
                                              {K::GoOn, "supply", nullptr, nullptr, "DVS2GAVERDER"}};
-    const FamilyPageSpec spec{FamilyDV, "DV", "DV", "TODV", steps, false, false};
+    const FamilyPageLayout entry{FamilyDV, "DV", "DV", "TODV", steps, false, false};
     TranslatableTexts registry;
-    FamilyStepPage page(spec, &registry);
+    FamilyStepPage page(entry, &registry);
     QCOMPARE(textOf(&page, "DVS3GAVERDER"), QStringLiteral("knob to 0"));
     QCOMPARE(textOf(&page, "DVS3GAVERDER"), registry.text("DVS3GAVERDER"));
     QCOMPARE(textOf(&page, "DVS2GAVERDER"), QStringLiteral("OK ga verder"));
@@ -171,7 +171,7 @@ void TestFamilyPages::buttonsNamedByTheTable()
 
 void TestFamilyPages::viewShown()
 {
-    FamilyStepPage page(pePageSpec(), nullptr);
+    FamilyStepPage page(pePageLayout(), nullptr);
     SequenceView v;
     v.step = 8;
     v.tasks = {FieldColour::Lime, FieldColour::Lime, FieldColour::Yellow, FieldColour::White, FieldColour::White};
@@ -226,7 +226,7 @@ void TestFamilyPages::viewShown()
     QCOMPARE(page.pageControl()->currentIndex(), 0);
 
     // Mode 7 has its own mounting picture on SO and MI.
-    FamilyStepPage so(soPageSpec(), nullptr);
+    FamilyStepPage so(soPageLayout(), nullptr);
     so.showView(SequenceView{}, productOf(FamilySO, QStringLiteral("7")));
     QVERIFY(so.findChild<QLabel *>("SOImageMount")->isHidden());
     QVERIFY(!so.findChild<QLabel *>("SOImageMount7")->isHidden());
@@ -261,8 +261,8 @@ void TestFamilyPages::sensorPictures()
     QFETCH(SensorCase, sensors);
     QFETCH(QString, text);
     QFETCH(QStringList, pictures);
-    FamilyStepPage page(specOf(family), nullptr);
-    const QString panel = QStringLiteral("%1S10Text").arg(specOf(family).prefix);
+    FamilyStepPage page(layoutOf(family), nullptr);
+    const QString panel = QStringLiteral("%1S10Text").arg(layoutOf(family).prefix);
     const QString designed = textOf(&page, panel);
     SequenceView v;
     v.step = 10;
@@ -299,7 +299,7 @@ void TestFamilyPages::focusAndButtons()
     QFETCH(QString, focus);
     QFETCH(QString, click);
     QFETCH(int, press);
-    FamilyStepPage page(specOf(family), nullptr);
+    FamilyStepPage page(layoutOf(family), nullptr);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     // Start from a page whose focus is elsewhere.
@@ -357,7 +357,7 @@ void TestFamilyPages::peFollowsItsSequenceToTheRedLedFail()
     c.records = &records;
     c.iniFolder = ini;
     ProductionSequence seq(c);
-    FamilyStepPage page(pePageSpec(), nullptr);
+    FamilyStepPage page(pePageLayout(), nullptr);
     page.follow(&seq);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));

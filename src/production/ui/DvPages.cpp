@@ -10,9 +10,9 @@ namespace vc {
 
 namespace {
 
-using K = StepPageSpec::Kind;
+using K = StepPageLayout::Kind;
 
-constexpr StepPageSpec kSteps[] = {
+constexpr StepPageLayout kSteps[] = {
     {K::GoOn, "Monteer de controller in de Duvan en sluit de 3 polige kabel op de blok aan", nullptr, nullptr,
      "DVS1GAVERDER"},
     {K::KnobButton, "Zet de roterende keuze knop op STAND 0", nullptr, nullptr, "DVS3GAVERDER"},
@@ -30,15 +30,15 @@ constexpr StepPageSpec kSteps[] = {
 
 } // namespace
 
-const FamilyPageSpec &dvPageSpec()
+const FamilyPageLayout &dvPageLayout()
 {
-    static const FamilyPageSpec spec{FamilyDV, "DV", "DV", "TODV", kSteps, false, false};
-    return spec;
+    static const FamilyPageLayout entry{FamilyDV, "DV", "DV", "TODV", kSteps, false, false};
+    return entry;
 }
 
 void buildDvPage(FamilyPageHost &host)
 {
-    buildFamilyStepPage(host, dvPageSpec());
+    buildFamilyStepPage(host, dvPageLayout());
 }
 
 } // namespace vc

@@ -17,7 +17,7 @@ namespace vc {
 
 namespace {
 
-using Kind = StepPageSpec::Kind;
+using Kind = StepPageLayout::Kind;
 using Press = ProductionSequence::Press;
 
 QColor colourOf(FieldColour c)
@@ -42,19 +42,19 @@ QPixmap sketch(const QString &caption, const QColor &tint)
 
 } // namespace
 
-FamilyStepPage::FamilyStepPage(const FamilyPageSpec &spec, TranslatableTexts *texts, QWidget *parent)
-    : QWidget(parent), m_spec(spec), m_profile(familyProfile(spec.familyIndex)), m_texts(texts)
+FamilyStepPage::FamilyStepPage(const FamilyPageLayout &entry, TranslatableTexts *texts, QWidget *parent)
+    : QWidget(parent), m_layout(entry), m_profile(familyProfile(entry.familyIndex)), m_texts(texts)
 {
     Q_ASSERT(m_profile);
-    setObjectName(QStringLiteral("FamilyStepPage") + QLatin1StringView(spec.prefix));
+    setObjectName(QStringLiteral("FamilyStepPage") + QLatin1StringView(entry.prefix));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QLatin1StringView(m_profile->pageControl));
     layout->addWidget(m_pages);
-    m_steps.resize(spec.steps.size());
-    for (size_t i = 0; i < spec.steps.size(); ++i)
-        buildStep(int(i) + 1, spec.steps[i]);
+    m_steps.resize(entry.steps.size());
+    for (size_t i = 0; i < entry.steps.size(); ++i)
+        buildStep(int(i) + 1, entry.steps[i]);
 }
 
 QLabel *FamilyStepPage::panel(QWidget *page, const QString &name, const QString &text, bool translatable)
@@ -87,10 +87,10 @@ QLabel *FamilyStepPage::picture(QWidget *page, const QString &name, const QStrin
     return l;
 }
 
-void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
+void FamilyStepPage::buildStep(int step, const StepPageLayout &s)
 {
-    const QString f = QLatin1StringView(m_spec.prefix);
-    const QString h = QLatin1StringView(m_spec.handlerName);
+    const QString f = QLatin1StringView(m_layout.prefix);
+    const QString h = QLatin1StringView(m_layout.handlerName);
     const QString n = QString::number(step);
     StepControls &c = m_steps[size_t(step - 1)];
     c.page = new QWidget(m_pages);
@@ -123,7 +123,7 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
     switch (s.kind) {
     case Kind::GoOn:
         if (step == 1) {
-            if (m_spec.typeReferenceOnStepOne) {
+            if (m_layout.typeReferenceOnStepOne) {
                 m_typeReference = panel(c.page, QStringLiteral("ToestelTYpe"), QString(), false);
                 grid->addWidget(m_typeReference, row, 0, 1, 2);
                 auto *notYet = new QLabel(QStringLiteral("Deze nog niet"), c.page);
@@ -176,7 +176,7 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
             grid->addWidget(m_tasks[i], row++, 0, 1, 3);
         }
         grid->addWidget(countdown(), row, 0);
-        m_toPanel = panel(c.page, QLatin1StringView(m_spec.toPanel), QStringLiteral("TO NR : "), false);
+        m_toPanel = panel(c.page, QLatin1StringView(m_layout.toPanel), QStringLiteral("TO NR : "), false);
         m_toPanel->hide();
         grid->addWidget(m_toPanel, row, 1);
         m_infLamp = panel(c.page, f + QStringLiteral("InfLamp"), QStringLiteral("INF"), false);
@@ -210,7 +210,7 @@ void FamilyStepPage::buildStep(int step, const StepPageSpec &s)
             m_waterPicture = picture(c.page, f + QStringLiteral("ImageWater"), QStringLiteral("water sensor"));
             grid->addWidget(m_roomPicture, row, 0);
             grid->addWidget(m_waterPicture, row, 1);
-            if (m_spec.roomSensorCaption) {
+            if (m_layout.roomSensorCaption) {
                 m_roomPicture2 = picture(c.page, f + QStringLiteral("ImageRoom2"), QStringLiteral("room sensor, side"));
                 m_roomPicture3 = picture(c.page, f + QStringLiteral("ImageRoom3"), QStringLiteral("room sensor, 5 cm"));
                 grid->addWidget(m_roomPicture2, row, 2);
@@ -307,7 +307,7 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
         if (m_tasks[i])
             panels::paint(m_tasks[i], colourOf(v.tasks[size_t(i)]));
     for (const StepControls &c : m_steps) {
-        const StepPageSpec::Kind kind = m_spec.steps[size_t(&c - m_steps.data())].kind;
+        const StepPageLayout::Kind kind = m_layout.steps[size_t(&c - m_steps.data())].kind;
         if (kind == Kind::Programming) {
             c.start->setEnabled(v.startEnabled);
             c.goOn->setEnabled(v.goOnEnabled);
@@ -332,9 +332,9 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
         for (QLabel *l : {m_roomPicture2, m_roomPicture3, m_roomCaption})
             if (l)
                 l->setVisible(room);
-        const auto sensorStep = std::find_if(m_spec.steps.begin(), m_spec.steps.end(),
-                                             [](const StepPageSpec &s) { return s.kind == Kind::Sensor; });
-        QLabel *text = m_steps[size_t(sensorStep - m_spec.steps.begin())].instruction;
+        const auto sensorStep = std::find_if(m_layout.steps.begin(), m_layout.steps.end(),
+                                             [](const StepPageLayout &s) { return s.kind == Kind::Sensor; });
+        QLabel *text = m_steps[size_t(sensorStep - m_layout.steps.begin())].instruction;
         if (!v.sensorText.isEmpty())
             text->setText(v.sensorText);
     }
@@ -362,7 +362,7 @@ void FamilyStepPage::setFocusFor(int step)
         return;
     const StepControls &c = m_steps[size_t(step - 1)];
     QWidget *target = nullptr;
-    switch (m_spec.steps[size_t(step - 1)].kind) {
+    switch (m_layout.steps[size_t(step - 1)].kind) {
     case Kind::GoOn:
     case Kind::KnobButton:
     case Kind::KnobCheck: target = c.goOn; break;
@@ -384,13 +384,13 @@ void FamilyStepPage::follow(ProductionSequence *sequence)
     connect(this, &FamilyStepPage::pressed, sequence, &ProductionSequence::press);
 }
 
-FamilyStepPage *buildFamilyStepPage(FamilyPageHost &host, const FamilyPageSpec &spec)
+FamilyStepPage *buildFamilyStepPage(FamilyPageHost &host, const FamilyPageLayout &entry)
 {
     auto *layout = new QVBoxLayout(host.page);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *page = new FamilyStepPage(spec, &host.texts, host.page);
+    auto *page = new FamilyStepPage(entry, &host.texts, host.page);
     layout->addWidget(page);
-    if (QWidget *lamp = page->findChild<QWidget *>(QLatin1StringView(spec.prefix) + QStringLiteral("InfLamp")))
+    if (QWidget *lamp = page->findChild<QWidget *>(QLatin1StringView(entry.prefix) + QStringLiteral("InfLamp")))
         host.frame.addInfLamp(lamp);
     return page;
 }

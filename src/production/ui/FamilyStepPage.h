@@ -28,7 +28,7 @@ namespace vc {
 class TranslatableTexts;
 struct FamilyPageHost;
 
-struct StepPageSpec
+struct StepPageLayout
 {
     enum class Kind {
         GoOn,        // an instruction and "OK ga verder"
@@ -49,13 +49,13 @@ struct StepPageSpec
     const char *goOnName = nullptr;
 };
 
-struct FamilyPageSpec
+struct FamilyPageLayout
 {
     int familyIndex;
     const char *prefix;       // "SO": the family's control names
     const char *handlerName;  // "SO" as in StartSOSequence; "PE" ...
     const char *toPanel;      // "TOSolen"
-    std::span<const StepPageSpec> steps;
+    std::span<const StepPageLayout> steps;
     bool typeReferenceOnStepOne; // PE: the `ToestelTYpe` panel and "Deze nog niet"
     bool roomSensorCaption;      // SO: "Ruimte Sensor : 5cm van zijkant" and two more room-sensor pictures
 };
@@ -64,9 +64,9 @@ class FamilyStepPage : public QWidget
 {
     Q_OBJECT
 public:
-    FamilyStepPage(const FamilyPageSpec &spec, TranslatableTexts *texts, QWidget *parent = nullptr);
+    FamilyStepPage(const FamilyPageLayout &entry, TranslatableTexts *texts, QWidget *parent = nullptr);
 
-    const FamilyPageSpec &spec() const { return m_spec; }
+    const FamilyPageLayout &entry() const { return m_layout; }
     QTabWidget *pageControl() const { return m_pages; }
 
     // Shows the sequence's state; product gives the mounting picture and the PE unit type reference.
@@ -98,13 +98,13 @@ private:
         QLabel *countdown = nullptr;
     };
 
-    void buildStep(int step, const StepPageSpec &s);
+    void buildStep(int step, const StepPageLayout &s);
     QPushButton *button(QWidget *page, const QString &name, const QString &caption, ProductionSequence::Press press);
     QLabel *panel(QWidget *page, const QString &name, const QString &text, bool translatable);
     QLabel *picture(QWidget *page, const QString &name, const QString &caption);
     void setFocusFor(int step);
 
-    FamilyPageSpec m_spec;
+    FamilyPageLayout m_layout;
     const FamilyProfile *m_profile;
     TranslatableTexts *m_texts;
     QTabWidget *m_pages;
@@ -123,15 +123,15 @@ private:
 };
 
 // The families' tables and the builders the frame's table names.
-const FamilyPageSpec &soPageSpec();
-const FamilyPageSpec &dvPageSpec();
-const FamilyPageSpec &miPageSpec();
-const FamilyPageSpec &pePageSpec();
+const FamilyPageLayout &soPageLayout();
+const FamilyPageLayout &dvPageLayout();
+const FamilyPageLayout &miPageLayout();
+const FamilyPageLayout &pePageLayout();
 void buildSoPage(FamilyPageHost &host);
 void buildDvPage(FamilyPageHost &host);
 void buildMiPage(FamilyPageHost &host);
 void buildPePage(FamilyPageHost &host);
-// Builds spec's page into the host's family page.
-FamilyStepPage *buildFamilyStepPage(FamilyPageHost &host, const FamilyPageSpec &spec);
+// Builds the page of the family's table into the host's family page.
+FamilyStepPage *buildFamilyStepPage(FamilyPageHost &host, const FamilyPageLayout &entry);
 
 } // namespace vc

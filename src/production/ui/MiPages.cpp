@@ -8,9 +8,9 @@ namespace vc {
 
 namespace {
 
-using K = StepPageSpec::Kind;
+using K = StepPageLayout::Kind;
 
-constexpr StepPageSpec kSteps[] = {
+constexpr StepPageLayout kSteps[] = {
     {K::GoOn, "Monteer de controller in de Solen en sluit de 3 polige kabel op de blok aan"},
     {K::KnobButton, "Zet de roterende keuze knop op STAND 0"},
     {K::GoOn, "Sluit eerst de voeding +24V aan en dan de PC aansluiting"},
@@ -26,15 +26,15 @@ constexpr StepPageSpec kSteps[] = {
 
 } // namespace
 
-const FamilyPageSpec &miPageSpec()
+const FamilyPageLayout &miPageLayout()
 {
-    static const FamilyPageSpec spec{FamilyMI, "MI", "MI", "TOMirat", kSteps, false, false};
-    return spec;
+    static const FamilyPageLayout entry{FamilyMI, "MI", "MI", "TOMirat", kSteps, false, false};
+    return entry;
 }
 
 void buildMiPage(FamilyPageHost &host)
 {
-    buildFamilyStepPage(host, miPageSpec());
+    buildFamilyStepPage(host, miPageLayout());
 }
 
 } // namespace vc

@@ -9,9 +9,9 @@ namespace vc {
 
 namespace {
 
-using K = StepPageSpec::Kind;
+using K = StepPageLayout::Kind;
 
-constexpr StepPageSpec kSteps[] = {
+constexpr StepPageLayout kSteps[] = {
     {K::GoOn, "Monteer de voeding en sluit de ventilatorkabel en ventilatoren aan, (water sensor nog niet)"},
     {K::KnobButton, "Zet de roterende keuze knop op STAND 0"},
     {K::GoOn, "Sluit eerst de voeding 240Vac aan en dan de PC aansluiting"},
@@ -28,15 +28,15 @@ constexpr StepPageSpec kSteps[] = {
 
 } // namespace
 
-const FamilyPageSpec &pePageSpec()
+const FamilyPageLayout &pePageLayout()
 {
-    static const FamilyPageSpec spec{FamilyPE, "PE", "PE", "TOPelmo", kSteps, true, false};
-    return spec;
+    static const FamilyPageLayout entry{FamilyPE, "PE", "PE", "TOPelmo", kSteps, true, false};
+    return entry;
 }
 
 void buildPePage(FamilyPageHost &host)
 {
-    buildFamilyStepPage(host, pePageSpec());
+    buildFamilyStepPage(host, pePageLayout());
 }
 
 } // namespace vc

@@ -9,9 +9,9 @@ namespace vc {
 
 namespace {
 
-using K = StepPageSpec::Kind;
+using K = StepPageLayout::Kind;
 
-constexpr StepPageSpec kSteps[] = {
+constexpr StepPageLayout kSteps[] = {
     {K::GoOn, "Monteer de controller in de Solen en sluit de 3 polige kabel op de blok aan"},
     {K::KnobButton, "Zet de roterende keuze knop op STAND 0"},
     {K::GoOn, "Sluit eerst de voeding +24V aan en dan de PC aansluiting"},
@@ -27,15 +27,15 @@ constexpr StepPageSpec kSteps[] = {
 
 } // namespace
 
-const FamilyPageSpec &soPageSpec()
+const FamilyPageLayout &soPageLayout()
 {
-    static const FamilyPageSpec spec{FamilySO, "SO", "SO", "TOSolen", kSteps, false, true};
-    return spec;
+    static const FamilyPageLayout entry{FamilySO, "SO", "SO", "TOSolen", kSteps, false, true};
+    return entry;
 }
 
 void buildSoPage(FamilyPageHost &host)
 {
-    buildFamilyStepPage(host, soPageSpec());
+    buildFamilyStepPage(host, soPageLayout());
 }
 
 } // namespace vc
