@@ -1,0 +1,772 @@
+#include "stations/core/BoardStationRun.h"
+
+#include "common/IniFile.h"
+#include "common/NumberFormat.h"
+#include "link/LinkSession.h"
+#include "production/core/SerialNumberSource.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <limits>
+
+namespace vc {
+
+namespace {
+
+const QColor kYellow{255, 255, 0};
+const QColor kLime{0, 255, 0};
+const QColor kRed{255, 0, 0};
+const QColor kWhite{255, 255, 255};
+constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 2;
+// The comparison's first try of the listing request: the unit is given this long to start listing.
+constexpr int kListingAddress = 5;
+
+QString digits(int value, int width)
+{
+    const QString body = QString::number(qAbs(qint64(value))).rightJustified(width, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + body : body;
+}
+
+QString oneDecimal(double value)
+{
+    return fmt::formatFloat(QStringLiteral("0.0"), value);
+}
+
+} // namespace
+
+BoardStationRun::BoardStationRun(const BoardStationProfile &profile, Context context, QObject *parent)
+    : QObject(parent), m_profile(profile), m_context(std::move(context))
+{
+    if (m_context.passPrompt.buttons.isEmpty()) {
+        m_context.passPrompt.caption = QStringLiteral("PASS");
+        m_context.passPrompt.buttons = QStringList{QStringLiteral("PASS")};
+        m_context.passPrompt.presenter = QStringLiteral("TPASS");
+    }
+    if (m_context.failPrompt.buttons.isEmpty()) {
+        m_context.failPrompt.caption = QStringLiteral("PASS/FAIL");
+        m_context.failPrompt.buttons = QStringList{QStringLiteral("FAIL")};
+        m_context.failPrompt.presenter = QStringLiteral("TFAILFORM");
+    }
+    m_display.stepPanels = QList<QColor>(m_profile.pageCount());
+    m_display.productCode = m_profile.productCode;
+    m_display.title = m_profile.windowTitle(0);
+    for (QString &s : m_display.stampPanel)
+        s = QStringLiteral("00");
+
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &Timer::timeout, this, &BoardStationRun::tick);
+    m_wakeUp.setInterval(kWakeUpMs);
+    connect(&m_wakeUp, &Timer::timeout, this, &BoardStationRun::sendWakeUp);
+
+    FrameDecoder &decoder = m_context.link.decoder();
+    connect(&decoder, &FrameDecoder::selfTestProgress, this, &BoardStationRun::onSelfTest);
+    connect(&decoder, &FrameDecoder::serviceModeExitReported, this, &BoardStationRun::onServiceModeLeft);
+    m_testStartMs = Clock::instance().nowMs();
+}
+
+BoardStationRun::~BoardStationRun()
+{
+    // Whatever still waits resumes when the scope goes (last member) and must find nothing of this object.
+    *m_alive = false;
+}
+
+void BoardStationRun::open()
+{
+    readIniSettings();
+    m_display.page = 0;
+    m_handoff.testStep = 0;
+    if (!m_tick.isActive())
+        m_tick.start();
+    notify();
+}
+
+QString BoardStationRun::deviceTypeFile() const
+{
+    return QDir(m_context.iniFolder).filePath(QStringLiteral("Toestellen.ini"));
+}
+
+void BoardStationRun::readIniSettings()
+{
+    const IniFile ini(deviceTypeFile());
+    m_handoff.expectedVersion = ini.readFloat(m_profile.section, QStringLiteral("SWVERSION"), -1.0);
+    m_lineNumber = ini.readInteger(QStringLiteral("PRODLINE"), QStringLiteral("LINENR"), 0);
+    m_display.title = m_profile.windowTitle(m_lineNumber);
+    notify();
+}
+
+QStringList BoardStationRun::memo(Memo memo) const
+{
+    return m_memos[int(memo)];
+}
+
+void BoardStationRun::notify()
+{
+    m_display.startEnabled = m_handoff.startEnabled;
+    Q_EMIT changed();
+}
+
+void BoardStationRun::setPanel(int page, const QColor &colour)
+{
+    if (page >= 0 && page < m_display.stepPanels.size())
+        m_display.stepPanels[page] = colour;
+}
+
+void BoardStationRun::clearMemo(Memo memo)
+{
+    m_memos[int(memo)].clear();
+    Q_EMIT memoCleared(memo);
+}
+
+void BoardStationRun::addLine(Memo memo, const QString &line, bool atTop)
+{
+    if (atTop)
+        m_memos[int(memo)].prepend(line);
+    else
+        m_memos[int(memo)].append(line);
+    Q_EMIT memoLine(memo, line, atTop);
+}
+
+// --- Start, STOP, the result ----------------------------------------------------------------------------
+
+void BoardStationRun::start()
+{
+    if (!m_handoff.startEnabled || m_running)
+        return;
+    run();
+}
+
+void BoardStationRun::stop()
+{
+    // Queued: the waits end from the event loop, never inside the click.
+    m_scope.stop();
+    m_display.sidePanel = kRed;
+    showResult(false);
+    m_handoff.testRunning = 0;
+    m_handoff.testStep = kFailed;
+    m_handoff.stepDone = 1;
+    m_handoff.reportedVersion = 0;
+    m_handoff.startEnabled = true;
+    m_handoff.testStopped = true;
+    m_wakeUp.stop();
+    m_changed.notify();
+    notify();
+}
+
+void BoardStationRun::finish(bool passed)
+{
+    m_running = false;
+    m_wakeUp.stop();
+    m_handoff.startEnabled = true;
+    m_handoff.testRunning = 0;
+    m_display.page = 0;
+    if (passed) {
+        m_handoff.testStep = kPassed;
+        m_display.sidePanel = kLime;
+        showResult(true);
+    } else {
+        // As STOP does, once: a run STOP ended has shown its FAIL window already.
+        m_display.sidePanel = kRed;
+        if (!m_failShown)
+            showResult(false);
+        m_handoff.testStep = kFailed;
+        m_handoff.stepDone = 1;
+        m_handoff.reportedVersion = 0;
+        m_handoff.testStopped = true;
+    }
+    notify();
+    Q_EMIT finished(m_handoff.testStep);
+}
+
+void BoardStationRun::showResult(bool passed)
+{
+    if (!passed)
+        m_failShown = true;
+    bool &open = passed ? m_passOpen : m_failOpen;
+    // One window of each at a time: it stays up until the operator closes it.
+    if (open)
+        return;
+    open = true;
+    askResult(passed);
+}
+
+QCoro::Task<void> BoardStationRun::askResult(bool passed)
+{
+    const auto alive = m_alive;
+    // Not under the run's scope: the result window stays up after the run and after STOP.
+    co_await m_context.prompts.ask(passed ? m_context.passPrompt : m_context.failPrompt);
+    if (!*alive)
+        co_return;
+    (passed ? m_passOpen : m_failOpen) = false;
+}
+
+// --- The unit's reports ---------------------------------------------------------------------------------
+
+void BoardStationRun::onSelfTest(int step, bool versionReported, double version)
+{
+    if (!m_running || m_handoff.testRunning != 1 || m_handoff.testStep == kFailed)
+        return;
+    if (m_handoff.testStep >= kFirstOwnStep) {
+        // The station's own steps count from here; a late report only still tells a wrong firmware.
+        if (versionReported && version != m_handoff.expectedVersion) {
+            m_handoff.reportedVersion = version;
+            unitEnded();
+        }
+        return;
+    }
+    const bool expected = m_handoff.selfTestReported(std::min(step, kFirstOwnStep), versionReported, version);
+    if (expected && m_context.label)
+        m_context.label->setFirmwareVersion(oneDecimal(m_handoff.reportedVersion));
+    if (m_handoff.testStep == kFailed)
+        unitEnded();
+    m_changed.notify();
+    notify();
+}
+
+void BoardStationRun::onServiceModeLeft()
+{
+    m_handoff.serviceModeLeft();
+    if (m_running)
+        unitEnded();
+    m_changed.notify();
+    notify();
+}
+
+void BoardStationRun::unitEnded()
+{
+    m_handoff.testStep = kFailed;
+    m_handoff.testStopped = true;
+    // Ends whatever step waits; the run then fails.
+    m_scope.stop();
+}
+
+void BoardStationRun::sendWakeUp()
+{
+    if (m_running && m_handoff.waitingForUnit())
+        m_context.link.serial().SendFrame(kWakeUpFrame);
+}
+
+// --- The step display -----------------------------------------------------------------------------------
+
+void BoardStationRun::tick()
+{
+    m_display.title = m_profile.windowTitle(m_lineNumber);
+    const qint64 now = Clock::instance().nowMs();
+    if (m_handoff.testRunning == 0) {
+        m_testStartMs = now;
+        m_display.testTime = QStringLiteral("0.0");
+    } else {
+        m_display.testTime = oneDecimal(double(now - m_testStartMs) * 0.001);
+        const int step = m_handoff.testStep;
+        m_display.page = step >= 0 && step < m_profile.pageCount() ? step : -1;
+        if (step == 0) {
+            setPanel(0, kYellow);
+        } else if (step >= 1 && step <= 6) {
+            setPanel(step - 1, kLime);
+            setPanel(step, kYellow);
+        } else if (step == kFirstOwnStep) {
+            setPanel(6, kLime);
+        } else if (step == kFirstOwnStep + 1 && m_profile.hasDipSwitchStep) {
+            setPanel(kFirstOwnStep, kLime);
+        }
+    }
+    m_display.firmwareVersion = oneDecimal(m_handoff.reportedVersion);
+    notify();
+}
+
+// --- The run --------------------------------------------------------------------------------------------
+
+QCoro::Task<void> BoardStationRun::run()
+{
+    const auto alive = m_alive;
+    const StopToken stop = m_scope.token();
+    m_running = true;
+    m_failShown = false;
+    m_handoff.startEnabled = false;
+    notify();
+
+    LinkSession &link = m_context.link;
+    link.serial().SendFrame(kResetFrame);
+    const bool slept = co_await sleepFor(200, stop);
+    if (!*alive)
+        co_return;
+    if (!slept) {
+        finish(false);
+        co_return;
+    }
+
+    link.setCommunicationSwitch(true);
+    link.state().pollCycle = 0;
+    if (m_context.pollFast)
+        m_context.pollFast();
+    m_handoff.testStep = 0;
+    m_testResult = 0;
+    m_handoff.testRunning = 1;
+    m_handoff.stepDone = 0;
+    m_handoff.reportedVersion = 0;
+    m_handoff.testStopped = false;
+    m_display.writeStartEnabled = true;
+    m_display.compareStartEnabled = true;
+    m_display.sidePanel = kYellow;
+    setPanel(0, kYellow);
+    for (int page = 1; page <= 6; ++page)
+        setPanel(page, kWhite);
+    m_testStartMs = Clock::instance().nowMs();
+    m_wakeUp.start();
+    notify();
+
+    // The unit's self-test moves the run up to the station's own steps.
+    const StationHandoff *h = &m_handoff;
+    co_await waitUntil([h] { return h->testStep >= kFirstOwnStep || h->testStopped; }, kNoLimit, &m_changed, stop);
+    if (!*alive)
+        co_return;
+    m_wakeUp.stop();
+    if (stop.stopRequested() || m_handoff.testStep != kFirstOwnStep || m_handoff.testStopped) {
+        finish(false);
+        co_return;
+    }
+
+    if (m_profile.hasDipSwitchStep) {
+        const bool ok = co_await dipSwitchCheck(stop);
+        if (!*alive)
+            co_return;
+        if (!ok) {
+            finish(false);
+            co_return;
+        }
+    }
+
+    const bool written = co_await writeEeprom(stop);
+    if (!*alive)
+        co_return;
+    if (!written) {
+        finish(false);
+        co_return;
+    }
+
+    // A try without a complete listing neither passes nor fails: the step is tried again.
+    std::optional<bool> compared;
+    while (!compared && !stop.stopRequested()) {
+        compared = co_await readCompare(stop);
+        if (!*alive)
+            co_return;
+    }
+    if (!compared.value_or(false)) {
+        finish(false);
+        co_return;
+    }
+
+    const bool recorded = co_await writeRecord(stop);
+    if (!*alive)
+        co_return;
+    if (!recorded) {
+        finish(false);
+        co_return;
+    }
+
+    for (const bool print : {false, true}) {
+        const bool labelled = co_await labelStep(print, stop);
+        if (!*alive)
+            co_return;
+        if (!labelled) {
+            finish(false);
+            co_return;
+        }
+    }
+    finish(true);
+}
+
+// --- DIP switch -----------------------------------------------------------------------------------------
+
+QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken stop)
+{
+    const auto alive = m_alive;
+    LinkSession &link = m_context.link;
+    DeviceState &state = link.state();
+    state.uidModeSwitch = -1;
+    const qint64 started = Clock::instance().nowMs();
+    // The identity answer is no acknowledgement, so each request lasts its full time-out; the switch is
+    // looked at between requests.
+    while (Clock::instance().nowMs() - started < kWaitLimitMs && state.uidModeSwitch != 0 && !stop.stopRequested()) {
+        const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(kIdentityFrame, 100, stop);
+        Q_UNUSED(answered);
+        if (!*alive)
+            co_return WaitEnd::Stopped;
+        const bool slept = co_await sleepFor(1, stop);
+        if (!*alive || !slept)
+            co_return WaitEnd::Stopped;
+    }
+    if (stop.stopRequested())
+        co_return WaitEnd::Stopped;
+    co_return state.uidModeSwitch == 0 ? WaitEnd::SawZero : WaitEnd::TimedOut;
+}
+
+QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
+{
+    const auto alive = m_alive;
+    const int page = m_profile.writeStep - 1;
+    m_display.dipOkVisible = false;
+    m_display.dipButtonEnabled = false;
+    setPanel(page, kYellow);
+    notify();
+
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            m_display.dipOkVisible = true;
+            notify();
+            const bool slept = co_await sleepFor(100, stop);
+            if (!*alive)
+                co_return false;
+            Q_UNUSED(slept);
+        }
+        const WaitEnd end = co_await dipSwitchWait(stop);
+        if (!*alive)
+            co_return false;
+        if (end != WaitEnd::SawZero) {
+            // A switch never seen at 0 within the limit is a failed step, not a pass.
+            if (end == WaitEnd::TimedOut)
+                addLine(Memo::LogData, QStringLiteral("TEST FAIL"));
+            setPanel(page, kRed);
+            m_handoff.testStep = kFailed;
+            m_display.dipButtonEnabled = true;
+            notify();
+            co_return false;
+        }
+    }
+    setPanel(page, kLime);
+    addLine(Memo::LogData, QStringLiteral("TEST OK"));
+    ++m_handoff.testStep;
+    m_display.dipButtonEnabled = true;
+    notify();
+    co_return true;
+}
+
+// --- EEPROM write ---------------------------------------------------------------------------------------
+
+QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
+{
+    const auto alive = m_alive;
+    LinkSession &link = m_context.link;
+    const int page = m_profile.writeStep;
+    setPanel(page, kYellow);
+    m_display.writeStartEnabled = false;
+
+    const SerialNumber issued = m_context.issueSerial ? m_context.issueSerial(m_lineNumber)
+                                                      : SerialNumberSource::shared().issueStation(m_lineNumber);
+    m_stamp = ProductionStamp{m_lineNumber, issued.time};
+    {
+        const IniFile deviceTypes(deviceTypeFile());
+        m_plan = writePlan(m_profile, deviceTypes, *m_stamp);
+    }
+    const std::array<int, 8> fields = m_stamp->fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        m_display.stampPanel[i] = digits(fields[i], 2);
+    clearMemo(Memo::LogData);
+    notify();
+
+    bool ended = false;
+    for (const int a : m_plan.writtenAddresses()) {
+        const int v = m_plan.value[size_t(a)];
+        const QString frame = writeFrame(a, v);
+        const QString line = digits(a, 3) + QLatin1Char(' ') + digits(v, 3) + QLatin1Char(' ') + frame;
+        m_display.writingAddress = digits(a, 3);
+        m_display.writingColour = kYellow;
+        notify();
+        link.state().writeAckPending = 1;
+        const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(frame, 100, stop);
+        if (!*alive)
+            co_return false;
+        if (!stop.stopRequested()) {
+            if (answered) {
+                addLine(Memo::LogData, QStringLiteral("PASS : ") + line);
+                m_display.writingColour = kLime;
+            } else {
+                addLine(Memo::LogData, QStringLiteral("FAIL : ") + line);
+                m_display.writingColour = kRed;
+                m_handoff.testStep = kFailed;
+                m_handoff.testStopped = true;
+            }
+            notify();
+            const bool slept = co_await sleepFor(100, stop);
+            if (!*alive)
+                co_return false;
+            Q_UNUSED(slept);
+        }
+        if (stop.stopRequested() || m_handoff.testStopped) {
+            addLine(Memo::LogData, QStringLiteral("TEST STOPPED"));
+            ended = true;
+            break;
+        }
+    }
+
+    if (!ended) {
+        setPanel(page, kLime);
+        addLine(Memo::LogData, QStringLiteral("TEST OK"));
+        notify();
+        const bool slept = co_await sleepFor(3000, stop);
+        if (!*alive)
+            co_return false;
+        if (slept) {
+            ++m_handoff.testStep;
+            m_display.writeStartEnabled = true;
+            notify();
+            co_return true;
+        }
+    }
+    setPanel(page, kRed);
+    m_handoff.testStep = kFailed;
+    m_display.writeStartEnabled = true;
+    notify();
+    co_return false;
+}
+
+// --- Read back and compare ------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
+{
+    const auto alive = m_alive;
+    LinkSession &link = m_context.link;
+    DeviceState &state = link.state();
+    const int page = m_profile.compareStep();
+
+    link.serial().SendFrame(kResetFrame);
+    setPanel(page, kYellow);
+    m_display.compareStartEnabled = false;
+    state.eepromAnswerSeen = false;
+    clearMemo(Memo::Memo1);
+    state.currentAddress = kListingAddress;
+    {
+        const IniFile defaults(QDir(m_context.iniFolder).filePath(m_profile.defaultFile));
+        completeFromDefaults(m_plan, m_profile, defaults);
+    }
+    // Only what this listing brings counts: a value left over from an earlier board (or an earlier try)
+    // must never make a board pass. Whichever address the board answers from, its image starts unread.
+    for (UnitRecord &unit : state.units)
+        unit.clearEepromRead();
+    m_compareState = 999;
+    state.eepromDumpDone = 0;
+    notify();
+
+    const qint64 deadline = Clock::instance().nowMs() + kWaitLimitMs;
+    const DeviceState *s = &state;
+    while (Clock::instance().nowMs() < deadline && m_compareState == 999 && !stop.stopRequested()) {
+        if (!state.eepromAnswerSeen) {
+            link.setCommunicationSwitch(false);
+            state.eepromDumpActive = 1;
+            const bool answered = co_await link.WriteAndCheckTimeout(kListingFrame, stop);
+            if (!*alive)
+                co_return false;
+            Q_UNUSED(answered);
+        }
+        if (state.eepromAnswerSeen && !stop.stopRequested()) {
+            const bool done = co_await waitUntil([s] { return s->eepromDumpDone == 1; }, deadline,
+                                                 link.decoder().notifier(), stop);
+            if (!*alive)
+                co_return false;
+            Q_UNUSED(done);
+        }
+        if (stop.stopRequested())
+            break;
+        if (state.eepromDumpDone != 1)
+            continue;
+
+        // No unit record (an address outside the table) means no values: nothing read counts as 255.
+        const UnitRecord *unit = state.currentUnit();
+        std::array<float, 1000> image;
+        for (int i = 0; i < 1000; ++i)
+            image[size_t(i)] = unit && unit->eepromRead[size_t(i)] ? unit->eeprom[size_t(i)] : 255.0f;
+        m_comparedImage = image;
+        const EepromComparison c = compareEeprom(m_plan, image.data());
+        for (auto it = c.mismatchLines.crbegin(); it != c.mismatchLines.crend(); ++it)
+            addLine(Memo::Memo1, *it, true);
+        if (c.passed()) {
+            setPanel(page, kLime);
+            m_compareState = 1;
+            addLine(Memo::Memo1, QStringLiteral("TEST OK"), true);
+            m_testResult = 1;
+            ++m_handoff.testStep;
+        } else {
+            setPanel(page, kRed);
+            m_compareState = 0;
+            addLine(Memo::Memo1, QStringLiteral("TEST FAIL"), true);
+            m_handoff.testStep = kFailed;
+        }
+    }
+    m_display.compareStartEnabled = true;
+    if (stop.stopRequested()) {
+        m_handoff.testStep = kFailed;
+        notify();
+        co_return false;
+    }
+    notify();
+    if (m_compareState == 999)
+        co_return std::nullopt;
+    co_return m_compareState == 1;
+}
+
+// --- Record ---------------------------------------------------------------------------------------------
+
+QString BoardStationRun::serialFromPanel() const
+{
+    if (!m_stamp)
+        return QStringLiteral("0000000000000000");
+    QString serial;
+    for (const QString &s : m_display.stampPanel)
+        serial += s;
+    return serial;
+}
+
+QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
+{
+    const auto alive = m_alive;
+    const int page = m_profile.recordStep();
+    m_display.recordButtonEnabled = false;
+    setPanel(page, kYellow);
+
+    const QString serial = serialFromPanel();
+    m_display.productSerial = serial;
+    if (BoardStationLabel *label = m_context.label) {
+        label->setSerialNumber(serial);
+        if (m_profile.labelTakesBoosterFields)
+            label->setBoosterFields(m_profile.productCode, QStringLiteral("30W"), QStringLiteral("12Vdc"));
+    }
+
+    StationRecord record;
+    record.lineNumber = m_lineNumber;
+    record.productCode = m_profile.productCode;
+    record.serialNumber = serial;
+    record.reportedVersion = m_handoff.reportedVersion;
+    record.testTime = m_display.testTime;
+    record.testResult = m_testResult;
+    const UnitRecord *unit = m_context.link.state().currentUnit();
+    record.image = m_comparedImage ? m_comparedImage->data() : unit ? unit->eeprom.data() : nullptr;
+    clearMemo(Memo::Record);
+    for (const QString &line : record.lines())
+        addLine(Memo::Record, line);
+
+    QString error;
+    if (writeStationRecord(record, m_context.recordFolder, &error)) {
+        m_recordPath = QDir(m_context.recordFolder).filePath(record.fileName());
+        setPanel(page, kLime);
+        m_display.recordMemoColour = kLime;
+        ++m_handoff.testStep;
+        m_display.recordButtonEnabled = true;
+        notify();
+        co_return true;
+    }
+
+    notify();
+    const PromptOutcome seen = co_await m_context.prompts.ask(
+        Prompt::message(QStringLiteral("CANT WRITE FILE TO PC !!!"), QStringLiteral("ERROR")), stop);
+    if (!*alive)
+        co_return false;
+    Q_UNUSED(seen);
+    m_display.recordMemoColour = kRed;
+    setPanel(page, kRed);
+    m_handoff.testStep = kFailed;
+    m_handoff.testStopped = true;
+    m_display.recordButtonEnabled = true;
+    notify();
+    co_return false;
+}
+
+// --- Label ----------------------------------------------------------------------------------------------
+
+QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
+{
+    const auto alive = m_alive;
+    const int labelPage = m_profile.labelStep();
+    BoardStationLabel *label = m_context.label;
+    if (m_profile.pauseStopsStepTimer) {
+        // The label page stays on screen for the pause: the step display would move the page on.
+        m_tick.stop();
+        m_display.page = labelPage;
+        notify();
+        const bool slept = co_await sleepFor(m_profile.labelPauseMs, stop);
+        if (!*alive)
+            co_return false;
+        m_tick.start();
+        if (!slept)
+            co_return false;
+        if (label)
+            print ? label->printLabel() : label->makeLabel();
+        ++m_handoff.testStep;
+        notify();
+        co_return true;
+    }
+
+    m_display.page = labelPage;
+    if (print) {
+        ++m_handoff.testStep;
+        if (label)
+            label->printLabel();
+    } else {
+        if (label)
+            label->makeLabel();
+        ++m_handoff.testStep;
+    }
+    notify();
+    const bool slept = co_await sleepFor(m_profile.labelPauseMs, stop);
+    if (!*alive)
+        co_return false;
+    co_return slept;
+}
+
+// --- The page buttons outside a run ---------------------------------------------------------------------
+
+void BoardStationRun::dipSwitchButton()
+{
+    if (m_profile.hasDipSwitchStep && !m_running && m_display.dipButtonEnabled)
+        manual(0);
+}
+
+void BoardStationRun::writeButton()
+{
+    if (!m_running && m_display.writeStartEnabled)
+        manual(1);
+}
+
+void BoardStationRun::compareButton()
+{
+    if (!m_running && m_display.compareStartEnabled)
+        manual(2);
+}
+
+void BoardStationRun::recordButton()
+{
+    if (!m_running && m_display.recordButtonEnabled)
+        manual(3);
+}
+
+QCoro::Task<void> BoardStationRun::manual(int which)
+{
+    const auto alive = m_alive;
+    const StopToken stop = m_scope.token();
+    m_handoff.testStopped = false;
+    switch (which) {
+    case 0: {
+        const bool ok = co_await dipSwitchCheck(stop);
+        Q_UNUSED(ok);
+        break;
+    }
+    case 1: {
+        const bool ok = co_await writeEeprom(stop);
+        Q_UNUSED(ok);
+        break;
+    }
+    case 2: {
+        const std::optional<bool> ok = co_await readCompare(stop);
+        Q_UNUSED(ok);
+        break;
+    }
+    default: {
+        const bool ok = co_await writeRecord(stop);
+        Q_UNUSED(ok);
+        break;
+    }
+    }
+    if (!*alive)
+        co_return;
+}
+
+} // namespace vc
