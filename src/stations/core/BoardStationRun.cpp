@@ -8,7 +8,6 @@
 #include <QDir>
 
 #include <algorithm>
-#include <limits>
 
 namespace vc {
 
@@ -18,8 +17,7 @@ const QColor kYellow{255, 255, 0};
 const QColor kLime{0, 255, 0};
 const QColor kRed{255, 0, 0};
 const QColor kWhite{255, 255, 255};
-constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 2;
-// The comparison's first try of the listing request: the unit is given this long to start listing.
+// The address the comparison makes current before its listing; the board's answers then move it to its own.
 constexpr int kListingAddress = 5;
 
 QString digits(int value, int width)
@@ -316,10 +314,14 @@ QCoro::Task<void> BoardStationRun::run()
     notify();
 
     // The unit's self-test moves the run up to the station's own steps.
-    const StationHandoff *h = &m_handoff;
-    co_await waitUntil([h] { return h->testStep >= kFirstOwnStep || h->testStopped; }, kNoLimit, &m_changed, stop);
-    if (!*alive)
-        co_return;
+    // No time limit: the operator follows the unit's steps for as long as they take, and STOP ends it.
+    while (m_handoff.testStep < kFirstOwnStep && !m_handoff.testStopped) {
+        const bool stopped = co_await WakeUp(-1, &m_changed, stop);
+        if (!*alive)
+            co_return;
+        if (stopped)
+            break;
+    }
     m_wakeUp.stop();
     if (stop.stopRequested() || m_handoff.testStep != kFirstOwnStep || m_handoff.testStopped) {
         finish(false);
