@@ -178,6 +178,11 @@ void TestBoardStationRun::passes()
         writeFile(kData + "/" + reference, written);
     QVERIFY(!expected.isEmpty());
     QCOMPARE(written, expected);
+
+    // The board taken off the jig afterwards leaves the run passed.
+    QCOMPARE(b.line->command("say IISMEXIT"), QStringLiteral("OK"));
+    b.runTo([] { return false; }, 1000);
+    QCOMPARE(b.run->testStep(), BoardStationRun::kPassed);
 }
 
 void TestBoardStationRun::fails_data()

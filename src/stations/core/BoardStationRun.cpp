@@ -223,9 +223,11 @@ void BoardStationRun::onSelfTest(int step, bool versionReported, double version)
 
 void BoardStationRun::onServiceModeLeft()
 {
+    // A board unplugged after its run leaves that run's result as it was.
+    if (!m_running)
+        return;
     m_handoff.serviceModeLeft();
-    if (m_running)
-        unitEnded();
+    unitEnded();
     m_changed.notify();
     notify();
 }
