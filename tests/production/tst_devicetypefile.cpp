@@ -317,7 +317,10 @@ void TestDeviceTypeFile::toNumberFile_data()
     QTest::newRow("Windows folder") << "TO123456" << "c:\\" << "c:\\TO123456.ini";
     QTest::newRow("folder without separator") << "TO1" << "000_TONUMMERS" << "000_TONUMMERS/TO1.ini";
     QTest::newRow("no TO number") << "" << "/srv/tonummers/" << "";
+    QTest::newRow("dash and underscore") << "TO-12_3" << "/srv/tonummers/" << "/srv/tonummers/TO-12_3.ini";
     QTest::newRow("typed path") << "../../etc/x" << "/srv/tonummers/" << "";
+    QTest::newRow("Windows path") << "..\\TO1" << "c:\\" << "";
+    QTest::newRow("drive") << "c:TO1" << "/srv/tonummers/" << "";
     QTest::newRow("blank") << "TO 12" << "/srv/tonummers/" << "";
 }
 

@@ -62,6 +62,8 @@ private slots:
     void unsafeToNumberIsNeverAPath();
     void pelmoUnitChoice_data();
     void pelmoUnitChoice();
+    void pelmoReferencesFromTheirFile_data();
+    void pelmoReferencesFromTheirFile();
     void modePresets_data();
     void modePresets();
 
@@ -324,7 +326,7 @@ void TestOrderIntake::unsafeToNumberIsNeverAPath()
     QFETCH(QString, to);
     QFETCH(bool, safe);
     QCOMPARE(isSafeToNumber(to), safe);
-    QCOMPARE(toNumberFileFor(to, "dir/").isEmpty(), !safe);
+    QCOMPARE(toNumberFilePath(to, "dir/").isEmpty(), !safe);
 
     // Typed by hand and used by an intake: no file of that name is looked at, the product takes none.
     QTemporaryDir outside;
@@ -384,6 +386,58 @@ void TestOrderIntake::pelmoUnitChoice()
         QCOMPARE(p.peControlTypeCode, QStringLiteral("02"));
         QCOMPARE(p.label.power, QStringLiteral("30W"));
     }
+}
+
+void TestOrderIntake::pelmoReferencesFromTheirFile_data()
+{
+    QTest::addColumn<QString>("file"); // relative to the samples' ini folder, or written by the test
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("width"); // empty: refused
+    QTest::addColumn<QString>("fan");
+    QTest::newRow("shipped: 8 fans of 12 cm") << "PELMOUNITS.ini" << "8 ventilatoren 12cm" << "120" << "12";
+    QTest::newRow("shipped: 12 fans of 8 cm") << "PELMOUNITS.ini" << "12 ventilatoren 8cm" << "160" << "08";
+    QTest::newRow("shipped: 4 fans of 8 cm") << "PELMOUNITS.ini" << "4 ventilatoren 8cm" << "080" << "08";
+    QTest::newRow("entry the file lacks") << "written" << "4 ventilatoren 12cm" << "" << "";
+    QTest::newRow("entry the file has") << "written" << "12 ventilatoren 12cm" << "099" << "07";
+    QTest::newRow("no file") << "missing" << "8 ventilatoren 8cm" << "" << "";
+}
+
+void TestOrderIntake::pelmoReferencesFromTheirFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, entry);
+    QFETCH(QString, width);
+    QFETCH(QString, fan);
+    QString path = m_dir->filePath(OrderIntake::kPelmoUnitsFile);
+    if (file == u"written") {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[PELMOUNITS]\r\n12 ventilatoren 12cm = HVEPxxxxx09907xxxxx02 \r\n[OTHER]\r\n"
+                "4 ventilatoren 12cm=HVEPxxxxx08012xxxxx02\r\n");
+    } else if (file != u"missing") {
+        path = QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + file;
+    }
+    const QStringList references = OrderIntake::readPelmoReferences(path);
+    QCOMPARE(references.size(), OrderIntake::pelmoChoiceEntries().size());
+
+    OrderIntake intake(m_tables, nullptr);
+    intake.setPelmoReferences(references);
+    intake.setAutoMode(false);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    m_answer = entry;
+    intake.setConfigCode("MXC.PE41");
+    release(intake);
+    QCOMPARE(m_asked.value(0), OrderIntake::kChoicePe);
+    QCOMPARE(intake.view().codeErrorVisible, width.isEmpty());
+    if (width.isEmpty()) {
+        QVERIFY(started.isEmpty());
+        return;
+    }
+    QTRY_COMPARE(started.size(), 1);
+    const ProductState p = started.first().at(0).value<ProductState>();
+    QCOMPARE(p.peWidthCode, width);
+    QCOMPARE(p.peFanTypeCode, fan);
+    QCOMPARE(p.peControlTypeCode, QStringLiteral("02"));
 }
 
 void TestOrderIntake::modePresets_data()

@@ -230,12 +230,18 @@ EepromDefaults readEepromDefaults(const QString &path, const QString &section)
     return out;
 }
 
+bool isSafeToNumber(const QString &toNumber)
+{
+    return !toNumber.isEmpty() && std::all_of(toNumber.begin(), toNumber.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'-'
+               || u == u'_';
+    });
+}
+
 QString toNumberFilePath(const QString &toNumber, const QString &folder)
 {
-    const bool plain = !toNumber.isEmpty() && std::all_of(toNumber.begin(), toNumber.end(), [](QChar c) {
-        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    });
-    if (!plain)
+    if (!isSafeToNumber(toNumber))
         return {};
     // The setting is meant to end in a separator; one that does not still names the folder.
     const bool separated = folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\');

@@ -144,9 +144,12 @@ QString eepromDefaultsFileName(const FamilyInfo &family); // "EEPROM_" + family 
 QString eepromDefaultsSection(const FamilyInfo &family);  // "EEPROM" + family code
 EepromDefaults readEepromDefaults(const QString &path, const QString &section);
 
+// A TO number comes from a scanner, a hand or the database and names a file: only letters, digits, "-" and
+// "_" are taken, so it can never reach outside its folder ("../", separators, drive letters).
+bool isSafeToNumber(const QString &toNumber);
 // The TO-number file of an order: folder + TO number + ".ini", the folder being the network TO folder
 // (sServerTONrDir) when the database is in use, else "000_TONUMMERS" under the start folder. Empty for an
-// empty TO number or one that is not plain letters and digits (it is typed by hand and names a file).
+// empty or unsafe TO number.
 QString toNumberFilePath(const QString &toNumber, const QString &folder);
 // The file a product's EEPROM plan, SWVERSION and LABEL come from: its TO-number file when there is one,
 // else the device-type file.

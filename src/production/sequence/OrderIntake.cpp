@@ -1,5 +1,6 @@
 #include "production/sequence/OrderIntake.h"
 
+#include "common/IniFile.h"
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/db/OrderQuery.h"
@@ -108,28 +109,6 @@ const IntakeFamilyRow *intakeRow(int familyIndex)
     return nullptr;
 }
 
-bool isSafeToNumber(const QString &toNumber)
-{
-    if (toNumber.isEmpty())
-        return false;
-    for (QChar c : toNumber) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'-'
-                        || u == u'_';
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-QString toNumberFileFor(const QString &toNumber, const QString &folder)
-{
-    if (!isSafeToNumber(toNumber))
-        return {};
-    const bool separated = folder.isEmpty() || folder.endsWith(u'/') || folder.endsWith(u'\\');
-    return folder + (separated ? QString() : QStringLiteral("/")) + toNumber + QStringLiteral(".ini");
-}
-
 OrderIntake::OrderIntake(const CodeTables &codes, OrderQuery *query, QObject *parent)
     : QObject(parent), m_codes(codes), m_query(query)
 {
@@ -145,6 +124,15 @@ QStringList OrderIntake::pelmoChoiceEntries()
     return {QStringLiteral("4 ventilatoren 8cm"),  QStringLiteral("8 ventilatoren 8cm"),
             QStringLiteral("12 ventilatoren 8cm"), QStringLiteral("4 ventilatoren 12cm"),
             QStringLiteral("8 ventilatoren 12cm"), QStringLiteral("12 ventilatoren 12cm")};
+}
+
+QStringList OrderIntake::readPelmoReferences(const QString &path)
+{
+    const IniFile ini(path);
+    QStringList references;
+    for (const QString &entry : pelmoChoiceEntries())
+        references.append(ini.readString(kPelmoUnitsSection, entry).trimmed());
+    return references;
 }
 
 void OrderIntake::applyOperatingMode(OperatingMode mode)
@@ -233,7 +221,7 @@ QCoro::Task<void> OrderIntake::BitBtn8Click()
                                                "zijn toegestaan")
                                     .arg(m_view.toNumber),
                                 Dialogs::Ok, Dialogs::Icon::Warning));
-        } else if (QFileInfo::exists(toNumberFileFor(m_view.toNumber, m_toFolder))) {
+        } else if (QFileInfo::exists(toNumberFilePath(m_view.toNumber, m_toFolder))) {
             m_view.toNumberColour = FieldColour::Lime;
         }
     }
@@ -384,7 +372,7 @@ QCoro::Task<void> OrderIntake::StartClick()
     m_product.toNumber = m_view.toNumber;
     m_product.configCode = code;
     m_product.enkelConfig = m_view.enkelConfig;
-    m_product.toNumberFile = toNumberFileFor(m_view.toNumber, m_toFolder);
+    m_product.toNumberFile = toNumberFilePath(m_view.toNumber, m_toFolder);
     if (!QFileInfo::exists(m_product.toNumberFile))
         m_product.toNumberFile.clear();
     update();

@@ -68,11 +68,6 @@ struct IntakeView
 // The intake row of a family; nullptr for NV (and anything that is not a family).
 const IntakeFamilyRow *intakeRow(int familyIndex);
 
-// A TO number names a file: only letters, digits, "-" and "_" are taken.
-bool isSafeToNumber(const QString &toNumber);
-// folder + toNumber + ".ini"; empty for an empty or unsafe TO number.
-QString toNumberFileFor(const QString &toNumber, const QString &folder);
-
 class OrderIntake : public QObject
 {
     Q_OBJECT
@@ -96,7 +91,15 @@ public:
     void setToNumberFolder(const QString &folder) { m_toFolder = folder; }
     // The six unit type references the Pelmo choice offers (installation data).
     void setPelmoReferences(const QStringList &references) { m_pelmoReferences = references; }
+    const QStringList &pelmoReferences() const { return m_pelmoReferences; }
     static QStringList pelmoChoiceEntries();
+    // The installation's file of those references, in the ini folder: section "PELMOUNITS", one key per entry
+    // of the Pelmo choice ("8 ventilatoren 12cm=HVEP-PEL-12012-000002").
+    static inline const QString kPelmoUnitsFile = QStringLiteral("PELMOUNITS.ini");
+    static inline const QString kPelmoUnitsSection = QStringLiteral("PELMOUNITS");
+    // The references in the order of pelmoChoiceEntries(); empty where the file names none (a missing file
+    // gives six empty ones, and a unit picked without a reference is refused by its control type).
+    static QStringList readPelmoReferences(const QString &path);
 
     const IntakeView &view() const { return m_view; }
     const ProductState &product() const { return m_product; }

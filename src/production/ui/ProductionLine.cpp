@@ -9,6 +9,7 @@
 #include "common/WindowSeams.h"
 
 #include <QBoxLayout>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QTextCursor>
@@ -124,8 +125,6 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
 {
     StartPage *start = frame.start;
     m_intake = std::make_unique<OrderIntake>(frame.codeTables(), query);
-    m_intake->setDatabaseInUse(frame.databaseEnabled());
-    m_intake->setToNumberFolder(frame.databaseEnabled() ? frame.serverFolders().toNumberDir : folders.toNumbers);
     m_intake->setAutoMode(start->CheckBox1->isChecked());
     m_intake->setEnkelConfig(start->EnkelConfig->isChecked());
     m_intake->setToAuto(start->TOAuto->isChecked());
@@ -134,8 +133,11 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     auto *labelWindow = new LabelWindowPrinter(frame);
     m_labels = labelWindow;
     m_labelWindow = labelWindow;
-    if (frame.databaseEnabled())
-        m_records->setNetworkFolder(frame.serverFolders().logfileDir);
+    applySettings();
+    // The start-up decides whether the database is in use after the windows were made, and "ReadIniSettings"
+    // reads the network folders again: the folders follow both.
+    connect(&frame, &TProductie::modeOptionsApplied, this, &ProductionLine::applySettings);
+    connect(frame.ReadIniSettings, &QPushButton::clicked, this, &ProductionLine::applySettings);
 
     auto *relay = new LabelRelay(&m_labels);
     ProductionSequence::Context c;
@@ -244,6 +246,16 @@ FamilyStepPage *ProductionLine::page(int familyIndex) const
 {
     QWidget *host = m_frame.familyPage(familyIndex);
     return host ? host->findChild<FamilyStepPage *>() : nullptr;
+}
+
+void ProductionLine::applySettings()
+{
+    const bool database = m_frame.databaseEnabled();
+    m_intake->setDatabaseInUse(database);
+    m_intake->setToNumberFolder(database ? m_frame.serverFolders().toNumberDir : m_folders.toNumbers);
+    m_records->setNetworkFolder(database ? m_frame.serverFolders().logfileDir : QString());
+    m_intake->setPelmoReferences(
+        OrderIntake::readPelmoReferences(QDir(m_folders.ini).filePath(OrderIntake::kPelmoUnitsFile)));
 }
 
 void ProductionLine::showIntake()

@@ -46,6 +46,9 @@ public:
     QLabel *outboxLabel() const { return m_outboxLabel; }
 
 private:
+    // What depends on the database being in use and on the settings files: the TO-number and network record
+    // folders, the Pelmo unit references.
+    void applySettings();
     void showIntake();
     void showSequence();
     void onResult(bool passed);

@@ -334,6 +334,7 @@ void TProductie::applyModeOptions(const ModeOptions &options)
     // The line's operators have no use for the code generator.
     if (options.mode.isProductionLine())
         PageControl1->setTabVisible(otherPageIndex(), false);
+    Q_EMIT modeOptionsApplied();
 }
 
 void TProductie::openProduction()

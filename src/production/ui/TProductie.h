@@ -152,6 +152,8 @@ public:
 Q_SIGNALS:
     // STOP, or the window closed: a running sequence ends.
     void stopRequested();
+    // The start-up applied the operating mode's options (whether the database is in use among them).
+    void modeOptionsApplied();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
