@@ -17,9 +17,11 @@
 class AppTestEnvironment
 {
 public:
-    AppTestEnvironment() : m_previousFolder(QDir::currentPath())
+    // folder: a start folder of the caller's instead of a temporary one.
+    explicit AppTestEnvironment(const QString &folder = QString())
+        : m_folder(folder.isEmpty() ? m_dir.path() : folder), m_previousFolder(QDir::currentPath())
     {
-        QDir::setCurrent(m_dir.path());
+        QDir::setCurrent(m_folder);
         vc::Dialogs::install(&dialogs);
         vc::Desktop::install(&desktop);
         vc::AppControl::install(&control);
@@ -35,7 +37,7 @@ public:
     AppTestEnvironment &operator=(const AppTestEnvironment &) = delete;
 
     // The start folder, ending with "/".
-    QString folder() const { return QDir(m_dir.path()).canonicalPath() + QLatin1Char('/'); }
+    QString folder() const { return QDir(m_folder).canonicalPath() + QLatin1Char('/'); }
     QString path(const QString &relative) const { return folder() + relative; }
 
     bool writeFile(const QString &relative, const QByteArray &content) const
@@ -63,6 +65,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_folder;
     QString m_previousFolder;
     vc::ScopedClock m_scopedClock{&clock};
 };
