@@ -10,8 +10,10 @@ bin=$root/build/bin
 case "$kind" in
   controller) mode=1;  simargs=(--device-type 1 --mode-switch 3) ;;
   booster)    mode=20; simargs=(--device-type 9 --mode-switch 8 --eeprom "$root/samples/settings/StandardTabel.dbi") ;;
-  # The production line with the sample order database: a controller on the line, as a product would be.
-  production) mode=9;  simargs=(--device-type 1 --mode-switch 0) ;;
+  # The production line with the sample order database: a controller on the line as a DV product carries it,
+  # its EEPROM holding the DV defaults and its mode knob on 2, the mode of the sample DV orders (MXC.DV22), so
+  # the knob check passes; the console turns the knob and unplugs the PC link.
+  production) mode=9;  simargs=(--device-type 1 --mode-switch 2 --eeprom "$root/samples/inifiles/EEPROM_DV.ini") ;;
   # The activator-unit station: an activator unit on the line, whose supply the station switches.
   activator)  mode=15; simargs=(--activator --device-type 1) ;;
   *) echo "unknown unit kind '$kind' (controller, booster, production or activator)" >&2; exit 2 ;;
@@ -35,13 +37,28 @@ fi
 cp -n "$root"/samples/settings/*.dbi "$root"/samples/settings/*.DBI "$work/settings/" 2>/dev/null || true
 link="$work/unit-port"
 rm -f "$link"
-"$bin/unitsim" --link "$link" "${simargs[@]}" >"$work/unitsim.out" 2>"$work/unitsim.log" &
+# The simulator's console: a named pipe in the working folder, so a second terminal can turn the knob or unplug
+# the PC link (echo 'pc-link off' >demo/unit-console); its answers go to unitsim.out. The simulator holds the
+# pipe open for writing too, so it never reads an end of input between two commands.
+console="$work/unit-console"
+rm -f "$console"
+mkfifo "$console"
+"$bin/unitsim" --link "$link" "${simargs[@]}" <>"$console" >"$work/unitsim.out" 2>"$work/unitsim.log" &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT INT TERM
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
 # A settings file that says this is not the first start and names the simulator's port.
 printf '[Communication]\r\nComport=%s\r\nVER=1\r\nAUTOREADEEPROM=0\r\n' "$link" >"$work/inifiles/setings.ini"
+if [ "$kind" = production ]; then
+  # The line's network folders, here beside the working folder: records are copied to network/, TO-number
+  # files are looked for in 000_TONUMMERS/.
+  mkdir -p "$work/network" "$work/000_TONUMMERS"
+  printf '[PATH]\r\nsServerLogfileDir=%s/network/\r\nsServerTONrDir=%s/000_TONUMMERS/\r\n' "$work" "$work" \
+    >>"$work/inifiles/setings.ini"
+  echo "Unplug the PC link at step 10 from another terminal: echo 'pc-link off' >$console" >&2
+  echo "(and 'pc-link on' before the next product; 'mode-switch N' turns the mode knob)" >&2
+fi
 
 cd "$work"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
