@@ -27,6 +27,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,6 +74,24 @@ public:
             QTest::qWait(5);
         }
         return done();
+    }
+
+    // A wait on the simulator, which answers in real time however busy the machine is: the program clock
+    // follows the real one, so the unit never looks silent for longer than it was, and the limit is real time.
+    bool waitInRealTime(const std::function<bool()> &done, int limitMs = 60000)
+    {
+        QElapsedTimer real;
+        real.start();
+        qint64 last = 0;
+        while (!done()) {
+            if (real.elapsed() > limitMs)
+                return false;
+            QTest::qWait(5);
+            const qint64 now = real.elapsed();
+            env.clock.advance(std::max<qint64>(now - last, 1));
+            last = now;
+        }
+        return true;
     }
 
     QStringList visibleWindows() const
@@ -203,11 +222,11 @@ private Q_SLOTS:
         QVERIFY(p.writeSettings("Comport=" + link.toLocal8Bit() + "\r\nVER=1\r\n"));
         p.start();
         TForm1 &form = p.form();
-        QVERIFY(p.runUntil([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "45.3"; }, 30000));
+        QVERIFY(p.waitInRealTime([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "45.3"; }));
 
         // Unplugged: the pseudo-terminal and the path to it disappear.
         sim.reset();
-        QTRY_VERIFY(!p.link().isConnected());
+        QVERIFY(p.waitInRealTime([&] { return !p.link().isConnected(); }));
         QVERIFY(p.link().isWaitingForPortReturn());
         QVERIFY(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "DISCONNECTED"; }, 2000));
         QCOMPARE(p.shownOnProcessorInfo("dspWaterInletTemp"), QStringLiteral("-"));
@@ -217,13 +236,13 @@ private Q_SLOTS:
         sim = std::make_unique<vc::test::UnitSim>(simArgs);
         QVERIFY2(sim->isRunning(), qPrintable(sim->errorString()));
         QCOMPARE(sim->command("set info 1 11.1"), QStringLiteral("OK"));
-        QVERIFY(p.runUntil([&] { return p.link().isConnected(); }, 2000));
+        QVERIFY(p.waitInRealTime([&] { return p.link().isConnected(); }));
         QVERIFY(form.CheckBox1->isChecked());
-        QVERIFY2(p.runUntil([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }, 20000),
+        QVERIFY2(p.waitInRealTime([&] { return p.shownOnMonitorPage("dspConnectionStatus") == "CONNECTED"; }),
                  qPrintable(p.shownOnMonitorPage("dspConnectionStatus")));
         // Connected before the first listing ends: the old value is not shown meanwhile.
         QVERIFY(p.shownOnProcessorInfo("dspWaterInletTemp") != QStringLiteral("45.3"));
-        QVERIFY2(p.runUntil([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "11.1"; }, 30000),
+        QVERIFY2(p.waitInRealTime([&] { return p.shownOnProcessorInfo("dspWaterInletTemp") == "11.1"; }),
                  qPrintable(p.shownOnProcessorInfo("dspWaterInletTemp")));
         const QStringList memo = p.serial().comMemo()->toPlainText().split('\n');
         QCOMPARE(memo.filter(QStringLiteral("is back: port reopened")).size(), 1);
