@@ -1,0 +1,407 @@
+#include "stations/ui/BoardStationForm.h"
+
+#include "common/MessageWindow.h"
+#include "common/NumberFormat.h"
+#include "labels/LabelPrinting.h"
+#include "link/LinkHealth.h"
+#include "production/ui/Panels.h"
+#include "stations/core/BoardStation.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vc {
+
+namespace {
+
+// The self-test's pages: the unit runs these steps itself, the operator follows the instruction.
+const char *const kSelfTestPages[] = {
+    "Connect tester cables and press Start",
+    "Press button min (-) and next button plus (+)",
+    "Rotate dipswitch from 0 to 8",
+    "Testing sensors (15 and 40 deg C)",
+    "Testing 0-10V out and analog input",
+    "Test all leds and press min (-) button 1 sec to continue",
+    "check the 3 leds on the control panel and press the button",
+};
+
+const char *const kStampCaptions[8] = {"Line Nr : ", "Year : ", "Month : ", "Day : ",
+                                       "Hour : ",    "Min : ",  "Sec : ",   "MSec : "};
+const char *const kStampNames[8] = {"dspLineNr", "dspYear", "dspMonth", "dspDay",
+                                    "dspHour",   "dspMin",  "dspSec",   "dspMSec"};
+
+template <typename W>
+W *named(W *w, const QString &name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QFont large(int pixels, bool bold = true)
+{
+    QFont f;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QPushButton *bigButton(const QString &text, const QString &name)
+{
+    auto *b = named(new QPushButton(text), name);
+    b->setFont(large(18));
+    b->setMinimumSize(150, 50);
+    return b;
+}
+
+QPlainTextEdit *memo(const QString &name)
+{
+    auto *m = named(new QPlainTextEdit, name);
+    m->setReadOnly(true);
+    m->setUndoRedoEnabled(false);
+    m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return m;
+}
+
+// The short name the twins' handlers carry ("OMXC002" or "KVB").
+QString stationTag(const BoardStationProfile &profile)
+{
+    return profile.section;
+}
+
+} // namespace
+
+BoardStationForm::BoardStationForm(const BoardStationProfile &profile, Setup setup, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_profile(profile),
+      m_labelProfile(profile.hasDipSwitchStep ? controllerStationLabelProfile() : boosterStationLabelProfile()),
+      m_section(profile.section),
+      m_setup(std::move(setup))
+{
+    setObjectName(profile.windowClass);
+    build();
+    if (m_setup.health) {
+        connect(m_setup.health, &LinkHealth::linkUpChanged, this, &BoardStationForm::showLink);
+        showLink(m_setup.health->isUp());
+    }
+    ReadIniSettingsClick();
+    showPage(0);
+}
+
+BoardStationForm::~BoardStationForm() = default;
+
+QWidget *BoardStationForm::instructionPage(int index, const QString &text)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    QLabel *panel = panels::make(QStringLiteral("PanelTest%1").arg(index + 1), text);
+    panel->setFont(large(24));
+    panel->setMinimumHeight(80);
+    panels[size_t(index)] = panel;
+    layout->addWidget(panel);
+    return page;
+}
+
+void BoardStationForm::build()
+{
+    const QString tag = stationTag(m_profile);
+    PCTestNr = named(new QTabWidget, QStringLiteral("PCTestNr"));
+    // The run chooses the page; the operator follows it.
+    PCTestNr->tabBar()->setEnabled(false);
+
+    for (int i = 0; i < int(std::size(kSelfTestPages)); ++i) {
+        QWidget *page = instructionPage(i, QString::fromLatin1(kSelfTestPages[i]));
+        auto *layout = static_cast<QVBoxLayout *>(page->layout());
+        if (i == 0 && m_profile.hasDipSwitchStep) {
+            // The controller board's jig carries mains voltage.
+            for (const char *warning : {"ATTENTION !!!", "MAINS POWER", "230Vac ", "DANGER"}) {
+                auto *w = new QLabel(QString::fromLatin1(warning));
+                w->setFont(large(36));
+                w->setStyleSheet(QStringLiteral("color: red;"));
+                w->setAlignment(Qt::AlignCenter);
+                layout->addWidget(w);
+            }
+        }
+        if (i == 6) {
+            auto *steps = new QHBoxLayout;
+            for (const char *n : {"1)", "2)"}) {
+                auto *l = new QLabel(QString::fromLatin1(n));
+                l->setFont(large(28));
+                steps->addWidget(l);
+            }
+            layout->addLayout(steps);
+        }
+        layout->addStretch(1);
+        PCTestNr->addTab(page, QStringLiteral("Test %1").arg(i + 1));
+    }
+
+    int index = 7;
+    if (m_profile.hasDipSwitchStep) {
+        QWidget *page = instructionPage(index, QStringLiteral("Place DIP switch to Nr 0"));
+        auto *layout = static_cast<QVBoxLayout *>(page->layout());
+        btnSetDIPToNr0 = bigButton(QStringLiteral("Test if Button is set to 0"), QStringLiteral("btnSetDIPToNr0"));
+        dipOk = named(new QLabel(QStringLiteral("OK")), QStringLiteral("DipOk"));
+        dipOk->setFont(large(120));
+        dipOk->setStyleSheet(QStringLiteral("color: #00ff00;"));
+        dipOk->setAlignment(Qt::AlignCenter);
+        dipOk->hide();
+        layout->addWidget(btnSetDIPToNr0, 0, Qt::AlignCenter);
+        layout->addWidget(dipOk);
+        layout->addStretch(1);
+        PCTestNr->addTab(page, QStringLiteral("Test %1").arg(++index));
+    }
+
+    {
+        // EEPROM write.
+        const int pageIndex = index;
+        QWidget *page = instructionPage(pageIndex, QStringLiteral("Writing Configuration Data to EEPROM"));
+        auto *layout = static_cast<QVBoxLayout *>(page->layout());
+        auto *row = new QHBoxLayout;
+        auto *left = new QVBoxLayout;
+        auto *writing = new QHBoxLayout;
+        writing->addWidget(new QLabel(QStringLiteral("Writing : ")));
+        dspWriting = panels::make(QStringLiteral("dspWriting"), QString());
+        dspWriting->setMinimumWidth(80);
+        writing->addWidget(dspWriting);
+        writing->addStretch(1);
+        left->addLayout(writing);
+        LogData = memo(QStringLiteral("LogData"));
+        left->addWidget(LogData, 1);
+        btnStartWrite = bigButton(QStringLiteral("Start"), QStringLiteral("btnStartWriteEEPromTo") + tag);
+        left->addWidget(btnStartWrite, 0, Qt::AlignLeft);
+        row->addLayout(left, 1);
+        auto *stamp = new QFrame;
+        stamp->setObjectName(QStringLiteral("StampPanel"));
+        stamp->setFrameShape(QFrame::Panel);
+        auto *form = new QFormLayout(stamp);
+        for (int i = 0; i < 8; ++i) {
+            stampPanel[size_t(i)] = named(new QLabel(QStringLiteral("00")), QString::fromLatin1(kStampNames[i]));
+            stampPanel[size_t(i)]->setFont(large(16));
+            form->addRow(QString::fromLatin1(kStampCaptions[i]), stampPanel[size_t(i)]);
+        }
+        row->addWidget(stamp, 0, Qt::AlignTop);
+        layout->addLayout(row, 1);
+        PCTestNr->addTab(page, QStringLiteral("Test %1").arg(++index));
+    }
+    {
+        const int pageIndex = index;
+        QWidget *page = instructionPage(pageIndex, QStringLiteral("Read and compare EEPROM data"));
+        auto *layout = static_cast<QVBoxLayout *>(page->layout());
+        layout->addWidget(new QLabel(QStringLiteral("Reading")));
+        Memo1 = memo(QStringLiteral("Memo1"));
+        layout->addWidget(Memo1, 1);
+        btnStartReadCompare = bigButton(QStringLiteral("Start"), QStringLiteral("btnStartReadCompareEEPromTo") + tag);
+        layout->addWidget(btnStartReadCompare, 0, Qt::AlignLeft);
+        PCTestNr->addTab(page, QStringLiteral("Test %1").arg(++index));
+    }
+    {
+        const int pageIndex = index;
+        QWidget *page = instructionPage(pageIndex, QStringLiteral("Logging Data to Files : "));
+        auto *layout = static_cast<QVBoxLayout *>(page->layout());
+        auto *form = new QFormLayout;
+        dspProductCode = named(new QLabel(m_profile.productCode), QStringLiteral("dspProductCode"));
+        dspProductSnr = named(new QLabel, QStringLiteral("dspProductSnr"));
+        for (QLabel *l : {dspProductCode, dspProductSnr})
+            l->setFont(large(18));
+        form->addRow(QStringLiteral("Product code : "), dspProductCode);
+        form->addRow(QStringLiteral("Product snr : "), dspProductSnr);
+        layout->addLayout(form);
+        recordMemo = memo(QStringLiteral("RecordMemo"));
+        layout->addWidget(recordMemo, 1);
+        btnLogPRODData = bigButton(QStringLiteral("Write data to PC"), QStringLiteral("btnLog%1PRODData").arg(tag));
+        layout->addWidget(btnLogPRODData, 0, Qt::AlignLeft);
+        PCTestNr->addTab(page, QStringLiteral("Test %1").arg(++index));
+    }
+    {
+        const int pageIndex = index;
+        QWidget *page = instructionPage(pageIndex, QStringLiteral("Printing Label : "));
+        buildLabelPage(page);
+        PCTestNr->addTab(page, QStringLiteral("Test %1").arg(++index));
+    }
+    Q_ASSERT(PCTestNr->count() == m_profile.pageCount());
+
+    // Side panel.
+    sidePanel = named(new QFrame, QStringLiteral("Panel1"));
+    auto *side = new QVBoxLayout(sidePanel);
+    btnStart = bigButton(QStringLiteral("Start"), QStringLiteral("btnStart"));
+    BitBtn19 = bigButton(QStringLiteral("STOP"), QStringLiteral("BitBtn19"));
+    BitBtn28 = named(new QPushButton(QStringLiteral("RS232")), QStringLiteral("BitBtn28"));
+    ReadIniSettings = named(new QPushButton(QStringLiteral("ReadIniSettings")), QStringLiteral("ReadIniSettings"));
+    dspVersionInfo = named(new QLabel(QStringLiteral("0.0")), QStringLiteral("dspVersionInfo"));
+    dspConnectionStatus = named(new QLabel(QStringLiteral("DISCONNECTED")), QStringLiteral("dspConnectionStatus"));
+    testTimeCaption = named(new QLabel(m_profile.testTimeCaption), QStringLiteral("TestTimeCaption"));
+    dspTestTime = named(new QLabel(QStringLiteral("0.0")), QStringLiteral("dspTestTime"));
+    for (QLabel *l : {dspVersionInfo, dspConnectionStatus, dspTestTime})
+        l->setFont(large(18));
+    auto *figures = new QFormLayout;
+    figures->addRow(QStringLiteral("FW V :"), dspVersionInfo);
+    figures->addRow(testTimeCaption, dspTestTime);
+    side->addWidget(btnStart);
+    side->addLayout(figures);
+    side->addWidget(dspConnectionStatus);
+    side->addStretch(1);
+    side->addWidget(ReadIniSettings);
+    side->addWidget(BitBtn28);
+    side->addWidget(BitBtn19);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(PCTestNr, 1);
+    layout->addWidget(sidePanel);
+
+    auto call = [this](std::function<void()> Hooks::*hook) {
+        return [this, hook] {
+            if (hooks.*hook)
+                (hooks.*hook)();
+        };
+    };
+    connect(btnStart, &QPushButton::clicked, this, &BoardStationForm::btnStartClick);
+    connect(BitBtn19, &QPushButton::clicked, this, &BoardStationForm::BitBtn19Click);
+    connect(BitBtn28, &QPushButton::clicked, this, &BoardStationForm::BitBtn28Click);
+    connect(ReadIniSettings, &QPushButton::clicked, this, &BoardStationForm::ReadIniSettingsClick);
+    if (btnSetDIPToNr0)
+        connect(btnSetDIPToNr0, &QPushButton::clicked, this, call(&Hooks::dipCheck));
+    connect(btnStartWrite, &QPushButton::clicked, this, call(&Hooks::writeEeprom));
+    connect(btnStartReadCompare, &QPushButton::clicked, this, call(&Hooks::compare));
+    connect(btnLogPRODData, &QPushButton::clicked, this, call(&Hooks::writeRecord));
+    resize(1200, 720);
+    showTitle();
+}
+
+void BoardStationForm::openStation()
+{
+    showPage(0);
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void BoardStationForm::btnStartClick()
+{
+    if (hooks.start)
+        hooks.start();
+}
+
+void BoardStationForm::BitBtn19Click()
+{
+    if (hooks.stop)
+        hooks.stop();
+}
+
+void BoardStationForm::BitBtn28Click()
+{
+    if (hooks.showSerialWindow)
+        hooks.showSerialWindow();
+}
+
+void BoardStationForm::showTitle()
+{
+    const QString title = m_profile.windowTitle(m_lineNumber);
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+void BoardStationForm::showPage(int index)
+{
+    // An index outside the pages (the result steps 888 and 999) shows none.
+    const bool inside = index >= 0 && index < PCTestNr->count();
+    if (!inside) {
+        PCTestNr->setCurrentIndex(-1);
+        return;
+    }
+    if (PCTestNr->currentIndex() != index)
+        PCTestNr->setCurrentIndex(index);
+}
+
+void BoardStationForm::paintPage(int index, const QColor &colour)
+{
+    if (index < 0 || index >= int(panels.size()) || !panels[size_t(index)])
+        return;
+    if (pageColour(index) != colour)
+        panels::paint(panels[size_t(index)], colour);
+}
+
+QColor BoardStationForm::pageColour(int index) const
+{
+    if (index < 0 || index >= int(panels.size()) || !panels[size_t(index)])
+        return {};
+    return panels::panelColour(panels[size_t(index)]);
+}
+
+void BoardStationForm::paintSide(const QColor &colour)
+{
+    if (panels::panelColour(sidePanel) != colour)
+        panels::paint(sidePanel, colour);
+}
+
+void BoardStationForm::showTestTime(const QString &seconds)
+{
+    dspTestTime->setText(seconds);
+}
+
+void BoardStationForm::showVersion(double version)
+{
+    dspVersionInfo->setText(fmt::formatFloat(QStringLiteral("0.0"), version));
+}
+
+void BoardStationForm::showDipOk(bool visible)
+{
+    if (dipOk)
+        dipOk->setVisible(visible);
+}
+
+void BoardStationForm::showWriting(int address, const QColor &colour)
+{
+    dspWriting->setText(QString::number(address).rightJustified(3, QLatin1Char('0')));
+    panels::paint(dspWriting, colour);
+}
+
+void BoardStationForm::showStamp(const std::array<int, 8> &fields)
+{
+    for (size_t i = 0; i < fields.size(); ++i)
+        stampPanel[i]->setText(QString::number(fields[i]).rightJustified(2, QLatin1Char('0')));
+}
+
+void BoardStationForm::showRecord(const QString &serialNumber, const QStringList &lines, const QColor &colour)
+{
+    dspProductSnr->setText(serialNumber);
+    recordMemo->setPlainText(lines.join(QLatin1Char('\n')));
+    panels::paint(recordMemo, colour);
+}
+
+QPushButton *BoardStationForm::button(StepButton which) const
+{
+    switch (which) {
+    case StepButton::Start:
+        return btnStart;
+    case StepButton::DipCheck:
+        return btnSetDIPToNr0;
+    case StepButton::Write:
+        return btnStartWrite;
+    case StepButton::Compare:
+        return btnStartReadCompare;
+    case StepButton::Record:
+        return btnLogPRODData;
+    }
+    return nullptr;
+}
+
+void BoardStationForm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (hooks.endProgram)
+        hooks.endProgram();
+}
+
+void BoardStationForm::showLink(bool up)
+{
+    dspConnectionStatus->setText(up ? QStringLiteral("CONNECTED") : QStringLiteral("DISCONNECTED"));
+}
+
+} // namespace vc

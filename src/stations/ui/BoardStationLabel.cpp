@@ -1,0 +1,107 @@
+// The board station window's settings and its label page.
+
+#include "stations/ui/BoardStationForm.h"
+
+#include "common/IniFile.h"
+#include "common/MessageWindow.h"
+#include "labels/LabelPage.h"
+#include "labels/LabelPrinting.h"
+#include "production/core/DeviceTypeFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vc {
+
+void BoardStationForm::buildLabelPage(QWidget *page)
+{
+    if (!m_setup.output)
+        m_setup.output = std::make_unique<PrinterOutput>();
+    labelPage = new LabelPage(m_labelProfile, LabelPage::Kind::Station);
+    labelPage->setObjectName(QStringLiteral("LabelPage"));
+    labelPage->makeLabelButton()->setObjectName(QStringLiteral("brnMakeLabel"));
+    labelPage->printButton()->setObjectName(QStringLiteral("btnPrintLabel"));
+    labelPage->saveButton()->setObjectName(QStringLiteral("BitBtn21"));
+    labelPage->printerSettingsButton()->setObjectName(QStringLiteral("BitBtn2"));
+    static_cast<QVBoxLayout *>(page->layout())->addWidget(labelPage, 1);
+    connect(labelPage, &LabelPage::makeLabelClicked, this, &BoardStationForm::brnMakeLabelClick);
+    connect(labelPage, &LabelPage::printClicked, this, &BoardStationForm::btnPrintLabelClick);
+    connect(labelPage, &LabelPage::saveClicked, this, &BoardStationForm::BitBtn21Click);
+    connect(labelPage, &LabelPage::printerSettingsClicked, this, &BoardStationForm::BitBtn2Click);
+}
+
+QString BoardStationForm::deviceTypeFilePath() const
+{
+    return m_setup.startFolder + QStringLiteral("inifiles/") + QString::fromLatin1(devicetype::kFileName);
+}
+
+void BoardStationForm::ReadIniSettingsClick()
+{
+    const DeviceTypeFile file(deviceTypeFilePath());
+    m_expectedVersion = file.ini().readFloat(m_section, QStringLiteral("SWVERSION"), -1.0);
+    m_lineNumber = file.lineNumber();
+    labelPage->readSettings(file);
+    const QString picture = m_setup.startFolder + QString::fromLatin1(kTemplateFolder) + QLatin1Char('/')
+                            + m_labelProfile.templateFile;
+    if (QFileInfo::exists(picture)) {
+        QString error;
+        if (!labelPage->loadTemplateFile(picture, &error))
+            tell(QStringLiteral("Label template %1 could not be read (%2); the built-in template stays.")
+                     .arg(QDir::toNativeSeparators(picture), error));
+    }
+    showTitle();
+    if (hooks.settingsRead)
+        hooks.settingsRead();
+}
+
+void BoardStationForm::brnMakeLabelClick()
+{
+    labelPage->compose();
+}
+
+QImage BoardStationForm::printedLabel() const
+{
+    return labelPage->printedLabel();
+}
+
+bool BoardStationForm::btnPrintLabelClick()
+{
+    QString error;
+    if (m_setup.output->print(labelPage->printedLabel(), &error))
+        return true;
+    tell(QStringLiteral("The label was not printed: %1.").arg(error));
+    return false;
+}
+
+bool BoardStationForm::BitBtn21Click()
+{
+    QString error;
+    if (labelPage->saveOffsets(deviceTypeFilePath(), &error))
+        return true;
+    tell(QStringLiteral("The label offsets could not be saved in %1: %2")
+             .arg(QDir::toNativeSeparators(deviceTypeFilePath()), error));
+    return false;
+}
+
+void BoardStationForm::BitBtn2Click()
+{
+    m_setup.output->setUp(this);
+}
+
+void BoardStationForm::setLabelField(LabelField field, const QString &text)
+{
+    labelPage->setFieldText(field, text);
+}
+
+void BoardStationForm::tell(const QString &line)
+{
+    if (!m_setup.messages)
+        return;
+    m_setup.messages->addLine(line);
+    m_setup.messages->setColour(MessageWindow::Colour::Red);
+    m_setup.messages->showMessages();
+}
+
+} // namespace vc
