@@ -5,10 +5,13 @@
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "common/OperatingMode.h"
+#include "labels/LabelPrinting.h"
 #include "link/TRS232.h"
 #include "monitor/LiveMonitor.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/TResultWindow.h"
+#include "stations/core/BoardStation.h"
+#include "stations/ui/BoardStationForm.h"
 #include "stations/ui/TP2MasterProdForm.h"
 #include "stations/ui/TUID.h"
 
@@ -16,8 +19,36 @@
 
 namespace vc {
 
+namespace {
+
+QWidget *makeBoardStation(AppWindows &w, const BoardStationProfile &profile)
+{
+    TForm1 *main = w.mainWindow();
+    BoardStationForm::Setup setup;
+    setup.startFolder = main->context().folders.start;
+    setup.messages = w.messageWindow();
+    setup.health = &main->link().health();
+    auto *form = new BoardStationForm(profile, std::move(setup));
+    form->hooks.showSerialWindow = [&w] {
+        if (TRS232 *serial = w.serialWindow()) {
+            serial->show();
+            serial->raise();
+        }
+    };
+    // The station is the working window of its mode: closing it ends the program as closing the main window
+    // does (port closed). Both board stations' windows exist in every mode; only the mode's own one ends it.
+    if (w.operatingMode() == profile.mode)
+        form->hooks.endProgram = [main] { main->close(); };
+    return form;
+}
+
+} // namespace
+
 void wireStations(AppWindows &windows)
 {
+    for (const BoardStationProfile *profile : {&BoardStationProfile::booster(), &BoardStationProfile::controller()})
+        windows.setFactory(profile->windowClass, [profile](AppWindows &w) { return makeBoardStation(w, *profile); });
+
     windows.setFactory(QStringLiteral("TUID"), [](AppWindows &w) {
         TForm1 *main = w.mainWindow();
         auto *tuid = new TUID(main->link());
