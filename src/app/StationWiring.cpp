@@ -11,6 +11,7 @@
 #include "production/ui/TMTO.h"
 #include "production/ui/TResultWindow.h"
 #include "stations/core/BoardStation.h"
+#include "stations/core/BoardStationRun.h"
 #include "stations/ui/BoardStationForm.h"
 #include "stations/ui/TP2MasterProdForm.h"
 #include "stations/ui/TUID.h"
@@ -24,11 +25,28 @@ namespace {
 QWidget *makeBoardStation(AppWindows &w, const BoardStationProfile &profile)
 {
     TForm1 *main = w.mainWindow();
+    const AppFolders &folders = main->context().folders;
+    auto *pass = qobject_cast<TResultWindow *>(w.window(QStringLiteral("TPASS")));
+    auto *fail = qobject_cast<TResultWindow *>(w.window(QStringLiteral("TFAILFORM")));
+    BoardStationRun::Context context{main->link(),
+                                     PromptService::instance(),
+                                     folders.inifiles,
+                                     folders.start + QStringLiteral("ProductionLogfileDir/"),
+                                     nullptr,
+                                     pass ? pass->prompt() : Prompt{},
+                                     fail ? fail->prompt() : Prompt{},
+                                     {},
+                                     {}};
+    if (AppSubsystems *parts = AppSubsystems::of(main))
+        context.pollFast = [monitor = parts->monitor] {
+            if (Timer *timer = monitor->timer())
+                timer->setInterval(BoardStationRun::kWakeUpMs);
+        };
     BoardStationForm::Setup setup;
-    setup.startFolder = main->context().folders.start;
+    setup.startFolder = folders.start;
     setup.messages = w.messageWindow();
     setup.health = &main->link().health();
-    auto *form = new BoardStationForm(profile, std::move(setup));
+    auto *form = new BoardStationForm(std::make_unique<BoardStationRun>(profile, std::move(context)), std::move(setup));
     form->hooks.showSerialWindow = [&w] {
         if (TRS232 *serial = w.serialWindow()) {
             serial->show();

@@ -1,15 +1,22 @@
-// What the board stations' window decides itself, for both stations: its identity, title and captions from
-// the profile and the device-type file, "ReadIniSettings", the label page's SAVE (only the profile's label
-// section, only the four offsets), printing, and that closing it ends the program.
+// The board stations' window, for both stations: its identity, title and captions from the profile and the
+// device-type file, "ReadIniSettings", the label page's SAVE (only the profile's label section, only the four
+// offsets) and printing, a run to PASS and STOP through its buttons against a simulated board (what the
+// window shows of the run: memos in the run's order, the label's fields, the result), and that closing it
+// ends the program.
 
 #include "common/IniFile.h"
 #include "common/MessageWindow.h"
+#include "common/Prompts.h"
 #include "labels/LabelPrinting.h"
+#include "production/core/SerialNumberSource.h"
 #include "stations/core/BoardStation.h"
+#include "stations/core/BoardStationRun.h"
 #include "stations/ui/BoardStationForm.h"
+#include "support/UnitLine.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -17,6 +24,7 @@
 #include <QTest>
 
 using namespace vc;
+using vc::test::InProcessUnitLine;
 
 namespace {
 
@@ -59,19 +67,43 @@ const QByteArray kDeviceTypes = "[OMXC002]\r\nSWVERSION=1.3\r\nA=1\r\nB=2\r\nC=3
                                 "[KVB]\r\nSWVERSION=2.1\r\nA=9\r\nEEPROM010=40\r\n"
                                 "[PRODLINE]\r\nLINENR=3\r\n";
 
+// The station's section with the simulator's firmware and two planned addresses, and line 3.
+QByteArray runnablePlan(const BoardStationProfile &profile)
+{
+    return "[" + profile.section.toLatin1() + "]\r\nSWVERSION=1.2\r\nEEPROM010=5\r\nEEPROM011=6\r\n"
+           "[PRODLINE]\r\nLINENR=3\r\n";
+}
+
 const BoardStationProfile &profileNamed(const QString &name)
 {
     return name == u"controller" ? BoardStationProfile::controller() : BoardStationProfile::booster();
 }
 
+// Line 3 on 13 October 2014 at 16:23:12.325.
+SerialNumber edgeSerial(int lineNumber)
+{
+    const QDateTime time(QDate(2014, 10, 13), QTime(16, 23, 12, 325));
+    return SerialNumber{SerialNumberSource::stationText(lineNumber, time), time};
+}
+
+// The window on a start folder of its own, its run on a simulated board.
 struct Station
 {
     QTemporaryDir dir;
+    std::unique_ptr<InProcessUnitLine> line;
+    PromptService prompts;
     Messages messages;
     QList<QImage> printed;
     std::unique_ptr<BoardStationForm> form;
 
-    bool make(const BoardStationProfile &profile, const QByteArray &deviceTypes, const QString &printFailure = {})
+    ~Station()
+    {
+        form.reset();
+        line.reset();
+    }
+
+    bool make(const BoardStationProfile &profile, const QByteArray &deviceTypes, const QString &printFailure = {},
+              const QStringList &simArgs = {})
     {
         if (!dir.isValid() || !QDir(dir.path()).mkpath(QStringLiteral("inifiles")))
             return false;
@@ -80,12 +112,29 @@ struct Station
             if (!f.open(QIODevice::WriteOnly) || f.write(deviceTypes) != deviceTypes.size())
                 return false;
         }
+        QStringList args{"--baud", "0", "--uid-broadcast", "0"};
+        if (!profile.hasDipSwitchStep)
+            args << "--device-type" << "9" << "--mode-switch" << "0";
+        line = std::make_unique<InProcessUnitLine>(args + simArgs);
+        if (!line->isRunning())
+            return false;
+        BoardStationRun::Context context{line->session(), prompts, dir.filePath(QStringLiteral("inifiles")),
+                                         dir.filePath(QStringLiteral("ProductionLogfileDir")), nullptr, {}, {}, {},
+                                         edgeSerial};
         BoardStationForm::Setup setup;
         setup.startFolder = dir.path() + QLatin1Char('/');
         setup.output = std::make_unique<Output>(printed, printFailure);
         setup.messages = &messages;
-        form = std::make_unique<BoardStationForm>(profile, std::move(setup));
+        setup.health = &line->session().health();
+        form = std::make_unique<BoardStationForm>(std::make_unique<BoardStationRun>(profile, std::move(context)),
+                                                  std::move(setup));
         return true;
+    }
+    bool runTo(const std::function<bool()> &done, qint64 maxMs = 120000) { return line->runUntil(done, maxMs); }
+    bool resultShown(const QString &window) const
+    {
+        const auto open = prompts.openPrompts();
+        return std::any_of(open.begin(), open.end(), [&](const auto &o) { return o.prompt.presenter == window; });
     }
     QString iniPath() const { return dir.filePath(QStringLiteral("inifiles/Toestellen.ini")); }
     QByteArray iniContent() const
@@ -144,7 +193,7 @@ private slots:
         QCOMPARE(f.objectName(), name);
         QCOMPARE(f.windowTitle(), title);
         QCOMPARE(f.testTimeCaption->text(), timeCaption);
-        QCOMPARE(f.expectedVersion(), expectedVersion);
+        QCOMPARE(f.run().expectedVersion(), expectedVersion);
         QCOMPARE(f.PCTestNr->count(), pages);
         QCOMPARE(f.PCTestNr->tabText(profile.writeStep), QStringLiteral("Test %1").arg(profile.writeStep + 1));
         QCOMPARE(f.PCTestNr->tabText(pages - 1), labelTab);
@@ -160,13 +209,12 @@ private slots:
         IniFile ini(s.iniPath());
         QVERIFY(ini.writeInteger(QStringLiteral("PRODLINE"), QStringLiteral("LINENR"), 7));
         QVERIFY(ini.writeString(profile.section, QStringLiteral("SWVERSION"), QStringLiteral("4.5")));
-        int reads = 0;
-        f.hooks.settingsRead = [&reads] { ++reads; };
+        QVERIFY(ini.writeInteger(profile.labelSection, QStringLiteral("B"), -3));
         f.ReadIniSettings->click();
-        QCOMPARE(reads, 1);
-        QCOMPARE(f.lineNumber(), 7);
-        QCOMPARE(f.expectedVersion(), 4.5);
+        QCOMPARE(f.run().lineNumber(), 7);
+        QCOMPARE(f.run().expectedVersion(), 4.5);
         QVERIFY(f.windowTitle().endsWith(u" : 7"));
+        QCOMPARE(f.findChild<QSpinBox *>(QStringLiteral("OffsetB"))->value(), -3);
     }
 
     // Without a device-type file: line 0 and no expected version the unit could match.
@@ -176,8 +224,8 @@ private slots:
         QFETCH(QString, station);
         Station s;
         QVERIFY(s.make(profileNamed(station), QByteArray()));
-        QCOMPARE(s.form->lineNumber(), 0);
-        QCOMPARE(s.form->expectedVersion(), -1.0);
+        QCOMPARE(s.form->run().lineNumber(), 0);
+        QCOMPARE(s.form->run().expectedVersion(), -1.0);
         QCOMPARE(s.form->windowTitle(), profileNamed(station).titlePrefix + u'0');
     }
 
@@ -247,6 +295,93 @@ private slots:
         QVERIFY(!failing.form->btnPrintLabelClick());
         QCOMPARE(failing.messages.lines.size(), 1);
         QVERIFY(failing.messages.lines[0].contains(u"out of labels"));
+    }
+
+    // A run through the window's buttons to PASS, and one that fails at the comparison: the window shows the
+    // run's memos line for line in the run's order (newest on top in Memo1), fills the label from the record
+    // writer, makes and prints it once, and ends on page 0 with the result window.
+    void runThroughTheButtons_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("controller passes") << "controller" << QStringList{} << true;
+        QTest::newRow("booster passes") << "booster" << QStringList{} << true;
+        QTest::newRow("controller, two addresses differ")
+            << "controller" << QStringList{"--stuck-address", "10,11"} << false;
+        QTest::newRow("booster, two addresses differ") << "booster" << QStringList{"--stuck-address", "10,11"} << false;
+    }
+    void runThroughTheButtons()
+    {
+        QFETCH(QString, station);
+        QFETCH(QStringList, simArgs);
+        QFETCH(bool, passes);
+        const BoardStationProfile &profile = profileNamed(station);
+        Station s;
+        QVERIFY(s.make(profile, runnablePlan(profile), {}, simArgs));
+        BoardStationForm &f = *s.form;
+        f.openStation();
+        f.btnStart->click();
+        QVERIFY(!f.btnStart->isEnabled());
+        QVERIFY(s.runTo([&] { return f.PCTestNr->currentIndex() == 1; }));
+        QCOMPARE(f.pageColour(1), QColor(255, 255, 0));
+        QVERIFY(s.runTo([&] { return f.PCTestNr->currentIndex() == profile.writeStep; }));
+        QVERIFY(s.runTo([&] { return !f.run().isRunning(); }));
+
+        for (const auto &[memo, widget] : {std::pair{BoardStationRun::Memo::LogData, f.LogData},
+                                           std::pair{BoardStationRun::Memo::Memo1, f.Memo1},
+                                           std::pair{BoardStationRun::Memo::Record, f.recordMemo}})
+            QCOMPARE(widget->toPlainText(), f.run().memo(memo).join(u'\n'));
+        QVERIFY(f.LogData->toPlainText().contains(u"PASS : 246 003 <PCU999MXC999ZWEE246003>"));
+        QCOMPARE(f.PCTestNr->currentIndex(), 0);
+        QVERIFY(f.btnStart->isEnabled());
+        QCOMPARE(f.sideColour(), passes ? QColor(0, 255, 0) : QColor(255, 0, 0));
+        QCOMPARE(s.resultShown(QStringLiteral("TPASS")), passes);
+        QCOMPARE(s.resultShown(QStringLiteral("TFAILFORM")), !passes);
+        if (!passes) {
+            QVERIFY(f.Memo1->toPlainText().startsWith(u"TEST FAIL\n"));
+            QVERIFY(s.printed.isEmpty());
+            return;
+        }
+        const QString serial = QStringLiteral("0314101316231232");
+        QCOMPARE(f.dspProductSnr->text(), serial);
+        QCOMPARE(f.stampPanel[7]->text(), QStringLiteral("32"));
+        QCOMPARE(f.labelField(LabelField::SerialNumber), serial);
+        if (profile.labelTakesBoosterFields) {
+            QCOMPARE(f.labelField(LabelField::ProductReference), profile.productCode);
+            QCOMPARE(f.labelField(LabelField::Power), QStringLiteral("30W"));
+            QCOMPARE(f.labelField(LabelField::SupplyVoltage), QStringLiteral("12Vdc"));
+            QCOMPARE(f.labelField(LabelField::FirmwareVersion), QStringLiteral("1.2"));
+        }
+        QCOMPARE(s.printed.size(), 1);
+        QCOMPARE(s.printed[0], f.printedLabel());
+        QVERIFY(QFile::exists(f.run().recordPath()));
+    }
+
+    // STOP while the unit runs its self-test: FAIL window, side panel red, Start free again; nothing goes on.
+    void stopThroughTheButton_data() { profiles_data(); }
+    void stopThroughTheButton()
+    {
+        QFETCH(QString, station);
+        Station s;
+        QVERIFY(s.make(profileNamed(station), runnablePlan(profileNamed(station)), {}, {"--selftest-interval", "60000"}));
+        BoardStationForm &f = *s.form;
+        f.openStation();
+        f.btnStart->click();
+        // The unit holds its first step.
+        QVERIFY(s.runTo([&] { return f.run().handoff().stepDone == 1; }));
+        s.runTo([] { return false; }, 1000);
+        QVERIFY(f.run().isRunning());
+        QCOMPARE(f.sideColour(), QColor(255, 255, 0));
+        f.BitBtn19->click();
+        QVERIFY(s.runTo([&] { return !f.run().isRunning(); }));
+        QVERIFY(s.resultShown(QStringLiteral("TFAILFORM")));
+        QCOMPARE(f.sideColour(), QColor(255, 0, 0));
+        QVERIFY(f.btnStart->isEnabled());
+        const int wakeUps = s.line->received(QStringLiteral("XXX"));
+        s.runTo([] { return false; }, 2000);
+        QCOMPARE(s.line->received(QStringLiteral("XXX")), wakeUps);
+        QCOMPARE(f.run().testStep(), BoardStationRun::kFailed);
     }
 
     void closingEndsTheProgram_data() { profiles_data(); }

@@ -6,6 +6,7 @@
 #include "link/LinkHealth.h"
 #include "production/ui/Panels.h"
 #include "stations/core/BoardStation.h"
+#include "stations/core/BoardStationRun.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace vc {
@@ -78,24 +81,82 @@ QString stationTag(const BoardStationProfile &profile)
 
 } // namespace
 
-BoardStationForm::BoardStationForm(const BoardStationProfile &profile, Setup setup, QWidget *parent)
-    : QWidget(parent, Qt::Window),
-      m_profile(profile),
-      m_labelProfile(profile.hasDipSwitchStep ? controllerStationLabelProfile() : boosterStationLabelProfile()),
-      m_section(profile.section),
-      m_setup(std::move(setup))
+// The run's label page: the window's own, reached through the few calls the run makes.
+class BoardStationForm::LabelView final : public BoardStationLabel
 {
-    setObjectName(profile.windowClass);
+public:
+    explicit LabelView(BoardStationForm &form) : m_form(form) {}
+    void setSerialNumber(const QString &serial) override { m_form.setLabelField(LabelField::SerialNumber, serial); }
+    void setBoosterFields(const QString &productReference, const QString &power, const QString &voltage) override
+    {
+        m_form.setLabelField(LabelField::ProductReference, productReference);
+        m_form.setLabelField(LabelField::Power, power);
+        m_form.setLabelField(LabelField::SupplyVoltage, voltage);
+    }
+    void setFirmwareVersion(const QString &version) override
+    {
+        m_form.setLabelField(LabelField::FirmwareVersion, version);
+    }
+    void makeLabel() override { m_form.brnMakeLabelClick(); }
+    void printLabel() override { m_form.btnPrintLabelClick(); }
+
+private:
+    BoardStationForm &m_form;
+};
+
+BoardStationForm::BoardStationForm(std::unique_ptr<BoardStationRun> run, Setup setup, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_profile(run->profile()),
+      m_labelProfile(m_profile.hasDipSwitchStep ? controllerStationLabelProfile() : boosterStationLabelProfile()),
+      m_setup(std::move(setup)),
+      m_label(std::make_unique<LabelView>(*this)),
+      m_run(std::move(run))
+{
+    setObjectName(m_profile.windowClass);
+    m_run->setLabel(m_label.get());
     build();
+    m_designColour = panels::panelColour(sidePanel);
+    m_memoColour = recordMemo->palette().color(QPalette::Base);
     if (m_setup.health) {
         connect(m_setup.health, &LinkHealth::linkUpChanged, this, &BoardStationForm::showLink);
         showLink(m_setup.health->isUp());
     }
+    connect(m_run.get(), &BoardStationRun::changed, this, &BoardStationForm::refresh);
+    connect(m_run.get(), &BoardStationRun::memoCleared, this,
+            [this](BoardStationRun::Memo memo) { memoOf(int(memo))->clear(); });
+    connect(m_run.get(), &BoardStationRun::memoLine, this,
+            [this](BoardStationRun::Memo memo, const QString &line, bool atTop) {
+                QPlainTextEdit *m = memoOf(int(memo));
+                if (!atTop) {
+                    m->appendPlainText(line);
+                    return;
+                }
+                QTextCursor c(m->document());
+                c.movePosition(QTextCursor::Start);
+                c.insertText(m->document()->isEmpty() ? line : line + QLatin1Char('\n'));
+            });
     ReadIniSettingsClick();
-    showPage(0);
+    refresh();
 }
 
-BoardStationForm::~BoardStationForm() = default;
+BoardStationForm::~BoardStationForm()
+{
+    // The run goes first: nothing of it may reach the pages while they are taken down.
+    m_run.reset();
+}
+
+QPlainTextEdit *BoardStationForm::memoOf(int memo) const
+{
+    switch (BoardStationRun::Memo(memo)) {
+    case BoardStationRun::Memo::LogData:
+        return LogData;
+    case BoardStationRun::Memo::Memo1:
+        return Memo1;
+    case BoardStationRun::Memo::Record:
+        break;
+    }
+    return recordMemo;
+}
 
 QWidget *BoardStationForm::instructionPage(int index, const QString &text)
 {
@@ -113,8 +174,6 @@ void BoardStationForm::build()
 {
     const QString tag = stationTag(m_profile);
     PCTestNr = named(new QTabWidget, QStringLiteral("PCTestNr"));
-    // The run chooses the page; the operator follows it.
-    PCTestNr->tabBar()->setEnabled(false);
 
     for (int i = 0; i < int(std::size(kSelfTestPages)); ++i) {
         QWidget *page = instructionPage(i, QString::fromLatin1(kSelfTestPages[i]));
@@ -255,43 +314,42 @@ void BoardStationForm::build()
     layout->addWidget(PCTestNr, 1);
     layout->addWidget(sidePanel);
 
-    auto call = [this](std::function<void()> Hooks::*hook) {
-        return [this, hook] {
-            if (hooks.*hook)
-                (hooks.*hook)();
-        };
-    };
     connect(btnStart, &QPushButton::clicked, this, &BoardStationForm::btnStartClick);
     connect(BitBtn19, &QPushButton::clicked, this, &BoardStationForm::BitBtn19Click);
     connect(BitBtn28, &QPushButton::clicked, this, &BoardStationForm::BitBtn28Click);
     connect(ReadIniSettings, &QPushButton::clicked, this, &BoardStationForm::ReadIniSettingsClick);
+    BoardStationRun *r = m_run.get();
     if (btnSetDIPToNr0)
-        connect(btnSetDIPToNr0, &QPushButton::clicked, this, call(&Hooks::dipCheck));
-    connect(btnStartWrite, &QPushButton::clicked, this, call(&Hooks::writeEeprom));
-    connect(btnStartReadCompare, &QPushButton::clicked, this, call(&Hooks::compare));
-    connect(btnLogPRODData, &QPushButton::clicked, this, call(&Hooks::writeRecord));
+        connect(btnSetDIPToNr0, &QPushButton::clicked, r, &BoardStationRun::dipSwitchButton);
+    connect(btnStartWrite, &QPushButton::clicked, r, &BoardStationRun::writeButton);
+    connect(btnStartReadCompare, &QPushButton::clicked, r, &BoardStationRun::compareButton);
+    connect(btnLogPRODData, &QPushButton::clicked, r, &BoardStationRun::recordButton);
     resize(1200, 720);
-    showTitle();
 }
 
 void BoardStationForm::openStation()
 {
-    showPage(0);
+    m_run->open();
+    PCTestNr->setCurrentIndex(0);
     showMaximized();
     raise();
     activateWindow();
 }
 
+void BoardStationForm::ReadIniSettingsClick()
+{
+    m_run->readIniSettings();
+    readLabelSettings();
+}
+
 void BoardStationForm::btnStartClick()
 {
-    if (hooks.start)
-        hooks.start();
+    m_run->start();
 }
 
 void BoardStationForm::BitBtn19Click()
 {
-    if (hooks.stop)
-        hooks.stop();
+    m_run->stop();
 }
 
 void BoardStationForm::BitBtn28Click()
@@ -300,31 +358,45 @@ void BoardStationForm::BitBtn28Click()
         hooks.showSerialWindow();
 }
 
-void BoardStationForm::showTitle()
+void BoardStationForm::refresh()
 {
-    const QString title = m_profile.windowTitle(m_lineNumber);
-    if (windowTitle() != title)
-        setWindowTitle(title);
-}
-
-void BoardStationForm::showPage(int index)
-{
-    // An index outside the pages (the result steps 888 and 999) shows none.
-    const bool inside = index >= 0 && index < PCTestNr->count();
-    if (!inside) {
-        PCTestNr->setCurrentIndex(-1);
-        return;
+    const BoardStationDisplay &d = m_run->display();
+    if (windowTitle() != d.title)
+        setWindowTitle(d.title);
+    // The page follows the run where the run moves it; in between the operator may look at any page (the
+    // label page's offsets, a page button outside a run). An index outside the pages keeps the page shown.
+    if (d.page != m_shownPage) {
+        m_shownPage = d.page;
+        if (d.page >= 0 && d.page < PCTestNr->count())
+            PCTestNr->setCurrentIndex(d.page);
     }
-    if (PCTestNr->currentIndex() != index)
-        PCTestNr->setCurrentIndex(index);
-}
-
-void BoardStationForm::paintPage(int index, const QColor &colour)
-{
-    if (index < 0 || index >= int(panels.size()) || !panels[size_t(index)])
-        return;
-    if (pageColour(index) != colour)
-        panels::paint(panels[size_t(index)], colour);
+    for (int i = 0; i < int(panels.size()) && i < d.stepPanels.size(); ++i)
+        if (panels[size_t(i)] && pageColour(i) != d.stepPanels[i])
+            panels::paint(panels[size_t(i)], d.stepPanels[i].isValid() ? d.stepPanels[i] : m_designColour);
+    const QColor side = d.sidePanel.isValid() ? d.sidePanel : m_designColour;
+    if (sideColour() != side)
+        panels::paint(sidePanel, side);
+    dspTestTime->setText(d.testTime);
+    dspVersionInfo->setText(d.firmwareVersion);
+    btnStart->setEnabled(d.startEnabled);
+    if (btnSetDIPToNr0) {
+        btnSetDIPToNr0->setEnabled(d.dipButtonEnabled);
+        dipOk->setVisible(d.dipOkVisible);
+    }
+    btnStartWrite->setEnabled(d.writeStartEnabled);
+    btnStartReadCompare->setEnabled(d.compareStartEnabled);
+    btnLogPRODData->setEnabled(d.recordButtonEnabled);
+    dspWriting->setText(d.writingAddress);
+    const QColor writing = d.writingColour.isValid() ? d.writingColour : m_designColour;
+    if (panels::panelColour(dspWriting) != writing)
+        panels::paint(dspWriting, writing);
+    for (size_t i = 0; i < stampPanel.size(); ++i)
+        stampPanel[i]->setText(d.stampPanel[i]);
+    dspProductCode->setText(d.productCode);
+    dspProductSnr->setText(d.productSerial);
+    const QColor record = d.recordMemoColour.isValid() ? d.recordMemoColour : m_memoColour;
+    if (recordMemo->palette().color(QPalette::Base) != record)
+        panels::paint(recordMemo, record);
 }
 
 QColor BoardStationForm::pageColour(int index) const
@@ -334,62 +406,9 @@ QColor BoardStationForm::pageColour(int index) const
     return panels::panelColour(panels[size_t(index)]);
 }
 
-void BoardStationForm::paintSide(const QColor &colour)
+QColor BoardStationForm::sideColour() const
 {
-    if (panels::panelColour(sidePanel) != colour)
-        panels::paint(sidePanel, colour);
-}
-
-void BoardStationForm::showTestTime(const QString &seconds)
-{
-    dspTestTime->setText(seconds);
-}
-
-void BoardStationForm::showVersion(double version)
-{
-    dspVersionInfo->setText(fmt::formatFloat(QStringLiteral("0.0"), version));
-}
-
-void BoardStationForm::showDipOk(bool visible)
-{
-    if (dipOk)
-        dipOk->setVisible(visible);
-}
-
-void BoardStationForm::showWriting(int address, const QColor &colour)
-{
-    dspWriting->setText(QString::number(address).rightJustified(3, QLatin1Char('0')));
-    panels::paint(dspWriting, colour);
-}
-
-void BoardStationForm::showStamp(const std::array<int, 8> &fields)
-{
-    for (size_t i = 0; i < fields.size(); ++i)
-        stampPanel[i]->setText(QString::number(fields[i]).rightJustified(2, QLatin1Char('0')));
-}
-
-void BoardStationForm::showRecord(const QString &serialNumber, const QStringList &lines, const QColor &colour)
-{
-    dspProductSnr->setText(serialNumber);
-    recordMemo->setPlainText(lines.join(QLatin1Char('\n')));
-    panels::paint(recordMemo, colour);
-}
-
-QPushButton *BoardStationForm::button(StepButton which) const
-{
-    switch (which) {
-    case StepButton::Start:
-        return btnStart;
-    case StepButton::DipCheck:
-        return btnSetDIPToNr0;
-    case StepButton::Write:
-        return btnStartWrite;
-    case StepButton::Compare:
-        return btnStartReadCompare;
-    case StepButton::Record:
-        return btnLogPRODData;
-    }
-    return nullptr;
+    return panels::panelColour(sidePanel);
 }
 
 void BoardStationForm::closeEvent(QCloseEvent *event)

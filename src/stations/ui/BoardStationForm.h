@@ -5,10 +5,10 @@
 // DIP switch on the controller, EEPROM write, read back and compare, record, label), the side panel with
 // Start, STOP, RS232, ReadIniSettings, the firmware version, the link and the test time.
 //
-// A view: the run itself is the station engine's; this window shows what it is told and hands the clicks on.
-// What it decides itself is small: its settings (line number, expected version, label offsets and template),
-// the label page (make, print, offsets, SAVE into the profile's label section), and that closing it ends the
-// program.
+// A view of BoardStationRun: the run decides the steps, colours, memos and results; this window draws its
+// display after every change, hands the clicks on and is the run's label page. What it decides itself is
+// small: the label page's settings (offsets, template picture), making and printing the label, SAVE of the
+// offsets into the profile's label section, and that closing it ends the program.
 
 #include "common/WindowSeams.h"
 #include "labels/LabelLayout.h"
@@ -28,6 +28,8 @@ class QTabWidget;
 
 namespace vc {
 
+class BoardStationLabel;
+class BoardStationRun;
 struct BoardStationProfile;
 class LabelOutput;
 class LabelPage;
@@ -49,30 +51,19 @@ public:
     {
         std::function<void()> showSerialWindow; // "RS232"
         std::function<void()> endProgram;       // closing the window
-        // The settings were read again ("ReadIniSettings", and at creation): the run takes them from here.
-        std::function<void()> settingsRead;
-        // The buttons the run answers.
-        std::function<void()> start;        // "Start"
-        std::function<void()> stop;         // "STOP"
-        std::function<void()> dipCheck;     // "Test if Button is set to 0"
-        std::function<void()> writeEeprom;  // "Start" on the write page
-        std::function<void()> compare;      // "Start" on the compare page
-        std::function<void()> writeRecord;  // "Write data to PC"
     };
     Hooks hooks;
 
-    BoardStationForm(const BoardStationProfile &profile, Setup setup, QWidget *parent = nullptr);
+    // Takes the run over (made for the same profile) and becomes its label page.
+    BoardStationForm(std::unique_ptr<BoardStationRun> run, Setup setup, QWidget *parent = nullptr);
     ~BoardStationForm() override;
 
     const BoardStationProfile &profile() const { return m_profile; }
+    BoardStationRun &run() { return *m_run; }
     QString deviceTypeFilePath() const;
 
-    // StationWindowSeam: maximised on page 0.
+    // StationWindowSeam: maximised on page 0, the step display running.
     void openStation() override;
-
-    // The settings ReadIniSettings read.
-    int lineNumber() const { return m_lineNumber; }
-    double expectedVersion() const { return m_expectedVersion; }
 
     // Handlers, by the names of the controls they belong to.
     void ReadIniSettingsClick();
@@ -88,23 +79,12 @@ public:
     bool BitBtn21Click();
     void BitBtn2Click();  // "PRINTER Settings"
 
-    // What the run shows.
-    void showTitle();
-    void showPage(int index);  // an index outside the pages shows none
-    void paintPage(int index, const QColor &colour);
-    QColor pageColour(int index) const;
-    void paintSide(const QColor &colour);
-    void showTestTime(const QString &seconds);
-    void showVersion(double version);
-    void showDipOk(bool visible);
-    void showWriting(int address, const QColor &colour);
-    // The "00" panel: line, year - 2000, month, day, hour, minute, second, milliseconds / 10.
-    void showStamp(const std::array<int, 8> &fields);
+    // The label page's fields, as the run's record writer fills them.
     void setLabelField(LabelField field, const QString &text);
-    void showRecord(const QString &serialNumber, const QStringList &lines, const QColor &colour);
-
-    enum class StepButton { Start, DipCheck, Write, Compare, Record };
-    QPushButton *button(StepButton which) const;
+    QString labelField(LabelField field) const;
+    // The colour of a page's instruction panel and of the side panel, as shown.
+    QColor pageColour(int index) const;
+    QColor sideColour() const;
 
     QTabWidget *PCTestNr = nullptr;
     std::array<QLabel *, 12> panels{}; // the instruction panel of each page; nullptr beyond the profile's pages
@@ -143,17 +123,25 @@ private:
     // The label page and the settings live in a file of their own: the device-type file's model and the
     // station's plan types do not meet in one translation unit.
     void buildLabelPage(QWidget *page);
+    void readLabelSettings();
     void build();
     QWidget *instructionPage(int index, const QString &text);
+    void refresh();
+    QPlainTextEdit *memoOf(int memo) const;
     void showLink(bool up);
     void tell(const QString &line);
 
+    class LabelView;
+
     const BoardStationProfile &m_profile;
     const LabelProfile &m_labelProfile;
-    QString m_section; // of "SWVERSION"
     Setup m_setup;
-    int m_lineNumber = 0;
-    double m_expectedVersion = -1.0;
+    QColor m_designColour; // of the panels before the run paints them
+    QColor m_memoColour;
+    int m_shownPage = -2;  // the run's page last shown
+    // Before the run: the run goes first and finds its label page still there.
+    std::unique_ptr<BoardStationLabel> m_label;
+    std::unique_ptr<BoardStationRun> m_run;
 };
 
 } // namespace vc

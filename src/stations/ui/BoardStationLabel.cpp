@@ -37,11 +37,10 @@ QString BoardStationForm::deviceTypeFilePath() const
     return m_setup.startFolder + QStringLiteral("inifiles/") + QString::fromLatin1(devicetype::kFileName);
 }
 
-void BoardStationForm::ReadIniSettingsClick()
+void BoardStationForm::readLabelSettings()
 {
+    // The offsets (missing keys: 0) and QR placement, then the template picture when there is one.
     const DeviceTypeFile file(deviceTypeFilePath());
-    m_expectedVersion = file.ini().readFloat(m_section, QStringLiteral("SWVERSION"), -1.0);
-    m_lineNumber = file.lineNumber();
     labelPage->readSettings(file);
     const QString picture = m_setup.startFolder + QString::fromLatin1(kTemplateFolder) + QLatin1Char('/')
                             + m_labelProfile.templateFile;
@@ -51,9 +50,6 @@ void BoardStationForm::ReadIniSettingsClick()
             tell(QStringLiteral("Label template %1 could not be read (%2); the built-in template stays.")
                      .arg(QDir::toNativeSeparators(picture), error));
     }
-    showTitle();
-    if (hooks.settingsRead)
-        hooks.settingsRead();
 }
 
 void BoardStationForm::brnMakeLabelClick()
@@ -93,6 +89,11 @@ void BoardStationForm::BitBtn2Click()
 void BoardStationForm::setLabelField(LabelField field, const QString &text)
 {
     labelPage->setFieldText(field, text);
+}
+
+QString BoardStationForm::labelField(LabelField field) const
+{
+    return labelPage->fieldText(field);
 }
 
 void BoardStationForm::tell(const QString &line)
