@@ -1,6 +1,7 @@
 // The whole program against the unit simulator on a pseudo-terminal, driven through its windows' buttons:
-// the activator-unit station in mode 15 (order lookup in the sample database, supply on, a run to the
-// connected step, STOP with the FAIL window), and the UID tool opened by "RF" in customer mode.
+// the board stations in modes 13 and 14 (a board from Start through its self-test to PASS, with its record
+// and label), the activator-unit station in mode 15 (order lookup in the sample database, supply on, a run
+// to the connected step, STOP with the FAIL window), and the UID tool opened by "RF" in customer mode.
 
 #include "app/AppWindows.h"
 #include "app/AppWiring.h"
@@ -12,6 +13,8 @@
 #include "production/db/OrderQuery.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/TResultWindow.h"
+#include "stations/core/BoardStationRun.h"
+#include "stations/ui/BoardStationForm.h"
 #include "stations/ui/TP2MasterProdForm.h"
 #include "stations/ui/TUID.h"
 #include "support/AppTestEnvironment.h"
@@ -20,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -35,7 +39,7 @@ public:
         vc::wireSubsystems(windows);
         ok = env.writeFile(QStringLiteral("inifiles/setings.ini"),
                            "[Communication]\r\nComport=" + sim.portPath().toLatin1() + "\r\nVER=1\r\n");
-        for (const char *name : {"ACTUNITS.ini", "production.sql"})
+        for (const char *name : {"ACTUNITS.ini", "production.sql", "Toestellen.ini"})
             ok = ok && QFile::copy(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + QLatin1String(name),
                                    env.path(QStringLiteral("inifiles/") + QLatin1String(name)));
     }
@@ -67,6 +71,64 @@ class TestStationProgram : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // The sample device-type file's station sections expect the simulator's firmware 1.2 on line 1.
+    void boardStationThroughItsButtons_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("simArgs");
+        QTest::newRow("controller board") << 14 << "TOMXC002ProdForm" << QStringList{};
+        QTest::newRow("booster board") << 13 << "TKVBProdForm"
+                                       << QStringList{"--device-type", "9", "--mode-switch", "0"};
+    }
+    void boardStationThroughItsButtons()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, window);
+        QFETCH(QStringList, simArgs);
+        vc::test::UnitSim sim(QStringList{"--baud", "0", "--uid-broadcast", "0", "--selftest-interval", "100"}
+                              + simArgs);
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        Program p(mode, sim);
+        QVERIFY(p.ok);
+        p.start();
+        QVERIFY(p.runUntil([&] { return !vc::AppSubsystems::of(p.windows.mainWindow())->startup->isRunning(); },
+                           5000));
+
+        auto *station = qobject_cast<vc::BoardStationForm *>(p.windows.window(window));
+        QVERIFY(station);
+        QVERIFY(station->isVisible());
+        QVERIFY(!p.windows.mainWindow()->isVisible());
+        QVERIFY(station->windowTitle().endsWith(u"production line nr : 1"));
+
+        station->btnStart->click();
+        QVERIFY(!station->btnStart->isEnabled());
+        QVERIFY(p.runUntil([&] { return station->PCTestNr->currentIndex() == station->profile().writeStep; },
+                           20000));
+        QCOMPARE(station->dspConnectionStatus->text(), QStringLiteral("CONNECTED"));
+        auto *pass = qobject_cast<vc::TResultWindow *>(p.windows.window("TPASS"));
+        QVERIFY(p.runUntil([&] { return pass->isVisible(); }, 60000));
+        QCOMPARE(station->run().testStep(), vc::BoardStationRun::kPassed);
+        QVERIFY(station->LogData->toPlainText().endsWith(u"TEST OK"));
+        QCOMPARE(station->Memo1->toPlainText(), QStringLiteral("TEST OK"));
+        QCOMPARE(station->dspVersionInfo->text(), QStringLiteral("1.2"));
+        const QString serial = station->dspProductSnr->text();
+        QCOMPARE(serial.size(), 16);
+        QVERIFY(serial.startsWith(u"01"));
+        QVERIFY(QFile::exists(p.env.path(QStringLiteral("ProductionLogfileDir/%1_%2.txt")
+                                             .arg(serial, station->profile().productCode))));
+        QCOMPARE(sim.command(QStringLiteral("get eeprom 246")), QStringLiteral("EEPROM 246 1"));
+        QVERIFY(station->btnStart->isEnabled());
+        pass->BitBtn1->click();
+        QVERIFY(p.runUntil([&] { return !pass->isVisible(); }, 1000));
+
+        // Closing the station ends the program.
+        QCOMPARE(p.env.control.quitCount, 0);
+        QVERIFY(station->close());
+        p.env.clock.advance(500);
+        QCOMPARE(p.env.control.quitCount, 1);
+    }
+
     void activatorStationThroughItsButtons()
     {
         vc::test::UnitSim sim({"--baud", "0", "--activator", "--uid-broadcast", "0"});
