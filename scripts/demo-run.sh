@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs an already built tool against the unit simulator in a working folder of its own.
-# Usage: scripts/demo-run.sh controller|booster|production|activator WORKDIR
+# Usage: scripts/demo-run.sh controller|booster|production|activator|controller-board|booster-board WORKDIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -16,7 +16,12 @@ case "$kind" in
   production) mode=9;  simargs=(--device-type 1 --mode-switch 2 --eeprom "$root/samples/inifiles/EEPROM_DV.ini") ;;
   # The activator-unit station: an activator unit on the line, whose supply the station switches.
   activator)  mode=15; simargs=(--activator --device-type 1) ;;
-  *) echo "unknown unit kind '$kind' (controller, booster, production or activator)" >&2; exit 2 ;;
+  # The board stations: a bare board on the jig whose self-test moves a step every 1.5 s after Start; its
+  # DIP switch stands at 0.
+  controller-board) mode=14; simargs=(--device-type 1 --mode-switch 0 --selftest-interval 1500) ;;
+  booster-board)    mode=13; simargs=(--device-type 9 --mode-switch 0 --selftest-interval 1500) ;;
+  *) echo "unknown unit kind '$kind' (controller, booster, production, activator, controller-board or booster-board)" >&2
+     exit 2 ;;
 esac
 
 mkdir -p "$work/inifiles" "$work/settings"
@@ -25,6 +30,11 @@ if [ "$kind" = activator ]; then
   cp -n "$root"/samples/inifiles/ACTUNITS.ini "$root"/samples/inifiles/production.sql "$work/inifiles/"
   echo "Sample order with an activator unit type (Enter looks it up):" >&2
   sed -n "s/^ *('\([0-9]*\)', 'ACT_UNIT_TYPE', '\([^']*\)'.*/  \1  \2/p" "$root/samples/inifiles/production.sql" >&2
+fi
+if [ "$kind" = controller-board ] || [ "$kind" = booster-board ]; then
+  # The sample device-type file: the stations' firmware version, EEPROM plans, label offsets and line number;
+  # a file already there is kept.
+  cp -n "$root"/samples/inifiles/Toestellen.ini "$work/inifiles/"
 fi
 if [ "$kind" = production ]; then
   # The sample device-type, EEPROM, language files and order database script (the database is made from it

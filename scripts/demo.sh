@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the tool against the unit simulator on a pseudo-terminal.
-# Usage: scripts/demo.sh [controller|booster|production|activator]
+# Usage: scripts/demo.sh [controller|booster|production|activator|controller-board|booster-board]
 #   controller: customer mode (1); booster: booster service mode (20); production: the production line with
-#   the sample order database (9); activator: the activator-unit station (15) with an activator unit
+#   the sample order database (9); activator: the activator-unit station (15) with an activator unit;
+#   controller-board / booster-board: the controller-board (14) / booster-board (13) station with a bare board
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build

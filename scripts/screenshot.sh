@@ -3,7 +3,8 @@
 # production window on the line with the sample order database; "query" draws the order query window after a
 # lookup of the sample database (no display needed); "pelmo" draws the production window's Pelmo page at the
 # red-LED check and "statistics" the statistics window over samples/records (no display needed either);
-# "stations" draws the activator-unit station and the UID window into the folder OUTPUT (no display needed);
+# "stations" draws the activator-unit station, the UID window and the two board stations into the folder OUTPUT
+# (no display needed);
 # "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed);
 # "labels" draws the label window with a composed DV label and the printed page of that label into the folder
 # OUTPUT (no display needed).
@@ -15,7 +16,8 @@ kind=${1:-controller}
 out=$(realpath -m "${2:-$root/docs/$kind.png}")
 wait=${3:-12}
 if [ "$kind" = stations ]; then
-  # OUTPUT is a folder: the activator-unit station during a run and after STOP, and the UID window.
+  # OUTPUT is a folder: the activator-unit station during a run and after STOP, the UID window, and each board
+  # station during its EEPROM write and after PASS.
   exec "$root/build/bin/stationshots" "$root/samples/inifiles" "$(realpath -m "${2:-$root/docs}")"
 fi
 if [ "$kind" = duvan ]; then

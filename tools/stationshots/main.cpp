@@ -1,25 +1,37 @@
-// Pictures for the documentation of the activator-unit station and the UID window, drawn without a display.
-// The windows are made as the program makes them, over a line whose far end nobody serves, with the sample
-// unit types; the program clock is moved by hand, so the test time shown is always the same.
+// Pictures for the documentation of the station windows and the UID window, drawn without a display.
+// The windows are made as the program makes them, with the sample files; the program clock is moved by hand,
+// so the times shown are always the same. The activator-unit station and the UID window run over a line whose
+// far end nobody serves; each board station runs against a simulated board at the far end of its line, with
+// the serial number of one fixed moment.
 //
 // Usage: stationshots SAMPLE_INIFILES_FOLDER OUTPUT_FOLDER
 // writes activator-station-run.png (a run at the connected step), activator-station-stopped.png (after
-// STOP) and uid-window.png.
+// STOP), uid-window.png, and for the controller-board and booster stations <station>-station-run.png (the
+// EEPROM write under way) and <station>-station-pass.png (after PASS, on the label page the run made).
 
 #include "common/Clock.h"
 #include "common/Prompts.h"
 #include "link/LinkSession.h"
+#include "labels/LabelPrinting.h"
 #include "link/LoopbackLine.h"
+#include "production/core/SerialNumberSource.h"
+#include "stations/core/BoardStation.h"
+#include "stations/core/BoardStationRun.h"
+#include "stations/ui/BoardStationForm.h"
 #include "stations/ui/TP2MasterProdForm.h"
 #include "stations/ui/TUID.h"
+#include "unitsim/loopbackport.h"
+#include "unitsim/simulator.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -33,6 +45,68 @@ bool save(QWidget &window, const QString &path)
     }
     std::printf("%s\n", qPrintable(path));
     return true;
+}
+
+// The pictures print nothing.
+class NoPrinter final : public vc::LabelOutput
+{
+public:
+    bool print(const QImage &, QString *) override { return true; }
+    void setUp(QWidget *) override {}
+};
+
+// A board station from Start to PASS against a simulated board: one picture during the EEPROM write, one
+// after PASS on the label page.
+bool boardStation(const vc::BoardStationProfile &profile, vc::ManualClock &clock, const QString &samples,
+                  const QDir &out, const QString &name)
+{
+    QTemporaryDir start;
+    QDir(start.path()).mkpath(QStringLiteral("inifiles"));
+    QFile::copy(samples + QStringLiteral("/Toestellen.ini"), start.filePath(QStringLiteral("inifiles/Toestellen.ini")));
+
+    vc::LinkSession link([](vc::FrameDecoder &d, QObject *p) { return new vc::LoopbackLine(d, p); });
+    vc::sim::SimOptions options;
+    QStringList args{"--baud", "0", "--uid-broadcast", "0"};
+    if (!profile.hasDipSwitchStep)
+        args << "--device-type" << "9" << "--mode-switch" << "0";
+    QString error;
+    if (!options.parse(args, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    vc::sim::Simulator board(new vc::sim::LoopbackPort(&static_cast<vc::LoopbackLine &>(link.serial())), options);
+    link.serial().OpenPort(QStringLiteral("loopback"), QStringLiteral("38400,N,8,1"));
+
+    vc::PromptService prompts;
+    // 13 October 2014, 16:23:12.325.
+    const auto serial = [](int line) {
+        const QDateTime time(QDate(2014, 10, 13), QTime(16, 23, 12, 325));
+        return vc::SerialNumber{vc::SerialNumberSource::stationText(line, time), time};
+    };
+    vc::BoardStationRun::Context context{link,    prompts, start.filePath(QStringLiteral("inifiles")),
+                                         start.filePath(QStringLiteral("ProductionLogfileDir")),
+                                         nullptr, {},      {},
+                                         {},      serial};
+    vc::BoardStationForm::Setup setup;
+    setup.startFolder = start.path() + QLatin1Char('/');
+    setup.output = std::make_unique<NoPrinter>();
+    setup.health = &link.health();
+    vc::BoardStationForm station(std::make_unique<vc::BoardStationRun>(profile, std::move(context)),
+                                 std::move(setup));
+    station.resize(1200, 720);
+    station.show();
+    station.run().open();
+    station.btnStartClick();
+    if (!clock.advanceUntil([&] { return station.LogData->blockCount() >= 6; }, 60000, 10)
+        || !save(station, out.filePath(name + QStringLiteral("-station-run.png"))))
+        return false;
+    if (!clock.advanceUntil([&] { return !station.run().isRunning(); }, 120000, 10)
+        || station.run().testStep() != vc::BoardStationRun::kPassed) {
+        std::fprintf(stderr, "the %s station did not pass\n", qPrintable(name));
+        return false;
+    }
+    station.PCTestNr->setCurrentIndex(profile.labelStep());
+    return save(station, out.filePath(name + QStringLiteral("-station-pass.png")));
 }
 
 } // namespace
@@ -83,5 +157,11 @@ int main(int argc, char **argv)
     uid.showRfCoupled(QStringLiteral("1"));
     uid.resize(360, 230);
     uid.show();
-    return save(uid, out.filePath(QStringLiteral("uid-window.png"))) ? 0 : 1;
+    if (!save(uid, out.filePath(QStringLiteral("uid-window.png"))))
+        return 1;
+
+    return boardStation(vc::BoardStationProfile::controller(), clock, args[1], out, QStringLiteral("controller"))
+                   && boardStation(vc::BoardStationProfile::booster(), clock, args[1], out, QStringLiteral("booster"))
+               ? 0
+               : 1;
 }
