@@ -257,7 +257,7 @@ private slots:
 
         IniFile after(s.iniPath());
         QCOMPARE(after.readInteger(section, QStringLiteral("C"), 0), -20);
-        for (const QString &key : {"A", "B", "D"})
+        for (const char *key : {"A", "B", "D"})
             QCOMPARE(after.readString(section, key), before.readString(section, key));
         for (const QString &sec : before.readSections())
             for (const QString &key : before.readSection(sec))

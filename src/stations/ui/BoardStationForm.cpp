@@ -115,7 +115,7 @@ BoardStationForm::BoardStationForm(std::unique_ptr<BoardStationRun> run, Setup s
     setObjectName(m_profile.windowClass);
     m_run->setLabel(m_label.get());
     build();
-    m_designColour = panels::panelColour(sidePanel);
+    m_designColour = panels::panelColour(panels[0]);
     m_memoColour = recordMemo->palette().color(QPalette::Base);
     if (m_setup.health) {
         connect(m_setup.health, &LinkHealth::linkUpChanged, this, &BoardStationForm::showLink);
@@ -373,9 +373,14 @@ void BoardStationForm::refresh()
     for (int i = 0; i < int(panels.size()) && i < d.stepPanels.size(); ++i)
         if (panels[size_t(i)] && pageColour(i) != d.stepPanels[i])
             panels::paint(panels[size_t(i)], d.stepPanels[i].isValid() ? d.stepPanels[i] : m_designColour);
-    const QColor side = d.sidePanel.isValid() ? d.sidePanel : m_designColour;
-    if (sideColour() != side)
-        panels::paint(sidePanel, side);
+    if (m_sideColour != d.sidePanel) {
+        // By name, so the panel's colour stays its own and does not reach the buttons on it.
+        m_sideColour = d.sidePanel;
+        sidePanel->setAttribute(Qt::WA_StyledBackground, true);
+        sidePanel->setStyleSheet(d.sidePanel.isValid() ? QStringLiteral("#Panel1 { background-color: %1; }")
+                                                             .arg(d.sidePanel.name())
+                                                       : QString());
+    }
     dspTestTime->setText(d.testTime);
     dspVersionInfo->setText(d.firmwareVersion);
     btnStart->setEnabled(d.startEnabled);
@@ -408,7 +413,7 @@ QColor BoardStationForm::pageColour(int index) const
 
 QColor BoardStationForm::sideColour() const
 {
-    return panels::panelColour(sidePanel);
+    return m_sideColour;
 }
 
 void BoardStationForm::closeEvent(QCloseEvent *event)

@@ -82,7 +82,7 @@ public:
     // The label page's fields, as the run's record writer fills them.
     void setLabelField(LabelField field, const QString &text);
     QString labelField(LabelField field) const;
-    // The colour of a page's instruction panel and of the side panel, as shown.
+    // The colour of a page's instruction panel and of the side panel, as shown (invalid: the design colour).
     QColor pageColour(int index) const;
     QColor sideColour() const;
 
@@ -138,6 +138,7 @@ private:
     Setup m_setup;
     QColor m_designColour; // of the panels before the run paints them
     QColor m_memoColour;
+    QColor m_sideColour;   // invalid: the design colour
     int m_shownPage = -2;  // the run's page last shown
     // Before the run: the run goes first and finds its label page still there.
     std::unique_ptr<BoardStationLabel> m_label;
