@@ -200,6 +200,8 @@ private slots:
         QCOMPARE(f.btnStartWrite->objectName(), writeButton);
         QCOMPARE(f.btnSetDIPToNr0 != nullptr, profile.hasDipSwitchStep);
         QCOMPARE(f.dspProductCode->text(), profile.productCode);
+        // Maximised on a line PC's screen, with the side panel on it.
+        QVERIFY2(f.minimumSizeHint().width() <= 1366, qPrintable(QString::number(f.minimumSizeHint().width())));
         // The offsets of the profile's label section.
         const int firstOffset = station == u"controller" ? 1 : 5;
         for (int i = 0; i < 4; ++i)

@@ -93,7 +93,8 @@ bool boardStation(const vc::BoardStationProfile &profile, vc::ManualClock &clock
     setup.health = &link.health();
     vc::BoardStationForm station(std::make_unique<vc::BoardStationRun>(profile, std::move(context)),
                                  std::move(setup));
-    station.resize(1200, 720);
+    // Wide enough for the booster's label and its printed copy side by side (a smaller screen scrolls them).
+    station.resize(profile.hasDipSwitchStep ? 1200 : 1600, 720);
     station.show();
     station.run().open();
     station.btnStartClick();

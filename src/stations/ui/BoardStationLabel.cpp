@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vc {
@@ -25,7 +26,13 @@ void BoardStationForm::buildLabelPage(QWidget *page)
     labelPage->printButton()->setObjectName(QStringLiteral("btnPrintLabel"));
     labelPage->saveButton()->setObjectName(QStringLiteral("BitBtn21"));
     labelPage->printerSettingsButton()->setObjectName(QStringLiteral("BitBtn2"));
-    static_cast<QVBoxLayout *>(page->layout())->addWidget(labelPage, 1);
+    // The booster's label and its printed copy side by side are wider than a line PC's screen: the page
+    // scrolls rather than pushing the side panel off it.
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(labelPage);
+    static_cast<QVBoxLayout *>(page->layout())->addWidget(area, 1);
     connect(labelPage, &LabelPage::makeLabelClicked, this, &BoardStationForm::brnMakeLabelClick);
     connect(labelPage, &LabelPage::printClicked, this, &BoardStationForm::btnPrintLabelClick);
     connect(labelPage, &LabelPage::saveClicked, this, &BoardStationForm::BitBtn21Click);
