@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, fuzzes the frame decoder and the INI reader for a bounded time each, then runs
-# every test.
+# Sets everything up, builds, fuzzes the frame decoder and the INI reader for a bounded time each, runs
+# every test, then runs the tests of the lower layers again under the address and undefined-behaviour
+# sanitizers (scripts/sanitize.sh, a second tree in build-asan; VELOCON_SANITIZE_STAGE=0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh build
@@ -33,3 +34,9 @@ fi
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure -j2
 
+if [ "${VELOCON_SANITIZE_STAGE:-1}" != 0 ]; then
+  echo "Sanitized tests (build-asan)"
+  start=$SECONDS
+  bash scripts/sanitize.sh build-asan
+  echo "Sanitized tests took $((SECONDS - start)) s"
+fi

@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 using namespace vc;
 using test::readAll;
 using test::writeAll;
@@ -81,15 +83,14 @@ private Q_SLOTS:
     void lostLinesAreShownOncePerEpisode();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir; // removed with the test object, so no run leaves folders behind
     ScriptedDialogs m_dialogs;
     RecordingDesktop m_desktop;
 };
 
 void TestLogfilesPage::init()
 {
-    delete m_dir;
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_dialogs = ScriptedDialogs();
     m_desktop.requests.clear();

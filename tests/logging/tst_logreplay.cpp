@@ -76,13 +76,12 @@ private Q_SLOTS:
     void deletedWhileReplaying();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir; // removed with the test object, so no run leaves folders behind
 };
 
 void TestLogReplay::init()
 {
-    delete m_dir;
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
