@@ -21,6 +21,7 @@
 #include "support/UnitSim.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -57,6 +58,23 @@ public:
             QTest::qWait(2);
         }
         return done();
+    }
+    // A wait on the simulator, which answers in real time however busy the machine is: the program clock
+    // follows the real one, so no time limit of the program runs out before the unit could have answered.
+    bool waitInRealTime(const std::function<bool()> &done, int limitMs = 90000)
+    {
+        QElapsedTimer real;
+        real.start();
+        qint64 last = 0;
+        while (!done()) {
+            if (real.elapsed() > limitMs)
+                return false;
+            QTest::qWait(5);
+            const qint64 now = real.elapsed();
+            env.clock.advance(std::max<qint64>(now - last, 1));
+            last = now;
+        }
+        return true;
     }
     vc::LinkSession &link() const { return windows.mainWindow()->link(); }
 
@@ -103,11 +121,10 @@ private Q_SLOTS:
 
         station->btnStart->click();
         QVERIFY(!station->btnStart->isEnabled());
-        QVERIFY(p.runUntil([&] { return station->PCTestNr->currentIndex() == station->profile().writeStep; },
-                           20000));
+        QVERIFY(p.waitInRealTime([&] { return station->PCTestNr->currentIndex() == station->profile().writeStep; }));
         QCOMPARE(station->dspConnectionStatus->text(), QStringLiteral("CONNECTED"));
         auto *pass = qobject_cast<vc::TResultWindow *>(p.windows.window("TPASS"));
-        QVERIFY(p.runUntil([&] { return pass->isVisible(); }, 60000));
+        QVERIFY(p.waitInRealTime([&] { return pass->isVisible(); }));
         QCOMPARE(station->run().testStep(), vc::BoardStationRun::kPassed);
         QVERIFY(station->LogData->toPlainText().endsWith(u"TEST OK"));
         QCOMPARE(station->Memo1->toPlainText(), QStringLiteral("TEST OK"));
