@@ -7,6 +7,7 @@
 #include <QMetaMethod>
 
 #include <limits>
+#include <utility>
 #include <optional>
 
 namespace vc {
@@ -65,10 +66,20 @@ void FrameDecoder::ParseFrame(const QByteArray &received)
     const qsizetype zero = received.indexOf('\0');
     const QByteArray text = zero < 0 ? received : received.first(zero);
 
-    // Nobody may be listing frames (a replay without the serial window): then the line is not made.
-    static const QMetaMethod memoSignal = QMetaMethod::fromSignal(&FrameDecoder::comMemoLine);
-    if (isSignalConnected(memoSignal))
-        Q_EMIT comMemoLine(latin1(text));
+    if (m_runDepth > 0) {
+        // No text and no signal per frame: a replay brings a hundred thousand frames a second, of which the
+        // serial window keeps the last few thousand.
+        static const QMetaMethod framesSignal = QMetaMethod::fromSignal(&FrameDecoder::comMemoFrames);
+        if (isSignalConnected(framesSignal)) {
+            m_runFrames.append(text);
+            m_runFrames.append('\0');
+        }
+    } else {
+        // Nobody may be listing frames (a replay without the serial window): then the line is not made.
+        static const QMetaMethod memoSignal = QMetaMethod::fromSignal(&FrameDecoder::comMemoLine);
+        if (isSignalConnected(memoSignal))
+            Q_EMIT comMemoLine(latin1(text));
+    }
 
     if (text.size() >= 2) {
         if (text.startsWith("II")) {
@@ -81,7 +92,22 @@ void FrameDecoder::ParseFrame(const QByteArray &received)
             dataFrame(text);
         }
     }
-    m_notifier.notify();
+    if (m_runDepth > 0)
+        m_runNotify = true;
+    else
+        m_notifier.notify();
+}
+
+void FrameDecoder::endRun()
+{
+    if (m_runDepth == 0 || --m_runDepth > 0)
+        return;
+    if (!m_runFrames.isEmpty()) {
+        // Handed over whole; the next run starts a buffer of its own rather than sharing this one.
+        Q_EMIT comMemoFrames(std::exchange(m_runFrames, QByteArray()));
+    }
+    if (std::exchange(m_runNotify, false))
+        m_notifier.notify();
 }
 
 void FrameDecoder::textAnswer(const QByteArray &text)

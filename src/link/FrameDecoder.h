@@ -40,9 +40,18 @@ public:
     // Decodes one frame text (the bytes between "<" and ">", up to the first zero byte).
     void ParseFrame(const QByteArray &text);
 
+    // A run of frames decoded back to back (a replay decodes a few thousand per turn of the event loop):
+    // until the matching endRun(), the frames' ComMemo lines are collected and go out as one comMemoFrames
+    // at the end, and the notifier fires once at the end instead of after every frame. Runs nest.
+    void beginRun() { ++m_runDepth; }
+    void endRun();
+
 Q_SIGNALS:
     // Every frame received, as text (the senders log what they send themselves).
     void comMemoLine(const QString &line);
+    // The frames of a run (see beginRun), in order, each text followed by a zero byte (a frame text holds
+    // none): the same lines comMemoLine would have carried one by one.
+    void comMemoFrames(const QByteArray &texts);
     // Service-mode reports and decoding errors.
     void comInfoLine(const QString &line);
     // An information listing ended while logRequested was set: show "READINGFILE" and write one live-data
@@ -60,6 +69,9 @@ private:
 
     DeviceState &m_state;
     int m_mode = 0;
+    int m_runDepth = 0;
+    bool m_runNotify = false;
+    QByteArray m_runFrames;
     DateTimeProvider m_now;
     Notifier m_notifier;
 };

@@ -49,6 +49,10 @@ public:
     virtual void InjectFrame(const QString &text) = 0;
     // The same for a text that is bytes already (a capture file's frame).
     virtual void InjectFrameBytes(QByteArrayView text) { InjectFrame(QString::fromLatin1(text)); }
+    // Frames injected between these two calls are one run of the decoder (FrameDecoder::beginRun): their
+    // ComMemo lines go out together at the end.
+    virtual void beginInjecting() {}
+    virtual void endInjecting() {}
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     virtual QString connectionText() const = 0;

@@ -20,6 +20,7 @@ LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
       m_health(new LinkHealth(m_state, m_decoder.notifier(), this))
 {
     connect(&m_decoder, &FrameDecoder::comMemoLine, this, &LinkSession::comMemoLine);
+    connect(&m_decoder, &FrameDecoder::comMemoFrames, this, &LinkSession::comMemoFrames);
     connect(&m_decoder, &FrameDecoder::comInfoLine, this, &LinkSession::comInfoLine);
     connect(m_serial, &LineTransport::comMemoLine, this, &LinkSession::comMemoLine);
     connect(m_serial, &LineTransport::connectionStatusChanged, this, &LinkSession::connectionStatusChanged);

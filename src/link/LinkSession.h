@@ -164,6 +164,8 @@ Q_SIGNALS:
     void portReturned(const QString &port);
     // Lines for ComMemo (every frame sent and received, port errors) and ComInfo.
     void comMemoLine(const QString &line);
+    // Received frames of an injected run for ComMemo, as FrameDecoder::comMemoFrames.
+    void comMemoFrames(const QByteArray &texts);
     void comInfoLine(const QString &line);
     // comEdit text and colour, and the ComStatus circle, of both windows.
     void connectionStatusChanged(const QString &text, const QColor &background);

@@ -99,6 +99,16 @@ void LoopbackLine::InjectFrame(const QString &text)
     m_decoder.ParseFrame(m_assembler.text());
 }
 
+void LoopbackLine::beginInjecting()
+{
+    m_decoder.beginRun();
+}
+
+void LoopbackLine::endInjecting()
+{
+    m_decoder.endRun();
+}
+
 void LoopbackLine::deliver(const QByteArray &bytes)
 {
     if (m_connected)

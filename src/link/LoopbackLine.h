@@ -48,6 +48,8 @@ public:
     void SendFrameDirect(const QString &text) override;
     void SendRaw(const QString &text) override;
     void InjectFrame(const QString &text) override;
+    void beginInjecting() override;
+    void endInjecting() override;
 
     QString connectionText() const override { return m_statusText; }
     QColor connectionColor() const override { return m_statusColor; }

@@ -7,8 +7,10 @@
 // document costs microseconds; a replayed capture or a hostile line brings a million lines a second, of which
 // the memo keeps the last kMaxLines at most, so lines that a later clear would drop never reach the document.
 
+#include <QByteArrayView>
 #include <QString>
-#include <QStringList>
+
+#include <utility>
 
 namespace vc::memo {
 
@@ -27,17 +29,23 @@ constexpr int kRefreshLoadFactor = 10;
 QString shownLine(const QString &line);
 
 // The lines on their way into one memo, with the memo's line count kept alongside, so the limit is applied
-// as each line arrives whatever the batching.
+// as each line arrives whatever the batching. They wait as one text, ready for the memo: a line costs no
+// allocation of its own, and lines that a clear drops before the next flush are never made into text.
 class Batch
 {
 public:
     // Takes one line; false when a flush is already due (the caller schedules one on true).
     bool add(const QString &line);
+    // Takes the frame texts of FrameDecoder::comMemoFrames (Latin-1, each followed by a zero byte) as one
+    // line each, exactly as add() would one by one.
+    bool addFrames(QByteArrayView texts);
     // What the next flush does: clear the memo first (it passed its limit), then append these lines.
     struct Flush
     {
         bool clearFirst = false;
-        QStringList lines;
+        // The lines, separated by line feeds.
+        QString text;
+        int lines = 0;
     };
     Flush take();
     // The memo was cleared by hand: nothing pending, nothing in it.
@@ -46,7 +54,12 @@ public:
     int lineCount() const { return m_count; }
 
 private:
-    QStringList m_pending;
+    bool due() { return !std::exchange(m_due, true); }
+    void clearPending();
+    void appendShown(QLatin1StringView line);
+
+    QString m_pending;
+    int m_pendingLines = 0;
     bool m_clear = false;
     bool m_due = false;
     int m_count = 0;

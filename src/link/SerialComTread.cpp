@@ -423,6 +423,16 @@ void SerialComTread::InjectFrameBytes(QByteArrayView text)
     m_decoder.ParseFrame(m_injected);
 }
 
+void SerialComTread::beginInjecting()
+{
+    m_decoder.beginRun();
+}
+
+void SerialComTread::endInjecting()
+{
+    m_decoder.endRun();
+}
+
 void SerialComTread::postWrite(const QByteArray &bytes)
 {
     QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes] { w->write(bytes); }, Qt::QueuedConnection);

@@ -104,6 +104,8 @@ public:
     // the end of the listing, and decodes it now.
     void InjectFrame(const QString &text) override;
     void InjectFrameBytes(QByteArrayView text) override;
+    void beginInjecting() override;
+    void endInjecting() override;
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     QString connectionText() const override { return m_statusText; }

@@ -212,6 +212,10 @@ void TRS232::wire()
 {
     vc::LinkSession *s = &m_session;
     connect(s, &vc::LinkSession::comMemoLine, this, &TRS232::appendComMemo);
+    connect(s, &vc::LinkSession::comMemoFrames, this, [this](const QByteArray &texts) {
+        if (m_comMemoBatch.addFrames(texts))
+            scheduleMemoFlush();
+    });
     connect(s, &vc::LinkSession::comInfoLine, this, &TRS232::appendComInfo);
     connect(s, &vc::LinkSession::currentComportChanged, m_currentComport, &QLineEdit::setText);
     connect(s, &vc::LinkSession::portChoiceChanged, this, &TRS232::applyChoice);
@@ -304,8 +308,8 @@ void TRS232::flushBatches()
         const vc::memo::Batch::Flush f = batch->take();
         if (f.clearFirst)
             memo->clear();
-        if (!f.lines.isEmpty())
-            memo->appendPlainText(f.lines.join(QLatin1Char('\n')));
+        if (f.lines > 0)
+            memo->appendPlainText(f.text);
     }
 }
 

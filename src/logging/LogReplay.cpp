@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <array>
@@ -22,6 +23,11 @@ namespace {
 // that what happens once a chunk costs nothing: its lines are stored by opening, appending to and closing
 // the day file, the progress window repaints, the event loop runs.
 constexpr qint64 kChunk = 128 * 1024;
+
+// The shortest time between two updates of the progress window (real time: it paces what the screen shows).
+// A chunk takes a millisecond or two; repainting the gauge and the text after each one cost the replay a
+// good part of its time, for changes nobody can follow.
+constexpr qint64 kProgressMs = 50;
 
 // The characters that end a run of ordinary capture text.
 constexpr std::array<bool, 256> kSpecial = [] {
@@ -68,6 +74,16 @@ void SerialFrameInjector::InjectFrame(const QByteArray &text)
 void SerialFrameInjector::replayEnded()
 {
     m_state.logRequested = false;
+}
+
+void SerialFrameInjector::chunkStarted()
+{
+    m_serial.beginInjecting();
+}
+
+void SerialFrameInjector::chunkEnded()
+{
+    m_serial.endInjecting();
 }
 
 LogReplay::LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *parent)
@@ -131,14 +147,21 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
     QByteArray chunk(kChunk, Qt::Uninitialized);
     // The window keeps its own text until the first line.
     QString shownTime = progressText();
-    // Whatever a chunk's lines are, they are on disk before anything else gets to run.
-    const auto chunkDone = [&] {
-        m_writer.storeCollected();
+    QElapsedTimer sinceShown;
+    const auto showProgress = [&](bool now) {
+        if (!now && sinceShown.isValid() && sinceShown.elapsed() < kProgressMs)
+            return;
+        sinceShown.start();
         Q_EMIT progressChanged(m_done, m_total);
         if (const QString text = progressText(); text != shownTime) {
             shownTime = text;
             Q_EMIT progressTextChanged(text);
         }
+    };
+    // Whatever a chunk's lines are, they are on disk before anything else gets to run.
+    const auto chunkDone = [&] {
+        m_writer.storeCollected();
+        showProgress(false);
     };
     m_writer.collect(true);
     while (outcome == Outcome::Finished) {
@@ -150,6 +173,7 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
         if (n == 0)
             break;
         const QByteArrayView bytes(chunk.constData(), n);
+        injector.chunkStarted();
         for (qsizetype at = 0; at < n;) {
             const qsizetype used = scanner.scan(bytes.sliced(at));
             at += used;
@@ -162,6 +186,7 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
                 break;
             }
         }
+        injector.chunkEnded();
         chunkDone();
         if (outcome != Outcome::Finished)
             break;
@@ -177,6 +202,8 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
             outcome = Outcome::Stopped;
     }
     m_writer.collect(false);
+    // The gauge and the text end where the replay did.
+    showProgress(true);
 
     file.close();
     injector.replayEnded();

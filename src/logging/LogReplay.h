@@ -39,6 +39,10 @@ public:
     virtual void InjectFrame(const QByteArray &text) = 0;
     // The replay ended or was stopped: no further listing end may ask for a replay line.
     virtual void replayEnded() {}
+    // The frames of one chunk of the capture are injected between these calls, without a turn of the
+    // event loop in between: whoever lists them may take them as one batch.
+    virtual void chunkStarted() {}
+    virtual void chunkEnded() {}
 };
 
 // The injector of the running program: the serial thread object decodes into the device state.
@@ -48,6 +52,8 @@ public:
     SerialFrameInjector(LineTransport &serial, DeviceState &state) : m_serial(serial), m_state(state) {}
     void InjectFrame(const QByteArray &text) override;
     void replayEnded() override;
+    void chunkStarted() override;
+    void chunkEnded() override;
 
 private:
     LineTransport &m_serial;

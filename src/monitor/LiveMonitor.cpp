@@ -118,6 +118,9 @@ void LiveMonitor::Timer1Timer()
 
 void LiveMonitor::showReadingFile()
 {
+    // A replay asks for every listing, tens of thousands a second; the caption only changes on the first.
+    if (connectionStatusText() == QLatin1String("READINGFILE"))
+        return;
     DisplayUpdate u;
     u.setText(QStringLiteral("dspConnectionStatus"), QStringLiteral("READINGFILE"));
     m_poll.applyExternal(u);

@@ -158,6 +158,39 @@ private Q_SLOTS:
         QCOMPARE(logs.count(), 1);
     }
 
+    // A run decodes each frame at once, but lists its frames and tells waiters only at its end; a frame
+    // after the run is listed on its own again.
+    void runListsAndNotifiesAtItsEnd()
+    {
+        QSignalSpy frames(decoder.get(), &FrameDecoder::comMemoFrames);
+        QSignalSpy notified(decoder->notifier(), &Notifier::changed);
+        const QByteArray first = unitAnswer(1, "INF", "005", "21.5");
+        const QByteArray second = unitAnswer(1, "INF", "099", "0");
+        decoder->beginRun();
+        decoder->beginRun();
+        decoder->ParseFrame(first);
+        QCOMPARE(state->unitAt(1)->value(5), 21.0);
+        decoder->endRun();
+        decoder->ParseFrame(second);
+        QVERIFY(state->infDone);
+        QCOMPARE(frames.count(), 0);
+        QCOMPARE(notified.count(), 0);
+        decoder->endRun();
+        QCOMPARE(frames.count(), 1);
+        QCOMPARE(frames.first().first().toByteArray(), first + '\0' + second + '\0');
+        QCOMPARE(notified.count(), 1);
+        QCOMPARE(memo->count(), 0);
+
+        decoder->ParseFrame(first);
+        QCOMPARE(memo->count(), 1);
+        QCOMPARE(notified.count(), 2);
+        // An empty run says nothing.
+        decoder->beginRun();
+        decoder->endRun();
+        QCOMPARE(frames.count(), 1);
+        QCOMPARE(notified.count(), 2);
+    }
+
     void addressWithoutRecord()
     {
         decoder->ParseFrame(unitAnswer(300, "INF", "005", "21.5"));

@@ -412,6 +412,65 @@ private Q_SLOTS:
         child<QPushButton>("BitBtn1")->click();
     }
 
+    // A run of injected frames reaches the memo as one batch; the memo ends exactly as if each frame had
+    // come on its own: the same lines, the same clears at the limit, over-long frames cut the same way.
+    void runOfFramesAsOneByOne_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("run");
+        const int max = memo::kMaxLines;
+        QTest::newRow("run into an empty memo") << 0 << 5;
+        QTest::newRow("small run") << 3 << 5;
+        QTest::newRow("run fills the memo exactly") << 10 << max - 10;
+        QTest::newRow("run passes the limit by one") << 10 << max - 9;
+        QTest::newRow("run passes the limit several times") << 1234 << 3 * max + 17;
+        QTest::newRow("memo full before the run") << max << 2;
+    }
+    void runOfFramesAsOneByOne()
+    {
+        QFETCH(int, before);
+        QFETCH(int, run);
+        const auto frameText = [](int i) {
+            return i % 1000 == 7 ? QByteArray(memo::kMaxLineChars + 5, 'L') : "PCU001PCU999ZINF" + QByteArray::number(i);
+        };
+        memo::Batch oneByOne;
+        memo::Batch batched;
+        QByteArray texts;
+        for (int i = 0; i < before; ++i) {
+            oneByOne.add(QString::number(i));
+            batched.add(QString::number(i));
+        }
+        for (int i = 0; i < run; ++i) {
+            oneByOne.add(QString::fromLatin1(frameText(i)));
+            texts += frameText(i) + '\0';
+        }
+        // A flush is asked for unless one is due already.
+        QCOMPARE(batched.addFrames(texts), before == 0);
+        const memo::Batch::Flush expected = oneByOne.take();
+        const memo::Batch::Flush got = batched.take();
+        QCOMPARE(got.clearFirst, expected.clearFirst);
+        QCOMPARE(got.lines, expected.lines);
+        QCOMPARE(got.text, expected.text);
+        QCOMPARE(batched.lineCount(), oneByOne.lineCount());
+        QVERIFY(!batched.addFrames({}));
+    }
+
+    // Through the session: frames injected as a run show in ComMemo in order, after the run ends.
+    void injectedRunShowsInComMemo()
+    {
+        auto *comMemo = child<QPlainTextEdit>("ComMemo");
+        LineTransport &line = m_session->serial();
+        line.beginInjecting();
+        line.InjectFrame(QStringLiteral("PCU001PCU999ZINF003215"));
+        line.InjectFrame(QStringLiteral("PCU001PCU999ZINF099"));
+        m_window->flushMemos();
+        QVERIFY(comMemo->toPlainText().isEmpty());
+        line.endInjecting();
+        m_window->flushMemos();
+        QCOMPARE(comMemo->toPlainText(), QStringLiteral("PCU001PCU999ZINF003215\nPCU001PCU999ZINF099"));
+        child<QPushButton>("BitBtn1")->click();
+    }
+
     void sixthDoubleClickOnTheHeadingHidesMessageMemo()
     {
         m_window->resize(501, 400);

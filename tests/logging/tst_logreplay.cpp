@@ -285,8 +285,12 @@ void TestLogReplay::longCaptureAsReadCharacterByCharacter()
     LogLineWriter writer(folder);
     LogReplay replay(writer, [&replayed] { return replayed.fields(); });
     connect(&replayed.decoder, &FrameDecoder::listingLogRequested, &replay, [&] { replay.onListingLogRequested(); });
-    connect(&replayed.decoder, &FrameDecoder::comMemoLine, this,
-            [&](const QString &line) { replayed.frames.append(line.toLatin1()); });
+    // The replay decodes a chunk's frames as one run: they are listed together at its end.
+    connect(&replayed.decoder, &FrameDecoder::comMemoFrames, this, [&](const QByteArray &texts) {
+        QList<QByteArray> run = texts.split('\0');
+        QCOMPARE(run.takeLast(), QByteArray());
+        replayed.frames += run;
+    });
     QCOMPARE(QCoro::waitFor(replay.run(path, replayed.injector)), LogReplay::Outcome::Finished);
 
     QCOMPARE(replayed.frames, one.frames);
