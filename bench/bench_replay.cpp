@@ -43,6 +43,8 @@ void BM_ReplayCapture(benchmark::State &bench)
         SerialFrameInjector injector(serial, state);
         LogLineWriter writer(logs);
         LogReplay replay(writer, [&state] { return StatusView::processorInfoFields(state); });
+        replay.setColumnsWriter(StatusView::processorInfoFields(DisplayState()),
+                                [&state](QByteArray &out) { StatusView::appendProcessorInfoLine(state, out); });
         QObject::connect(&decoder, &FrameDecoder::listingLogRequested, &replay, [&] {
             replay.onListingLogRequested();
             ++lines;

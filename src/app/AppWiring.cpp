@@ -235,6 +235,9 @@ void AppSubsystems::wireLogging()
     logfiles->logger().useTimer(m_form.LogfileTimer);
     logfiles->logger().setValuesKnown([m] { return m->valuesKnown(); });
     logfiles->setFrameInjector(std::make_unique<SerialFrameInjector>(link.serial(), link.state()));
+    logfiles->replay().setColumnsWriter(StatusView::processorInfoFields(DisplayState()), [&link](QByteArray &out) {
+        StatusView::appendProcessorInfoLine(link.state(), out);
+    });
 
     LogfilesPage *page = logfiles;
     connect(&link.decoder(), &FrameDecoder::listingLogRequested, page, [m, page] {

@@ -82,12 +82,18 @@ void roundTo(Decimal &d, int decimals)
 
 } // namespace
 
-QString formatFloat(const QString &pattern, double value)
+namespace {
+
+// formatFloat's text, as Latin-1 characters.
+using FloatText = QVarLengthArray<char, 128>;
+
+void formatInto(FloatText &out, const QString &pattern, double value)
 {
+    const auto put = [&out](const char *text) { out.append(text, qsizetype(std::strlen(text))); };
     if (std::isnan(value))
-        return QStringLiteral("NAN");
+        return put("NAN");
     if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+        return put(value < 0 ? "-INF" : "INF");
 
     int intZeros = 0;
     int decimals = 0;
@@ -129,7 +135,6 @@ QString formatFloat(const QString &pattern, double value)
     while (fracPart.size() > minDecimals && fracPart.back() == '0')
         fracPart.removeLast();
 
-    QVarLengthArray<char, 128> out;
     if (value < 0 && !isZero)
         out.append('-');
     for (qsizetype i = intPart.size(); i < intZeros; ++i)
@@ -139,7 +144,22 @@ QString formatFloat(const QString &pattern, double value)
         out.append('.');
         out.append(fracPart.constData(), fracPart.size());
     }
+}
+
+} // namespace
+
+QString formatFloat(const QString &pattern, double value)
+{
+    FloatText out;
+    formatInto(out, pattern, value);
     return QString::fromLatin1(out.constData(), out.size());
+}
+
+void appendFloat(QByteArray &out, const QString &pattern, double value)
+{
+    FloatText text;
+    formatInto(text, pattern, value);
+    out.append(text.constData(), text.size());
 }
 
 QString floatToStr(double value)

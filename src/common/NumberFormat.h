@@ -3,6 +3,7 @@
 // whatever the system locale says, and format patterns behave like the "0.0"-style patterns those files
 // were always written with.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -23,6 +24,8 @@ namespace vc::fmt {
 // a display or in a log column only confuses. NaN and infinities give "NAN", "INF" and "-INF". Any other
 // character in the pattern is ignored; the '0's and '#'s decide.
 QString formatFloat(const QString &pattern, double value);
+// The same text appended to out as 8-bit characters (it is ASCII), for lines built as bytes.
+void appendFloat(QByteArray &out, const QString &pattern, double value);
 
 // General text of a value with up to 15 significant digits and no trailing zeros ("61.3333320617676",
 // "0.1", "12"); very large or very small values use an exponent ("1E20", "1.5E-7").

@@ -98,21 +98,61 @@ LogWriteResult LogLineWriter::writeLive(const LogFields &fields)
     return append(liveFileName(at.date()), fields, liveLine(fields, at));
 }
 
+void LogLineWriter::appendReplayLead(QByteArray &out, const ReplayClock &clock)
+{
+    out += "Day_";
+    fmt::appendFloat(out, QStringLiteral("000."), clock.day());
+    // hh:mm:ss of a second of the day, as timeText() gives it.
+    const int s = clock.secondOfDay();
+    const char lead[] = {'\t',
+                         char('0' + s / 36000),
+                         char('0' + s / 3600 % 10),
+                         ':',
+                         char('0' + s % 3600 / 600),
+                         char('0' + s % 600 / 60),
+                         ':',
+                         char('0' + s % 60 / 10),
+                         char('0' + s % 10),
+                         '\t'};
+    out.append(lead, sizeof lead);
+}
+
 LogWriteResult LogLineWriter::writeReplay(const LogFields &fields, const ReplayClock &clock)
 {
-    const QString fileName = replayFileName(clock.day());
     if (!m_collecting)
-        return append(fileName, fields, replayLine(fields, clock));
-    if (!m_pendingLines.isEmpty() && fileName != m_pendingFile)
-        storeCollected();
-    if (m_pendingLines.isEmpty()) {
-        m_pendingFile = fileName;
-        m_pendingHeader = fields;
+        return append(replayFileName(clock.day()), fields, replayLine(fields, clock));
+    QByteArray columns;
+    for (const auto &f : fields) {
+        if (isColumn(f))
+            columns += toWindows1252(f.second) + '\t';
     }
-    m_pendingLines += replayLine(fields, clock);
+    return writeReplay(fields, columns, clock);
+}
+
+LogWriteResult LogLineWriter::writeReplay(const LogFields &header, QByteArrayView columns, const ReplayClock &clock)
+{
+    if (!m_collecting) {
+        QByteArray line;
+        appendReplayLead(line, clock);
+        line += columns;
+        line += kLineEnd;
+        return append(replayFileName(clock.day()), header, line);
+    }
+    // Once per day file rather than per line: a replay collects tens of thousands of lines a second.
+    if (m_pendingLines.isEmpty() || clock.day() != m_pendingDay) {
+        if (!m_pendingLines.isEmpty())
+            storeCollected();
+        m_pendingDay = clock.day();
+        m_pendingFile = replayFileName(m_pendingDay);
+        m_pendingPath = QDir(m_folder).filePath(m_pendingFile);
+        m_pendingHeader = header;
+    }
+    appendReplayLead(m_pendingLines, clock);
+    m_pendingLines += columns;
+    m_pendingLines += kLineEnd;
     LogWriteResult r;
     r.ok = true;
-    r.filePath = QDir(m_folder).filePath(fileName);
+    r.filePath = m_pendingPath;
     return r;
 }
 

@@ -88,11 +88,16 @@ public:
     static QByteArray headerLine(const LogFields &fields);
     static QByteArray liveLine(const LogFields &fields, const QDateTime &at);
     static QByteArray replayLine(const LogFields &fields, const ReplayClock &clock);
+    // What a replay line has before its columns: "Day_007", TAB, "00:00:10", TAB.
+    static void appendReplayLead(QByteArray &out, const ReplayClock &clock);
 
     // Appends a live line to today's file.
     LogWriteResult writeLive(const LogFields &fields);
     // Appends a replay line at clock's day and time to the day file of clock's day.
     LogWriteResult writeReplay(const LogFields &fields, const ReplayClock &clock);
+    // The same with the line's columns given as bytes (each column's text in Windows-1252 and a TAB, as
+    // replayLine writes them); header names the columns for a new file's header.
+    LogWriteResult writeReplay(const LogFields &header, QByteArrayView columns, const ReplayClock &clock);
 
     // While on, replay lines are collected in memory and stored by storeCollected() (or when the day file
     // changes, or collecting is switched off). A result then says the line was collected.
@@ -119,7 +124,9 @@ private:
     bool m_failing = false;
 
     bool m_collecting = false;
+    int m_pendingDay = 0;
     QString m_pendingFile;
+    QString m_pendingPath;
     LogFields m_pendingHeader; // the fields of the first collected line, for a new file's header
     QByteArray m_pendingLines;
 };

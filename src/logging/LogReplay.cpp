@@ -91,6 +91,12 @@ LogReplay::LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *pa
 {
 }
 
+void LogReplay::setColumnsWriter(LogFields header, ColumnsWriter columns)
+{
+    m_header = std::move(header);
+    m_columns = std::move(columns);
+}
+
 int LogReplay::firstFreeDay(const QString &logFolder, int from)
 {
     const QDir dir(logFolder);
@@ -118,7 +124,15 @@ LogWriteResult LogReplay::onListingLogRequested()
     m_clock.advance();
     if (m_clock.day() != day)
         m_clock.start(firstFreeDay(m_writer.folder(), m_clock.day()));
-    const LogWriteResult r = m_writer.writeReplay(m_fields ? m_fields() : LogFields(), m_clock);
+    LogWriteResult r;
+    if (m_columns) {
+        // One buffer for every line: it keeps its capacity.
+        m_line.resize(0);
+        m_columns(m_line);
+        r = m_writer.writeReplay(m_header, m_line, m_clock);
+    } else {
+        r = m_writer.writeReplay(m_fields ? m_fields() : LogFields(), m_clock);
+    }
     // During a replay the progress window hears of the clock once per chunk, when it can repaint.
     if (!m_running)
         Q_EMIT progressTextChanged(progressText());

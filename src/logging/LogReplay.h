@@ -92,6 +92,12 @@ public:
 
     // writer is not owned; fields gives the display texts of the listing just decoded.
     LogReplay(LogLineWriter &writer, LogFieldProvider fields, QObject *parent = nullptr);
+    // The columns of a line as bytes (each column's text in Windows-1252 and a TAB, the texts fields
+    // would give), appended to the buffer handed in.
+    using ColumnsWriter = std::function<void(QByteArray &out)>;
+    // Lines are then made by columns instead of from fields; header names the columns for a new day
+    // file. Building each line's texts as strings took a good part of a replay's time.
+    void setColumnsWriter(LogFields header, ColumnsWriter columns);
 
     // The first day number from `from` on with no day file yet in the log folder (at most 999). Files of
     // the former program name (Ombrel) count as well as our own, so a second replay starts a new day file
@@ -126,6 +132,9 @@ Q_SIGNALS:
 private:
     LogLineWriter &m_writer;
     LogFieldProvider m_fields;
+    LogFields m_header;
+    ColumnsWriter m_columns;
+    QByteArray m_line;
     ReplayClock m_clock;
     bool m_running = false;
     bool m_stop = false;

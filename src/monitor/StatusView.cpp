@@ -2,6 +2,7 @@
 #include "common/OperatingMode.h"
 
 #include "link/DeviceState.h"
+#include "common/IniFile.h"
 #include "common/NumberFormat.h"
 
 #include <QHash>
@@ -654,52 +655,96 @@ QList<ColumnRule> makeColumnRules()
 
 } // namespace
 
+namespace {
+
+// Hands each "Processor info" column of the unit at currentAddress to sink, in column order: a number with
+// its pattern as sink.number(pattern, value), any other text as sink.text(text). The one place these rules
+// live, for the texts and for the log line built as bytes alike.
+template<typename Sink>
+void eachProcessorInfoColumn(const DeviceState &state, const UnitRecord &unit, Sink &&sink)
+{
+    static const QList<ColumnRule> rules = makeColumnRules();
+    static const QString kThreeDigits = QStringLiteral("000.");
+    static const QString kZero = QStringLiteral("0");
+    for (const ColumnRule &r : rules) {
+        switch (r.kind) {
+        case ColumnRule::Value:
+            sink.number(r.pattern, unit.value(r.index));
+            break;
+        case ColumnRule::SelectedMode: {
+            const int pos = cellInt(unit, 29);
+            if (pos >= 0 && pos <= 15)
+                sink.text(QString::fromLatin1(kSwitchPositions[pos].digit));
+            else
+                sink.text(r.text);
+            break;
+        }
+        case ColumnRule::FanSpeed:
+            if (cellInt(unit, 15) == 2)
+                sink.text(kZero);
+            else
+                sink.number(kWhole, unit.value(53));
+            break;
+        case ColumnRule::Uid:
+            sink.text(state.uid);
+            break;
+        case ColumnRule::RfCoupled:
+            sink.number(kWhole, fmt::toInt(state.uidRfCoupled).value_or(unit.rfCoupled));
+            break;
+        case ColumnRule::SiteNr:
+            sink.number(kThreeDigits, state.uidSiteNr);
+            break;
+        case ColumnRule::GroupNr:
+            sink.text(state.uidGroup ? QString(QChar::fromLatin1(state.uidGroup)) : QString());
+            break;
+        case ColumnRule::IdNr:
+            sink.number(kThreeDigits, state.uidIdNr);
+            break;
+        case ColumnRule::Design:
+            sink.text(r.text);
+            break;
+        }
+    }
+}
+
+} // namespace
+
 QList<QPair<QString, QString>> StatusView::processorInfoFields(const DeviceState &state)
 {
     const UnitRecord *unit = state.currentUnit();
     if (!unit)
         return processorInfoFields(DisplayState());
-    static const QList<ColumnRule> rules = makeColumnRules();
-    const QStringList &columns = processorInfoColumns();
-    QList<QPair<QString, QString>> fields;
-    fields.reserve(columns.size());
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        const ColumnRule &r = rules[c];
-        QString text;
-        switch (r.kind) {
-        case ColumnRule::Value:
-            text = fmt::formatFloat(r.pattern, unit->value(r.index));
-            break;
-        case ColumnRule::SelectedMode: {
-            const int pos = cellInt(*unit, 29);
-            text = pos >= 0 && pos <= 15 ? QString::fromLatin1(kSwitchPositions[pos].digit) : r.text;
-            break;
-        }
-        case ColumnRule::FanSpeed:
-            text = cellInt(*unit, 15) == 2 ? QStringLiteral("0") : fmt::formatFloat(kWhole, unit->value(53));
-            break;
-        case ColumnRule::Uid:
-            text = state.uid;
-            break;
-        case ColumnRule::RfCoupled:
-            text = fmt::formatFloat(kWhole, fmt::toInt(state.uidRfCoupled).value_or(unit->rfCoupled));
-            break;
-        case ColumnRule::SiteNr:
-            text = fmt::formatFloat(QStringLiteral("000."), state.uidSiteNr);
-            break;
-        case ColumnRule::GroupNr:
-            text = state.uidGroup ? QString(QChar::fromLatin1(state.uidGroup)) : QString();
-            break;
-        case ColumnRule::IdNr:
-            text = fmt::formatFloat(QStringLiteral("000."), state.uidIdNr);
-            break;
-        case ColumnRule::Design:
-            text = r.text;
-            break;
-        }
-        fields.append({columns[c], std::move(text)});
+    struct Texts
+    {
+        const QStringList &columns = processorInfoColumns();
+        QList<QPair<QString, QString>> fields;
+        void number(const QString &pattern, double value) { text(fmt::formatFloat(pattern, value)); }
+        void text(const QString &shown) { fields.append({columns[fields.size()], shown}); }
+    } texts;
+    texts.fields.reserve(texts.columns.size());
+    eachProcessorInfoColumn(state, *unit, texts);
+    return texts.fields;
+}
+
+void StatusView::appendProcessorInfoLine(const DeviceState &state, QByteArray &out)
+{
+    const UnitRecord *unit = state.currentUnit();
+    if (!unit) {
+        for (const auto &field : processorInfoFields(DisplayState()))
+            out += toWindows1252(field.second) + '\t';
+        return;
     }
-    return fields;
+    struct Bytes
+    {
+        QByteArray &out;
+        void number(const QString &pattern, double value)
+        {
+            fmt::appendFloat(out, pattern, value);
+            out += '\t';
+        }
+        void text(const QString &shown) { out += toWindows1252(shown) + '\t'; }
+    } bytes{out};
+    eachProcessorInfoColumn(state, *unit, bytes);
 }
 
 QList<QPair<QString, QString>> StatusView::processorInfoFields(const DisplayState &shown)

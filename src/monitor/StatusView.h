@@ -6,6 +6,7 @@
 
 #include "monitor/DisplayUpdate.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -59,6 +60,9 @@ public:
     // listing logs its own values rather than those of the last tick. Empty texts when there is no unit
     // record at currentAddress.
     static QList<QPair<QString, QString>> processorInfoFields(const DeviceState &state);
+    // The same texts as a log line's columns: each in Windows-1252 followed by a TAB, appended to out. A
+    // replay logs tens of thousands of listings a second; this makes no text of its own per column.
+    static void appendProcessorInfoLine(const DeviceState &state, QByteArray &out);
     // The same texts taken from what the displays show.
     static QList<QPair<QString, QString>> processorInfoFields(const DisplayState &shown);
 };

@@ -1,4 +1,5 @@
 #include "common/Clock.h"
+#include "common/IniFile.h"
 #include "logging/LiveLogger.h"
 #include "logging/LogLineWriter.h"
 #include "support/TestFiles.h"
@@ -86,6 +87,10 @@ private Q_SLOTS:
     void failuresAreReportedOncePerEpisode_data();
     void failuresAreReportedOncePerEpisode();
     void collectedLinesAreStoredInOrder();
+    void replayLeadAsText_data();
+    void replayLeadAsText();
+    void columnsAsBytesGiveTheSameFiles_data();
+    void columnsAsBytesGiveTheSameFiles();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir; // removed with the test object, so no run leaves folders behind
@@ -327,6 +332,78 @@ void TestLogLineWriter::collectedLinesAreStoredInOrder()
     writer.collect(false);
     QCOMPARE(readAll(day4),
              expectedHeader() + expectedLine("Day_004", "00:00:00", "b") + expectedLine("Day_004", "00:00:10", "c"));
+}
+
+// The lead of a replay line built as bytes reads as the clock's texts, at every second a replay reaches.
+void TestLogLineWriter::replayLeadAsText_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("day 0") << 0;
+    QTest::newRow("day 42") << 42;
+    QTest::newRow("day 999") << 999;
+    QTest::newRow("past 999") << 1000;
+}
+
+void TestLogLineWriter::replayLeadAsText()
+{
+    QFETCH(int, day);
+    ReplayClock c;
+    c.start(day);
+    QByteArray lead;
+    while (c.day() == day) {
+        lead.clear();
+        LogLineWriter::appendReplayLead(lead, c);
+        QCOMPARE(lead, (c.dayText() + '\t' + c.timeText() + '\t').toLatin1());
+        c.advance();
+    }
+}
+
+// Lines whose columns come as bytes are the lines made from the texts, stored one by one or collected,
+// across a change of day file, with the header from the names alone.
+void TestLogLineWriter::columnsAsBytesGiveTheSameFiles_data()
+{
+    QTest::addColumn<bool>("collecting");
+    QTest::newRow("one by one") << false;
+    QTest::newRow("collected") << true;
+}
+
+void TestLogLineWriter::columnsAsBytesGiveTheSameFiles()
+{
+    QFETCH(bool, collecting);
+    const QString textsFolder = m_dir->filePath("texts");
+    const QString bytesFolder = m_dir->filePath("bytes");
+    QDir().mkpath(textsFolder);
+    QDir().mkpath(bytesFolder);
+    LogLineWriter texts(textsFolder);
+    LogLineWriter bytes(bytesFolder);
+    texts.collect(collecting);
+    bytes.collect(collecting);
+    LogFields header = panelFields();
+    for (auto &field : header)
+        field.second.clear();
+    ReplayClock c;
+    c.start(5);
+    for (int i = 0; i < 8636; ++i)
+        c.advance();
+    for (const QString room : {"20.5", "-0.5", "\u00e9\u20ac", "21"}) {
+        c.advance();
+        const LogFields fields = panelFields(room);
+        QByteArray columns;
+        for (int i = 0; i < kHeaders.size(); ++i)
+            columns += toWindows1252(fields.value(i + (i > 50)).second) + '\t';
+        QVERIFY(texts.writeReplay(fields, c).ok);
+        const LogWriteResult r = bytes.writeReplay(header, columns, c);
+        QVERIFY(r.ok);
+        QCOMPARE(r.filePath, QDir(bytesFolder).filePath(LogLineWriter::replayFileName(c.day())));
+    }
+    texts.collect(false);
+    bytes.collect(false);
+    const QStringList names = QDir(textsFolder).entryList(QDir::Files);
+    QCOMPARE(names.size(), 2);
+    QCOMPARE(QDir(bytesFolder).entryList(QDir::Files), names);
+    for (const QString &name : names)
+        QCOMPARE(readAll(QDir(bytesFolder).filePath(name)), readAll(QDir(textsFolder).filePath(name)));
+    QVERIFY(readAll(QDir(bytesFolder).filePath(names.last())).contains("\t\xe9\x80\t"));
 }
 
 QTEST_GUILESS_MAIN(TestLogLineWriter)

@@ -1,5 +1,6 @@
 // The mapping from a unit's information listing to the live monitor's fields.
 
+#include "common/IniFile.h"
 #include "link/DeviceState.h"
 #include "monitor/PollController.h"
 #include "monitor/StatusView.h"
@@ -31,6 +32,19 @@ DisplayState normalTick(const DeviceState &state, const UnitRecord &unit, bool b
 {
     shown.apply(StatusView::normalView(state, unit, blink, shown).display);
     return shown;
+}
+
+} // namespace
+
+namespace {
+
+// The columns of a log line as the line writer makes them from the texts.
+QByteArray lineOf(const QList<QPair<QString, QString>> &fields)
+{
+    QByteArray line;
+    for (const auto &field : fields)
+        line += vc::toWindows1252(field.second) + '\t';
+    return line;
 }
 
 } // namespace
@@ -432,9 +446,19 @@ private Q_SLOTS:
         QCOMPARE(StatusView::processorInfoFields(state), StatusView::processorInfoFields(poll.shown()));
         QCOMPARE(StatusView::processorInfoFields(state)[16].second, QStringLiteral("-"));
 
+        // The log line built as bytes: the same texts in Windows-1252, also where a text is not ASCII.
+        state.uid = QStringLiteral("UID \u00e9\u20ac\u0101");
+        QByteArray line;
+        StatusView::appendProcessorInfoLine(state, line);
+        QVERIFY(line.contains("\tUID \xe9\x80?\t"));
+        QCOMPARE(line, lineOf(StatusView::processorInfoFields(state)));
+
         state.currentAddress = 999;
         for (const auto &field : StatusView::processorInfoFields(state))
             QVERIFY2(field.second.isEmpty(), qPrintable(field.first));
+        line.clear();
+        StatusView::appendProcessorInfoLine(state, line);
+        QCOMPARE(line, QByteArray(68, '\t'));
     }
 
     // The columns taken straight from the state are the texts a whole tick shows, for any listing.
@@ -482,6 +506,9 @@ private Q_SLOTS:
         state.aliveCount = 10;
         poll.tick({});
         QCOMPARE(StatusView::processorInfoFields(state), StatusView::processorInfoFields(poll.shown()));
+        QByteArray line = "before\t";
+        StatusView::appendProcessorInfoLine(state, line);
+        QCOMPARE(line, "before\t" + lineOf(StatusView::processorInfoFields(state)));
     }
 };
 
