@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -327,6 +328,16 @@ std::optional<int> toInt(QStringView text)
 
 std::optional<int> toInt(QByteArrayView text)
 {
+    // Plain digits, as every number field of a regular frame is, read directly: a replay reads millions.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return parseInt(text.data(), text.data() + text.size());
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    }
     return parseInt(text.data(), text.data() + text.size());
 }
 
@@ -337,6 +348,36 @@ std::optional<double> toDouble(QStringView text)
 
 std::optional<double> toDouble(QByteArrayView text)
 {
+    // "-21.5": an optional minus, at most 15 digits and at most one point, as a unit writes its values, read
+    // directly. The digits as a whole number and the power of ten are both exact doubles, so their quotient,
+    // rounded once, is the correctly rounded value of the text: the one the full reading gives.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    qint64 digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++count > 15)
+                break;
+            digits = digits * 10 + (*p - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (*p != '.' || decimals >= 0) {
+            break;
+        } else {
+            decimals = 0;
+        }
+    }
+    if (p == end && count > 0) {
+        const double value = double(digits) / kPowers[std::max(decimals, 0)];
+        return negative ? -value : value;
+    }
     return parseDouble(text.data(), text.data() + text.size());
 }
 

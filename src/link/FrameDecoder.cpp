@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 #include <optional>
+#include <string_view>
 
 namespace vc {
 
@@ -30,6 +31,13 @@ char charAt(QByteArrayView text, qsizetype pos)
 QString latin1(QByteArrayView text)
 {
     return QString::fromLatin1(text);
+}
+
+// Whether text holds needle. QByteArray::contains takes a general search made for long texts, which cost
+// more than all the rest of decoding a frame of forty characters.
+bool holds(QByteArrayView text, std::string_view needle)
+{
+    return std::string_view(text.data(), size_t(text.size())).find(needle) != std::string_view::npos;
 }
 
 std::optional<int> toInt(QByteArrayView text)
@@ -143,7 +151,7 @@ void FrameDecoder::textAnswer(const QByteArray &text)
 void FrameDecoder::dataFrame(const QByteArray &text)
 {
     DeviceState &s = m_state;
-    if (text.size() < 16 || (!text.contains("PCU999") && !text.contains("999ALL999ZUID")))
+    if (text.size() < 16 || (!holds(text, "PCU999") && !holds(text, "999ALL999ZUID")))
         return;
     s.aliveCount = 10;
 

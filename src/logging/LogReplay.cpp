@@ -14,6 +14,7 @@
 
 #include <array>
 #include <coroutine>
+#include <string_view>
 
 namespace vc {
 
@@ -57,7 +58,9 @@ qsizetype CaptureScanner::scan(QByteArrayView bytes)
         if (p[j] == '<') {
             // Keeps the capacity: one allocation for the whole capture instead of one per frame.
             m_frame.resize(0);
-        } else if (p[j] == '>' && m_frame.contains("INF")) {
+        } else if (p[j] == '>'
+                   // A plain search: QByteArray::contains costs more than scanning the frame's bytes.
+                   && std::string_view(m_frame.constData(), size_t(m_frame.size())).find("INF") != std::string_view::npos) {
             m_hasFrame = true;
             return j + 1;
         }

@@ -1,8 +1,10 @@
 #include "common/NumberFormat.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
 
 using namespace vc::fmt;
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void general();
     void parse_data();
     void parse();
+    void bytesReadAsText();
 };
 
 void TestNumberFormat::initTestCase()
@@ -117,6 +120,12 @@ void TestNumberFormat::parse_data()
     QTest::newRow("int max") << "2147483647" << true << 2147483647 << true << 2147483647.0;
     QTest::newRow("int min") << "-2147483648" << true << int(-2147483648LL) << true << -2147483648.0;
     QTest::newRow("int overflow") << "2147483648" << false << 0 << true << 2147483648.0;
+    QTest::newRow("minus zero") << "-0" << true << 0 << true << -0.0;
+    QTest::newRow("trailing point") << "5." << false << 0 << true << 5.0;
+    QTest::newRow("15 digits with a point") << "12345678.1234567" << false << 0 << true << 12345678.1234567;
+    QTest::newRow("16 digits") << "1234567890123456" << false << 0 << true << 1234567890123456.0;
+    QTest::newRow("ten digits") << "0000000042" << true << 42 << true << 42.0;
+    QTest::newRow("minus point") << "-." << false << 0 << false << 0.0;
     QTest::newRow("inf") << "inf" << false << 0 << false << 0.0;
     QTest::newRow("two points") << "1.2.3" << false << 0 << false << 0.0;
     QTest::newRow("dangling exponent") << "1e" << false << 0 << false << 0.0;
@@ -146,6 +155,28 @@ void TestNumberFormat::parse()
     const QByteArray bytes = text.toLatin1();
     QCOMPARE(toInt(QByteArrayView(bytes)), i);
     QCOMPARE(toDouble(QByteArrayView(bytes)), d);
+}
+
+// Frame fields are read as bytes by a shortcut for plain numbers: it gives the very same doubles as the
+// reading of the same text, bit for bit, on random values of every length and place of the point.
+void TestNumberFormat::bytesReadAsText()
+{
+    QRandomGenerator random(7);
+    for (int n = 0; n < 20000; ++n) {
+        QByteArray text = random.bounded(4) == 0 ? "-" : "";
+        const int length = 1 + random.bounded(16);
+        const int point = random.bounded(length + 2);
+        for (int i = 0; i < length; ++i) {
+            if (i == point)
+                text += '.';
+            text += char('0' + random.bounded(10));
+        }
+        const auto bytes = toDouble(QByteArrayView(text));
+        const auto chars = toDouble(QString::fromLatin1(text));
+        QVERIFY2(bytes && chars, text.constData());
+        QVERIFY2(std::memcmp(&*bytes, &*chars, sizeof(double)) == 0, text.constData());
+        QCOMPARE(toInt(QByteArrayView(text)), toInt(QString::fromLatin1(text)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNumberFormat)
