@@ -409,6 +409,8 @@ void TestBoardStationRun::pageButtonsOutsideARun()
     r.writeButton();
     QVERIFY(!r.display().writeStartEnabled);
     r.writeButton(); // ignored while it runs
+    r.start();       // so is Start: the run would write too
+    QVERIFY(!r.isRunning());
     QVERIFY(b.runTo([&] { return r.display().writeStartEnabled; }));
     QCOMPARE(r.memo(BoardStationRun::Memo::LogData).constLast(), QStringLiteral("TEST OK"));
     QCOMPARE(b.line->received("WEE"), r.plan().writtenAddresses().size());

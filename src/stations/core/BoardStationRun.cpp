@@ -129,7 +129,8 @@ void BoardStationRun::addLine(Memo memo, const QString &line, bool atTop)
 
 void BoardStationRun::start()
 {
-    if (!m_handoff.startEnabled || m_running)
+    // A page button's step still going would run into the run's own steps.
+    if (!m_handoff.startEnabled || m_running || m_manualRunning)
         return;
     run();
 }
@@ -720,25 +721,25 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
 
 void BoardStationRun::dipSwitchButton()
 {
-    if (m_profile.hasDipSwitchStep && !m_running && m_display.dipButtonEnabled)
+    if (m_profile.hasDipSwitchStep && !m_running && !m_manualRunning && m_display.dipButtonEnabled)
         manual(0);
 }
 
 void BoardStationRun::writeButton()
 {
-    if (!m_running && m_display.writeStartEnabled)
+    if (!m_running && !m_manualRunning && m_display.writeStartEnabled)
         manual(1);
 }
 
 void BoardStationRun::compareButton()
 {
-    if (!m_running && m_display.compareStartEnabled)
+    if (!m_running && !m_manualRunning && m_display.compareStartEnabled)
         manual(2);
 }
 
 void BoardStationRun::recordButton()
 {
-    if (!m_running && m_display.recordButtonEnabled)
+    if (!m_running && !m_manualRunning && m_display.recordButtonEnabled)
         manual(3);
 }
 
@@ -747,6 +748,7 @@ QCoro::Task<void> BoardStationRun::manual(int which)
     const auto alive = m_alive;
     const StopToken stop = m_scope.token();
     m_handoff.testStopped = false;
+    m_manualRunning = true;
     switch (which) {
     case 0: {
         const bool ok = co_await dipSwitchCheck(stop);
@@ -771,6 +773,7 @@ QCoro::Task<void> BoardStationRun::manual(int which)
     }
     if (!*alive)
         co_return;
+    m_manualRunning = false;
 }
 
 } // namespace vc

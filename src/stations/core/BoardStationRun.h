@@ -222,6 +222,7 @@ private:
     int m_testResult = 0;
     int m_compareState = 0;
     bool m_running = false;
+    bool m_manualRunning = false; // a page button's step
     bool m_failShown = false; // in this run
     bool m_passOpen = false;
     bool m_failOpen = false;
