@@ -150,8 +150,21 @@ void TestBoardStationRun::passes()
     QVERIFY(b.runTo([&] { return b.run->testStep() == 2; }));
     const int wakeUps = b.line->received("XXX");
     QVERIFY(wakeUps > 0);
+    const QColor yellow(255, 255, 0), lime(0, 255, 0);
+    QVERIFY(b.runTo([&] { return b.run->display().page == 2; }, 1000));
+    QCOMPARE(b.run->display().stepPanels.at(1), lime);
+    QCOMPARE(b.run->display().stepPanels.at(2), yellow);
+    QCOMPARE(b.run->display().sidePanel, yellow);
+    QVERIFY(!b.run->display().startEnabled);
     QVERIFY(b.ended());
     QCOMPARE(b.line->received("XXX"), wakeUps);
+    // Every page up to the record's has been done; the run is back on its first page with Start free.
+    for (int page = 0; page <= p.recordStep(); ++page)
+        QCOMPARE(b.run->display().stepPanels.at(page), lime);
+    QCOMPARE(b.run->display().sidePanel, lime);
+    QCOMPARE(b.run->display().page, 0);
+    QVERIFY(b.run->display().startEnabled);
+    QCOMPARE(b.run->display().firmwareVersion, QStringLiteral("1.2"));
     QCOMPARE(b.run->testStep(), BoardStationRun::kPassed);
     QVERIFY(b.passShown());
 
