@@ -110,7 +110,8 @@ public:
                                + "\r\n");
         for (const char *folder : {"network", "tonumbers"})
             ok = ok && QDir().mkpath(env.path(QLatin1String(folder)));
-        for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini", "production.sql"}) {
+        for (const char *name :
+             {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini", "PELMOUNITS.ini", "production.sql"}) {
             const QString file = QLatin1String(name);
             ok = ok && QFile::copy(sample(file), env.path(QStringLiteral("inifiles/") + file));
         }
@@ -317,6 +318,8 @@ private Q_SLOTS:
         QVERIFY(p.production->isVisible());
         QVERIFY(p.production->start->CheckBox1->isChecked());
         QVERIFY(!p.production->start->EnkelConfig->isChecked());
+        // The installation's Pelmo units are what the line offers.
+        QCOMPARE(p.line->intake().pelmoReferences().value(4), QStringLiteral("HVEP-PEL-12012-000002"));
         // Labels are looked at on the screen only.
         p.labelWindow()->findChild<QCheckBox *>(QStringLiteral("EnablePrinting"))->setChecked(false);
 
@@ -390,20 +393,20 @@ private Q_SLOTS:
         program.setWorkingDirectory(dir.path());
         program.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(program.waitForStarted(30000));
-        QVERIFY(program.waitForFinished(300000));
+        QVERIFY(program.waitForFinished(240000));
         const QString said = QString::fromLocal8Bit(program.readAllStandardError());
         QVERIFY2(program.exitStatus() == QProcess::CrashExit, qPrintable(QString::number(program.exitCode()) + said));
         QVERIFY2(said.endsWith(QStringLiteral("writing the record\n")), qPrintable(said));
 
         // The stopped product's record, whole, in both folders; of the product killed in the middle of its record
         // nothing that could be taken for a record.
+        QDirIterator all(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        QStringList everything;
+        while (all.hasNext())
+            everything << all.next();
         for (const char *folder : {"ProductionLogfileDir", "network"}) {
             const QDir d(dir.filePath(QLatin1String(folder)));
             const QStringList names = d.entryList(QDir::Files);
-            QDirIterator all(dir.path(), QDir::Files, QDirIterator::Subdirectories);
-            QStringList everything;
-            while (all.hasNext())
-                everything << all.next();
             QVERIFY2(names.size() == 1, qPrintable(everything.join(u'\n')));
             QVERIFY2(names.first().startsWith(QStringLiteral("FAIL_")), qPrintable(names.first()));
             QFile f(d.filePath(names.first()));
