@@ -59,7 +59,7 @@ private Q_SLOTS:
         const IniFile types("Toestellen.ini", "[" + p.section.toLatin1()
                                                   + "]\r\nEEPROM000=5\r\nEEPROM010=-3\r\nEEPROM246=77\r\n"
                                                     "EEPROM999=12\r\n[OTHER]\r\nEEPROM011=4\r\n");
-        const EepromPlan plan = vc::writePlan(p, types, edgeStamp());
+        const BoardEepromPlan plan = vc::writePlan(p, types, edgeStamp());
 
         QList<int> expected{0, 246, 247, 248, 249, 256, 257, 258, 259, 260, 999};
         if (mode == 13)
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void unplannedAddressesExpectTheDefaults()
     {
         const BoardStationProfile &p = BoardStationProfile::booster();
-        EepromPlan plan;
+        BoardEepromPlan plan;
         plan.value[1] = 7;
         const IniFile defaults("EEPROM_KVB.ini",
                                "[EEPROMKVB]\r\nEEPROM_1=9\r\nEEPROM_2=40\r\n[EEPROMOMXC002]\r\nEEPROM_3=1\r\n");
@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFETCH(bool, passed);
         QFETCH(int, matching);
         QFETCH(QStringList, lines);
-        EepromPlan plan;
+        BoardEepromPlan plan;
         std::vector<float> image(1000, 10.0f);
         for (int i = 0; i < 1000; ++i)
             plan.value[i] = 10;

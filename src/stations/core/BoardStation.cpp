@@ -75,7 +75,7 @@ const BoardStationProfile *BoardStationProfile::forMode(OperatingMode mode)
     return nullptr;
 }
 
-QList<int> EepromPlan::writtenAddresses() const
+QList<int> BoardEepromPlan::writtenAddresses() const
 {
     QList<int> out;
     for (int a = 0; a < kSize; ++a)
@@ -96,9 +96,9 @@ QString ProductionStamp::serialNumber() const
     return SerialNumberSource::stationText(lineNumber, time);
 }
 
-EepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTypes, const ProductionStamp &stamp)
+BoardEepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTypes, const ProductionStamp &stamp)
 {
-    EepromPlan plan;
+    BoardEepromPlan plan;
     // Any negative key counts as unplanned, so the comparison expects the default file's value there.
     for (int a = 0; a < 1000; ++a)
         plan.value[a] =
@@ -123,7 +123,7 @@ QString writeFrame(int address, int value)
     return QStringLiteral("<PCU999MXC999ZWEE") + digits(address, 3) + digits(value, 3) + QLatin1Char('>');
 }
 
-void completeFromDefaults(EepromPlan &plan, const BoardStationProfile &profile, const IniFile &defaults)
+void completeFromDefaults(BoardEepromPlan &plan, const BoardStationProfile &profile, const IniFile &defaults)
 {
     for (int i = 0; i < 1000; ++i) {
         if (plan.value[i] == -1)
@@ -132,7 +132,7 @@ void completeFromDefaults(EepromPlan &plan, const BoardStationProfile &profile, 
     }
 }
 
-EepromComparison compareEeprom(const EepromPlan &plan, const float *image)
+EepromComparison compareEeprom(const BoardEepromPlan &plan, const float *image)
 {
     EepromComparison c;
     for (int i = 0; i < 1000; ++i) {

@@ -54,12 +54,12 @@ struct BoardStationProfile
 };
 
 // One planned value per EEPROM address 0..1023; -1: not planned (not written).
-struct EepromPlan
+struct BoardEepromPlan
 {
     static constexpr int kSize = 1024;
     std::array<int, kSize> value;
 
-    EepromPlan() { value.fill(-1); }
+    BoardEepromPlan() { value.fill(-1); }
     QList<int> writtenAddresses() const;
 };
 
@@ -79,13 +79,13 @@ struct ProductionStamp
 // The write step's plan: the device-type file's "EEPROM000".."EEPROM999" of the profile's section (a
 // missing or negative key leaves the address unwritten), the profile's extra values, then the stamp at 246..
 // 249 and 256..260.
-EepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTypes, const ProductionStamp &stamp);
+BoardEepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTypes, const ProductionStamp &stamp);
 // The frame body the write step sends for one address.
 QString writeFrame(int address, int value);
 
 // The compare step completes the plan for the unplanned addresses from the EEPROM default file (255 when it
 // has no key) and compares it with the image read back.
-void completeFromDefaults(EepromPlan &plan, const BoardStationProfile &profile, const IniFile &defaults);
+void completeFromDefaults(BoardEepromPlan &plan, const BoardStationProfile &profile, const IniFile &defaults);
 
 struct EepromComparison
 {
@@ -95,7 +95,7 @@ struct EepromComparison
 };
 // Address 0 always counts; address 254 counts when the unit holds anything but 255 and is never listed.
 // image holds at least 1000 values (the unit's EEPROM as read back); plan entries beyond 999 are not read.
-EepromComparison compareEeprom(const EepromPlan &plan, const float *image);
+EepromComparison compareEeprom(const BoardEepromPlan &plan, const float *image);
 
 // The station record and its file name.
 struct StationRecord

@@ -172,7 +172,7 @@ public:
     int testResult() const { return m_testResult; }
     // 999 while waiting for the listing, 0 after a mismatch, 1 after a pass.
     int compareState() const { return m_compareState; }
-    const EepromPlan &plan() const { return m_plan; }
+    const BoardEepromPlan &plan() const { return m_plan; }
     // The stamp of the last write step (unset before one ran).
     std::optional<ProductionStamp> stamp() const { return m_stamp; }
     // The record file last written (empty before one was).
@@ -227,7 +227,7 @@ private:
     bool m_passOpen = false;
     bool m_failOpen = false;
     qint64 m_testStartMs = 0;
-    EepromPlan m_plan;
+    BoardEepromPlan m_plan;
     std::optional<ProductionStamp> m_stamp;
     // The image the last comparison saw (read back in this listing; 255 where nothing arrived).
     std::optional<std::array<float, 1000>> m_comparedImage;
