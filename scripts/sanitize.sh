@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 build=${1:-build-asan}
 
 # The folders whose every test runs sanitized: the base (waits, stop scopes, prompts), the line (in-process
-# and serial), the EEPROM transfer, the log files and replay; and the stations' self-test hand-off. The
+# and serial), the EEPROM transfer, the log files and replay; and the stations' self-test hand-off and
+# board run (every STOP and the station going mid-run, on the in-process line). The
 # others (windows, production line, whole program) build on these and run in the normal tree; they would
 # more than double this stage's time.
 folders=(common link eeprom logging)
-tests=(tst_stationhandoff)
+tests=(tst_stationhandoff tst_boardstationrun)
 for f in "${folders[@]}"; do
   for t in tests/"$f"/tst_*.cpp; do
     [ -e "$t" ] && tests+=("$(basename "$t" .cpp)")
