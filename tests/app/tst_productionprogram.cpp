@@ -95,7 +95,7 @@ QString recordValue(const QByteArray &bytes, const QByteArray &key)
 class Line
 {
 public:
-    enum class Pace { RealTime, Fast };
+    using Pace = AppTestEnvironment::Pace;
 
     explicit Line(const vc::test::UnitSim &sim, const QString &folder = QString())
         : env(folder), windows(9), view(prompts)
@@ -134,18 +134,7 @@ public:
     // for waits nothing outside the program takes part in (the link going quiet, the label window's steps).
     bool runUntil(const std::function<bool()> &done, Pace pace = Pace::RealTime, int limitMs = 90000)
     {
-        QElapsedTimer real;
-        real.start();
-        qint64 last = 0;
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QTest::qWait(5);
-            const qint64 now = real.elapsed();
-            env.clock.advance(pace == Pace::Fast ? 100 : std::max<qint64>(now - last, 1));
-            last = now;
-        }
-        return true;
+        return env.runInRealTime(done, limitMs, pace);
     }
 
     vc::ProductionSequence &sequence() const { return line->sequence(); }

@@ -63,18 +63,7 @@ public:
     // follows the real one, so no time limit of the program runs out before the unit could have answered.
     bool waitInRealTime(const std::function<bool()> &done, int limitMs = 90000)
     {
-        QElapsedTimer real;
-        real.start();
-        qint64 last = 0;
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QTest::qWait(5);
-            const qint64 now = real.elapsed();
-            env.clock.advance(std::max<qint64>(now - last, 1));
-            last = now;
-        }
-        return true;
+        return env.runInRealTime(done, limitMs);
     }
     vc::LinkSession &link() const { return windows.mainWindow()->link(); }
 

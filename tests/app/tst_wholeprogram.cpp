@@ -80,18 +80,7 @@ public:
     // follows the real one, so the unit never looks silent for longer than it was, and the limit is real time.
     bool waitInRealTime(const std::function<bool()> &done, int limitMs = 60000)
     {
-        QElapsedTimer real;
-        real.start();
-        qint64 last = 0;
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QTest::qWait(5);
-            const qint64 now = real.elapsed();
-            env.clock.advance(std::max<qint64>(now - last, 1));
-            last = now;
-        }
-        return true;
+        return env.runInRealTime(done, limitMs);
     }
 
     QStringList visibleWindows() const

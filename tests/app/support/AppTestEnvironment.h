@@ -10,9 +10,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 class AppTestEnvironment
 {
@@ -56,6 +61,29 @@ public:
     bool writeSettingsVersion(const QByteArray &version) const
     {
         return writeFile(QStringLiteral("inifiles/setings.ini"), "[Communication]\r\nVER=" + version + "\r\n");
+    }
+
+    // How the program clock moves while a test waits for something with the event loop running.
+    //   RealTime: it follows the real clock. For waits on the simulator or the database, which answer in
+    //     real time however busy the machine is: no limit of the program passes sooner than on the line.
+    //   Fast: 100 ms of program time for every turn of the loop, for waits that nothing outside the
+    //     program takes part in (the link going quiet, a window's own steps).
+    // The limit is real time. Returns whether done() came true within it.
+    enum class Pace { RealTime, Fast };
+    bool runInRealTime(const std::function<bool()> &done, int limitMs, Pace pace = Pace::RealTime)
+    {
+        QElapsedTimer real;
+        real.start();
+        qint64 last = 0;
+        while (!done()) {
+            if (real.elapsed() > limitMs)
+                return false;
+            QTest::qWait(5);
+            const qint64 now = real.elapsed();
+            clock.advance(pace == Pace::Fast ? 100 : std::max<qint64>(now - last, 1));
+            last = now;
+        }
+        return true;
     }
 
     vc::ScriptedDialogs dialogs;
