@@ -390,8 +390,8 @@ FamilyStepPage *buildFamilyStepPage(FamilyPageHost &host, const FamilyPageLayout
     layout->setContentsMargins(0, 0, 0, 0);
     auto *page = new FamilyStepPage(entry, &host.texts, host.page);
     layout->addWidget(page);
-    if (QWidget *lamp = page->findChild<QWidget *>(QLatin1StringView(entry.prefix) + QStringLiteral("InfLamp")))
-        host.frame.addInfLamp(lamp);
+    if (page->infLamp())
+        host.frame.addInfLamp(page->infLamp());
     return page;
 }
 

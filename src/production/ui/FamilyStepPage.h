@@ -68,6 +68,8 @@ public:
 
     const FamilyPageLayout &entry() const { return m_layout; }
     QTabWidget *pageControl() const { return m_pages; }
+    // The page's INF activity lamp, which the production window's link timer blinks.
+    QLabel *infLamp() const { return m_infLamp; }
 
     // Shows the sequence's state; product gives the mounting picture and the PE unit type reference.
     void showView(const SequenceView &view, const ProductState &product);
