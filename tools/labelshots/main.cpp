@@ -10,6 +10,7 @@
 #include "labels/LabelPrinting.h"
 #include "labels/TPrintLabel.h"
 #include "production/core/SerialNumberSource.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,8 +23,7 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vc::shots::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
@@ -53,12 +53,8 @@ int main(int argc, char **argv)
     window.show();
     window.makeLabel(Page::Duvan);
 
-    const QString shot = out.filePath(QStringLiteral("label-window-dv.png"));
-    if (!window.grab().save(shot)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
+    if (!vc::shots::save(window, out.filePath(QStringLiteral("label-window-dv.png"))))
         return 1;
-    }
-    std::printf("%s\n", qPrintable(shot));
 
     const QString pdf = out.filePath(QStringLiteral("label-printed-dv.pdf"));
     QPrinter printer(QPrinter::HighResolution);

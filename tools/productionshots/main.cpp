@@ -24,6 +24,7 @@
 #include "production/ui/Panels.h"
 #include "production/ui/TResultWindow.h"
 #include "production/ui/TProductie.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <cstdio>
 
 using namespace vc;
+using vc::shots::save;
 
 namespace {
 
@@ -113,16 +115,6 @@ int writeRecords(const QString &iniFolder, const QString &out)
         std::printf("%s\n", qPrintable(r.localPath));
     }
     return 0;
-}
-
-bool save(QWidget &w, const QString &path)
-{
-    if (!w.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
 }
 
 int pelmoPage(const QString &iniFolder, const QString &out)
@@ -256,8 +248,7 @@ int statistics(const QString &records, const QString &out)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vc::shots::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {

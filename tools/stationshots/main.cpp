@@ -20,6 +20,7 @@
 #include "stations/ui/BoardStationForm.h"
 #include "stations/ui/TP2MasterProdForm.h"
 #include "stations/ui/TUID.h"
+#include "Shots.h"
 #include "unitsim/loopbackport.h"
 #include "unitsim/simulator.h"
 
@@ -37,15 +38,7 @@
 
 namespace {
 
-bool save(QWidget &window, const QString &path)
-{
-    if (!window.grab().save(path)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
+using vc::shots::save;
 
 // The pictures print nothing.
 class NoPrinter final : public vc::LabelOutput
@@ -114,8 +107,7 @@ bool boardStation(const vc::BoardStationProfile &profile, vc::ManualClock &clock
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vc::shots::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {

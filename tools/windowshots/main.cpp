@@ -8,6 +8,7 @@
 #include "common/Prompts.h"
 #include "production/db/OrderQuery.h"
 #include "production/ui/TMTO.h"
+#include "Shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,8 +21,7 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vc::shots::drawOffscreenUnlessTold();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
@@ -44,10 +44,5 @@ int main(int argc, char **argv)
         return 1;
     }
     window.resize(620, 360);
-    if (!window.grab().save(args[2])) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(args[2]));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(args[2]));
-    return 0;
+    return vc::shots::save(window, args[2]) ? 0 : 1;
 }
