@@ -7,6 +7,8 @@
 // Either end decodes every complete frame it receives into the FrameDecoder it was made with, on the
 // window thread, in arrival order.
 
+#include "link/FrameDecoder.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QObject>
@@ -18,7 +20,7 @@ class LineTransport : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    LineTransport(FrameDecoder &decoder, QObject *parent) : QObject(parent), m_decoder(decoder) {}
 
     // The receive round of the operating mode (the station modes poll faster); ends without rounds ignore it.
     virtual void setOperatingMode(int mode) { Q_UNUSED(mode); }
@@ -51,8 +53,8 @@ public:
     virtual void InjectFrameBytes(QByteArrayView text) { InjectFrame(QString::fromLatin1(text)); }
     // Frames injected between these two calls are one run of the decoder (FrameDecoder::beginRun): their
     // ComMemo lines go out together at the end.
-    virtual void beginInjecting() {}
-    virtual void endInjecting() {}
+    void beginInjecting() { m_decoder.beginRun(); }
+    void endInjecting() { m_decoder.endRun(); }
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     virtual QString connectionText() const = 0;
@@ -71,6 +73,10 @@ Q_SIGNALS:
     void portFailed(const QString &errorText);
     // isConnected() changed.
     void connectedChanged(bool connected);
+
+protected:
+    // Where every frame this end receives or is handed is decoded.
+    FrameDecoder &m_decoder;
 };
 
 } // namespace vc

@@ -20,7 +20,7 @@ const QColor kGreen(0, 128, 0);
 } // namespace
 
 LoopbackLine::LoopbackLine(FrameDecoder &decoder, QObject *parent)
-    : LineTransport(parent), m_decoder(decoder),
+    : LineTransport(decoder, parent),
       m_writer([this](const QByteArray &bytes) { transmit(bytes); },
                [this](const QByteArray &bytes) { Q_EMIT comMemoLine(QString::fromLatin1(bytes)); })
 {
@@ -97,16 +97,6 @@ void LoopbackLine::InjectFrame(const QString &text)
     m_assembler.inject(SerialComTread::toWire(text));
     m_decoder.state().logRequested = true;
     m_decoder.ParseFrame(m_assembler.text());
-}
-
-void LoopbackLine::beginInjecting()
-{
-    m_decoder.beginRun();
-}
-
-void LoopbackLine::endInjecting()
-{
-    m_decoder.endRun();
 }
 
 void LoopbackLine::deliver(const QByteArray &bytes)

@@ -28,8 +28,6 @@ class Task;
 
 namespace vc {
 
-class FrameDecoder;
-
 class LoopbackLine : public LineTransport
 {
     Q_OBJECT
@@ -48,8 +46,6 @@ public:
     void SendFrameDirect(const QString &text) override;
     void SendRaw(const QString &text) override;
     void InjectFrame(const QString &text) override;
-    void beginInjecting() override;
-    void endInjecting() override;
 
     QString connectionText() const override { return m_statusText; }
     QColor connectionColor() const override { return m_statusColor; }
@@ -77,7 +73,6 @@ private:
     void setStatus(const QString &text, const QColor &color);
     void setConnected(bool on);
 
-    FrameDecoder &m_decoder;
     FrameAssembler m_assembler;
     PacedWriter m_writer;
     bool m_connected = false;

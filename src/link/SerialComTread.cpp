@@ -264,7 +264,7 @@ private:
 };
 
 SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
-    : LineTransport(parent), m_decoder(decoder), m_thread(new QThread(this)),
+    : LineTransport(decoder, parent), m_thread(new QThread(this)),
       m_writer([this](const QByteArray &bytes) { postWrite(bytes); },
                [this](const QByteArray &bytes) { Q_EMIT comMemoLine(QString::fromLatin1(bytes)); })
 {
@@ -421,16 +421,6 @@ void SerialComTread::InjectFrameBytes(QByteArrayView text)
     }
     m_decoder.state().logRequested = true;
     m_decoder.ParseFrame(m_injected);
-}
-
-void SerialComTread::beginInjecting()
-{
-    m_decoder.beginRun();
-}
-
-void SerialComTread::endInjecting()
-{
-    m_decoder.endRun();
 }
 
 void SerialComTread::postWrite(const QByteArray &bytes)

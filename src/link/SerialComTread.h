@@ -40,7 +40,6 @@ class Task;
 
 namespace vc {
 
-class FrameDecoder;
 class SerialPortWorker;
 
 // Baud rate, parity, data bits and stop bits as in "38400,N,8,1".
@@ -104,8 +103,6 @@ public:
     // the end of the listing, and decodes it now.
     void InjectFrame(const QString &text) override;
     void InjectFrameBytes(QByteArrayView text) override;
-    void beginInjecting() override;
-    void endInjecting() override;
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     QString connectionText() const override { return m_statusText; }
@@ -143,7 +140,6 @@ private:
     void setConnected(bool on);
     void startReceiver();
 
-    FrameDecoder &m_decoder;
     QThread *m_thread = nullptr;
     SerialPortWorker *m_worker = nullptr;
     // Shared by the worker (feeding) and InjectFrame (window thread).
