@@ -13,13 +13,6 @@ QString cutNote(qsizetype size)
 
 } // namespace
 
-QString shownLine(const QString &line)
-{
-    if (line.size() <= kMaxLineChars)
-        return line;
-    return line.left(kMaxLineChars) + cutNote(line.size());
-}
-
 void Batch::clearPending()
 {
     // Keeps the capacity: under a flood the same text fills up again before the next flush.
@@ -29,20 +22,8 @@ void Batch::clearPending()
     m_count = 0;
 }
 
-bool Batch::add(const QString &line)
-{
-    // The line that passes the limit is appended and cleared with the rest.
-    if (++m_count > kMaxLines) {
-        clearPending();
-    } else {
-        if (m_pendingLines++ > 0)
-            m_pending += QLatin1Char('\n');
-        m_pending += shownLine(line);
-    }
-    return due();
-}
-
-void Batch::appendShown(QLatin1StringView line)
+template <typename View>
+void Batch::appendShown(View line)
 {
     if (m_pendingLines++ > 0)
         m_pending += QLatin1Char('\n');
@@ -52,6 +33,16 @@ void Batch::appendShown(QLatin1StringView line)
         m_pending += line.first(kMaxLineChars);
         m_pending += cutNote(line.size());
     }
+}
+
+bool Batch::add(const QString &line)
+{
+    // The line that passes the limit is appended and cleared with the rest.
+    if (++m_count > kMaxLines)
+        clearPending();
+    else
+        appendShown(QStringView(line));
+    return due();
 }
 
 bool Batch::addFrames(QByteArrayView texts)

@@ -25,9 +25,6 @@ constexpr int kRefreshMs = 100;
 // many times as long, so the memos never take more than a small share of the window thread.
 constexpr int kRefreshLoadFactor = 10;
 
-// The line as a memo shows it.
-QString shownLine(const QString &line);
-
 // The lines on their way into one memo, with the memo's line count kept alongside, so the limit is applied
 // as each line arrives whatever the batching. They wait as one text, ready for the memo: a line costs no
 // allocation of its own, and lines that a clear drops before the next flush are never made into text.
@@ -56,7 +53,9 @@ public:
 private:
     bool due() { return !std::exchange(m_due, true); }
     void clearPending();
-    void appendShown(QLatin1StringView line);
+    // The line as the memo shows it (cut after kMaxLineChars, with its length), after the lines before it.
+    template <typename View>
+    void appendShown(View line);
 
     QString m_pending;
     int m_pendingLines = 0;
