@@ -87,11 +87,6 @@ QByteArray LogLineWriter::liveLine(const LogFields &fields, const QDateTime &at)
     return fieldsLine(at.date().toString(QStringLiteral("yyyy/MM/dd")), timeOfDay(at.time()), fields, false);
 }
 
-QByteArray LogLineWriter::replayLine(const LogFields &fields, const ReplayClock &clock)
-{
-    return fieldsLine(clock.dayText(), clock.timeText(), fields, false);
-}
-
 LogWriteResult LogLineWriter::writeLive(const LogFields &fields)
 {
     const QDateTime at = now();
@@ -119,8 +114,6 @@ void LogLineWriter::appendReplayLead(QByteArray &out, const ReplayClock &clock)
 
 LogWriteResult LogLineWriter::writeReplay(const LogFields &fields, const ReplayClock &clock)
 {
-    if (!m_collecting)
-        return append(replayFileName(clock.day()), fields, replayLine(fields, clock));
     QByteArray columns;
     for (const auto &f : fields) {
         if (isColumn(f))

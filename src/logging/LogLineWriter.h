@@ -87,7 +87,6 @@ public:
 
     static QByteArray headerLine(const LogFields &fields);
     static QByteArray liveLine(const LogFields &fields, const QDateTime &at);
-    static QByteArray replayLine(const LogFields &fields, const ReplayClock &clock);
     // What a replay line has before its columns: "Day_007", TAB, "00:00:10", TAB.
     static void appendReplayLead(QByteArray &out, const ReplayClock &clock);
 
@@ -95,8 +94,8 @@ public:
     LogWriteResult writeLive(const LogFields &fields);
     // Appends a replay line at clock's day and time to the day file of clock's day.
     LogWriteResult writeReplay(const LogFields &fields, const ReplayClock &clock);
-    // The same with the line's columns given as bytes (each column's text in Windows-1252 and a TAB, as
-    // replayLine writes them); header names the columns for a new file's header.
+    // The same with the line's columns given as bytes (each column's text in Windows-1252 and a TAB);
+    // header names the columns for a new file's header.
     LogWriteResult writeReplay(const LogFields &header, QByteArrayView columns, const ReplayClock &clock);
 
     // While on, replay lines are collected in memory and stored by storeCollected() (or when the day file
