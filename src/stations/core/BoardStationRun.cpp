@@ -129,8 +129,7 @@ void BoardStationRun::addLine(Memo memo, const QString &line, bool atTop)
 
 void BoardStationRun::start()
 {
-    // A page button's step still going would run into the run's own steps.
-    if (!m_handoff.startEnabled || m_running || m_manualRunning)
+    if (!m_handoff.startEnabled || busy())
         return;
     run();
 }
@@ -721,30 +720,32 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
 
 void BoardStationRun::dipSwitchButton()
 {
-    if (m_profile.hasDipSwitchStep && !m_running && !m_manualRunning && m_display.dipButtonEnabled)
+    if (m_profile.hasDipSwitchStep && m_display.dipButtonEnabled)
         manual(0);
 }
 
 void BoardStationRun::writeButton()
 {
-    if (!m_running && !m_manualRunning && m_display.writeStartEnabled)
+    if (m_display.writeStartEnabled)
         manual(1);
 }
 
 void BoardStationRun::compareButton()
 {
-    if (!m_running && !m_manualRunning && m_display.compareStartEnabled)
+    if (m_display.compareStartEnabled)
         manual(2);
 }
 
 void BoardStationRun::recordButton()
 {
-    if (!m_running && !m_manualRunning && m_display.recordButtonEnabled)
+    if (m_display.recordButtonEnabled)
         manual(3);
 }
 
 QCoro::Task<void> BoardStationRun::manual(int which)
 {
+    if (busy())
+        co_return;
     const auto alive = m_alive;
     const StopToken stop = m_scope.token();
     m_handoff.testStopped = false;

@@ -200,7 +200,10 @@ private:
     QCoro::Task<std::optional<bool>> readCompare(StopToken stop);
     QCoro::Task<bool> writeRecord(StopToken stop);
     QCoro::Task<bool> labelStep(bool print, StopToken stop);
+    // A page button's step on its own; nothing while a run or another such step is going, as it would run
+    // into their steps.
     QCoro::Task<void> manual(int which);
+    bool busy() const { return m_running || m_manualRunning; }
     void finish(bool passed);
     void showResult(bool passed);
     QCoro::Task<void> askResult(bool passed);
