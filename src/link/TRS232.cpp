@@ -3,6 +3,7 @@
 #include "common/Prompts.h"
 
 #include "common/Dialogs.h"
+#include "common/Named.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <algorithm>
 
 namespace {
+
+using vc::named;
 
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
@@ -61,13 +64,6 @@ void setBackground(QWidget *w, const QColor &c)
     pal.setColor(QPalette::Window, c);
     w->setPalette(pal);
     w->setAutoFillBackground(true);
-}
-
-template<typename T>
-T *named(T *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
 }
 
 QComboBox *dropDown(QWidget *parent, const char *name, const QStringList &items, const QString &initial,

@@ -1,5 +1,6 @@
 #include "production/ui/StartPage.h"
 
+#include "common/Named.h"
 #include "production/core/LanguageFile.h"
 #include "production/ui/Panels.h"
 #include "production/ui/TranslatableWidgets.h"
@@ -30,13 +31,6 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
-}
-
-template <typename W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
 }
 
 } // namespace

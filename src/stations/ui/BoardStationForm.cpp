@@ -1,12 +1,14 @@
 #include "stations/ui/BoardStationForm.h"
 
 #include "common/MessageWindow.h"
+#include "common/Named.h"
 #include "common/NumberFormat.h"
 #include "labels/LabelPrinting.h"
 #include "link/LinkHealth.h"
 #include "production/ui/Panels.h"
 #include "stations/core/BoardStation.h"
 #include "stations/core/BoardStationRun.h"
+#include "stations/ui/StationLook.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -25,6 +27,8 @@ namespace vc {
 
 namespace {
 
+using stationlook::large;
+
 // The self-test's pages: the unit runs these steps itself, the operator follows the instruction.
 const char *const kSelfTestPages[] = {
     "Connect tester cables and press Start",
@@ -40,21 +44,6 @@ const char *const kStampCaptions[8] = {"Line Nr : ", "Year : ", "Month : ", "Day
                                        "Hour : ",    "Min : ",  "Sec : ",   "MSec : "};
 const char *const kStampNames[8] = {"dspLineNr", "dspYear", "dspMonth", "dspDay",
                                     "dspHour",   "dspMin",  "dspSec",   "dspMSec"};
-
-template <typename W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-QFont large(int pixels, bool bold = true)
-{
-    QFont f;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QPushButton *bigButton(const QString &text, const QString &name)
 {
@@ -373,14 +362,8 @@ void BoardStationForm::refresh()
     for (int i = 0; i < int(panels.size()) && i < d.stepPanels.size(); ++i)
         if (panels[size_t(i)] && pageColour(i) != d.stepPanels[i])
             panels::paint(panels[size_t(i)], d.stepPanels[i].isValid() ? d.stepPanels[i] : m_designColour);
-    if (m_sideColour != d.sidePanel) {
-        // By name, so the panel's colour stays its own and does not reach the buttons on it.
-        m_sideColour = d.sidePanel;
-        sidePanel->setAttribute(Qt::WA_StyledBackground, true);
-        sidePanel->setStyleSheet(d.sidePanel.isValid() ? QStringLiteral("#Panel1 { background-color: %1; }")
-                                                             .arg(d.sidePanel.name())
-                                                       : QString());
-    }
+    m_sideColour = d.sidePanel;
+    stationlook::paintByName(sidePanel, d.sidePanel);
     dspTestTime->setText(d.testTime);
     dspVersionInfo->setText(d.firmwareVersion);
     btnStart->setEnabled(d.startEnabled);

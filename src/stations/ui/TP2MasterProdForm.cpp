@@ -1,5 +1,8 @@
 #include "stations/ui/TP2MasterProdForm.h"
 
+#include "common/Named.h"
+#include "stations/ui/StationLook.h"
+
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -16,35 +19,8 @@ namespace vc {
 
 namespace {
 
-template <typename W>
-W *named(W *w, const QString &name)
-{
-    w->setObjectName(name);
-    return w;
-}
-
-void paint(QWidget *w, const QColor &colour)
-{
-    // By name, so a panel's colour stays its own and does not reach the buttons on it. An invalid colour
-    // is the widget's design colour.
-    // Set only when it changes: the step display repaints every 100 ms, and a new style sheet restyles the
-    // widget each time.
-    const QString sheet = colour.isValid()
-                              ? QStringLiteral("#%1 { background-color: %2; }").arg(w->objectName(), colour.name())
-                              : QString();
-    if (w->styleSheet() == sheet)
-        return;
-    w->setAttribute(Qt::WA_StyledBackground, true);
-    w->setStyleSheet(sheet);
-}
-
-QFont large(int pixels, bool bold = true)
-{
-    QFont f;
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
+using stationlook::large;
+using stationlook::paintByName;
 
 // The instruction pages of the later steps: the board stations' pages, without an action at this station.
 const char *const kLaterPages[][2] = {
@@ -253,15 +229,15 @@ void TP2MasterProdForm::refresh()
     const ActivatorStation &s = *m_station;
     if (ConfigCode->text() != s.unitType())
         ConfigCode->setText(s.unitType());
-    paint(ConfigCode, s.unitTypeMissing() ? QColor(255, 0, 0) : QColor());
+    paintByName(ConfigCode, s.unitTypeMissing() ? QColor(255, 0, 0) : QColor());
     const QList<bool> chosen = s.chosenButtons();
     for (int i = 0; i < ActivatorUnits::kButtons; ++i)
-        paint(unitTypeButtons[size_t(i)], chosen.value(i) ? QColor(0, 255, 0) : QColor(255, 255, 255));
+        paintByName(unitTypeButtons[size_t(i)], chosen.value(i) ? QColor(0, 255, 0) : QColor(255, 255, 255));
     BitBtn8->setEnabled(!s.isLookingUp());
     btnStart->setEnabled(s.startEnabled());
-    paint(sidePanel, s.sidePanelColour());
-    paint(connectPanel, s.instructionColour(ActivatorStation::ConnectPage));
-    paint(connectingPanel, s.instructionColour(ActivatorStation::ConnectingPage));
+    paintByName(sidePanel, s.sidePanelColour());
+    paintByName(connectPanel, s.instructionColour(ActivatorStation::ConnectPage));
+    paintByName(connectingPanel, s.instructionColour(ActivatorStation::ConnectingPage));
     testTime->setText(s.testTime());
     if (PCTestNr->currentIndex() != s.page() && s.testRunning())
         PCTestNr->setCurrentIndex(s.page());

@@ -1,5 +1,6 @@
 #include "stations/ui/TUID.h"
 
+#include "common/Named.h"
 #include "link/LinkSession.h"
 
 #include <QComboBox>
@@ -12,15 +13,6 @@
 #include <QVBoxLayout>
 
 namespace vc {
-
-namespace {
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-} // namespace
 
 TUID::TUID(LinkSession &link, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_link(link), m_tool(link)
