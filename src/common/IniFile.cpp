@@ -1,13 +1,14 @@
 #include "common/IniFile.h"
 
 #include "common/NumberFormat.h"
+#include "common/WholeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vc {
@@ -93,6 +94,20 @@ QByteArray toWindows1252(QStringView text)
         *d++ = b;
     }
     return out;
+}
+
+QString unfitFileValue(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == u'\n')
+            return QStringLiteral("a line break");
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            return QStringLiteral("the control character U+%1").arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+        if (u > 0xFF && std::find(std::begin(kHigh), std::end(kHigh), u) == std::end(kHigh))
+            return QStringLiteral("the character \"%1\", which Windows-1252 cannot hold").arg(c);
+    }
+    return {};
 }
 
 // A big file that several objects read while it stays the same (the settings file is read by every part
@@ -546,18 +561,9 @@ bool IniFile::writeOut()
     const QFileInfo info(m_path);
     if (info.exists() && !info.isWritable())
         return fail(QStringLiteral("%1 is read-only").arg(m_path));
-    QSaveFile f(m_path);
-    // Unbuffered: a buffered write that the disk cuts short (full disk, size limit) can slip through a
-    // successful commit(); written straight through, the short count shows here.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return fail(f.errorString());
-    if (f.write(data) != data.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
+    QString why;
+    if (!writeWholeFile(m_path, data, &why))
         return fail(why);
-    }
-    if (!f.commit())
-        return fail(f.errorString());
     m_error.clear();
     return true;
 }

@@ -34,6 +34,10 @@ namespace vc {
 // The 8-bit code page of the unit files. Characters outside it are written as '?'.
 QString fromWindows1252(QByteArrayView bytes);
 QByteArray toWindows1252(QStringView text);
+// What keeps text from being one value on one line of such a file: a line break or other control character
+// (it would write lines of its own), or a character the code page has no byte for (it would be written as
+// '?'). Empty when the text fits.
+QString unfitFileValue(QStringView text);
 
 class IniFile
 {

@@ -3,7 +3,9 @@
 
 #include "common/IniFile.h"
 #include "stations/core/BoardStation.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,6 +178,15 @@ private Q_SLOTS:
         QVERIFY(!writeStationRecord(r, dir.filePath("blocked"), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(dir.filePath("blocked/0314101316231232_MXC.KV84.txt")));
+
+        // A disk that takes only the first 4 KB of the record: refused, and nothing under the record's name.
+        const QString full = dir.filePath("full");
+        const QByteArray said = test::runWithFileSizeLimit(4096, [&] {
+            QString why;
+            return writeStationRecord(r, full, &why) ? QByteArray("written") : why.toUtf8();
+        });
+        QVERIFY2(said != "written" && !said.isEmpty() && said != "child failed", said.constData());
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 

@@ -1,10 +1,10 @@
 #include "stations/core/BoardStation.h"
 
 #include "common/IniFile.h"
+#include "common/WholeFile.h"
 #include "production/core/SerialNumberSource.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -173,15 +173,10 @@ QString StationRecord::fileName() const
 
 bool writeStationRecord(const StationRecord &record, const QString &folder, QString *error)
 {
-    QDir().mkpath(folder);
-    QSaveFile file(QDir(folder).filePath(record.fileName()));
     QByteArray bytes;
     for (const QString &line : record.lines())
         bytes += line.toLatin1() + "\r\n";
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    return writeWholeFileMakingFolder(QDir(folder).filePath(record.fileName()), bytes, error);
 }
 
 } // namespace vc
