@@ -11,6 +11,7 @@
 #include "production/core/SerialNumberSource.h"
 #include "production/sequence/ProductionRecord.h"
 #include "production/sequence/ProductionSequence.h"
+#include "support/FileSizeLimit.h"
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
 
@@ -19,6 +20,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <limits>
 
 using namespace vc;
 using Press = ProductionSequence::Press;
@@ -118,16 +121,21 @@ public:
     QString specialSerial;
     QStringList printed; // serial numbers
     QStringList peReferences; // of the products printed
+    bool holdPrinting = false; // printing ends only when the product is stopped
     void setSpecialLabel(bool enabled, const SpecialLabel &t) override
     {
         special = enabled;
         texts = t;
     }
     void setSpecialSerial(const QString &serial) override { specialSerial = serial; }
-    QCoro::Task<void> printProductLabel(ProductState product, QString serial, StopToken) override
+    QCoro::Task<void> printProductLabel(ProductState product, QString serial, StopToken stop) override
     {
         printed.append(serial);
         peReferences.append(product.label.peReference);
+        if (holdPrinting) {
+            auto held = waitUntil([] { return false; }, std::numeric_limits<qint64>::max() / 4, nullptr, stop);
+            co_await held;
+        }
         co_return;
     }
 };
@@ -245,6 +253,15 @@ public:
         }
         return reach(8);
     }
+    // A product configured only, from its start to the unplug step (10), everything going well.
+    bool configuredToUnplug(const ProductState &p)
+    {
+        seq->start(p, 3);
+        if (!operateToProgramming() || !programmed())
+            return false;
+        seq->press(Press::GoOn);
+        return reach(10);
+    }
     bool programmed(qint64 maxMs = 120000)
     {
         return run([this] { return seq->view().goOnEnabled || seq->view().result == SequenceView::Result::Fail; },
@@ -315,6 +332,15 @@ private slots:
     void recordLayoutPerFamily();
     void recordsAreWholeAndFolderIsMade();
     void networkMissingKeepsRecordAndForwardsLater();
+    void recordCutShortFailsTheProduct_data();
+    void recordCutShortFailsTheProduct();
+    void recordKeptWhenTheLocalFolderFails_data();
+    void recordKeptWhenTheLocalFolderFails();
+    void recordValuesInWindows1252_data();
+    void recordValuesInWindows1252();
+    void stopWhileTheLabelPrintsLeavesOneRecord_data();
+    void stopWhileTheLabelPrintsLeavesOneRecord();
+    void eepromBlockOnlyFromThisProduct();
 
 private:
     void familyFromCodeToPass(Rig &rig, const QString &code, const QString &referenceFile);
@@ -796,11 +822,7 @@ void TestProductionSequence::firmwareComparedAsText()
 void TestProductionSequence::configuringOnlyRunsItsSteps()
 {
     Rig rig;
-    rig.seq->start(dvProduct(true), 3);
-    QVERIFY(rig.operateToProgramming());
-    QVERIFY(rig.programmed());
-    rig.seq->press(Press::GoOn);
-    QVERIFY(rig.reach(10));
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
     rig.unit().setPcLink(false);
     // Passes step 10 by itself once the link drops.
     QVERIFY(rig.ended());
@@ -1033,6 +1055,234 @@ void TestProductionSequence::networkMissingKeepsRecordAndForwardsLater()
     QCOMPARE(waiting.last().at(0).toInt(), 0);
     rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
     QCOMPARE(QDir(share).entryList(QDir::Files), local);
+}
+
+namespace {
+
+// Every file in a folder (records and any temporary file beside them), by name.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+void TestProductionSequence::recordCutShortFailsTheProduct_data()
+{
+    QTest::addColumn<bool>("withShare");
+    QTest::newRow("local folder only") << false;
+    QTest::newRow("with the network folder") << true;
+}
+
+void TestProductionSequence::recordCutShortFailsTheProduct()
+{
+    QFETCH(bool, withShare);
+    Rig rig;
+    const QString share = rig.dir.filePath("share");
+    if (withShare) {
+        QVERIFY(QDir().mkpath(share));
+        rig.records->setNetworkFolder(share + "/");
+    }
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+    // From here the disk takes 4 KB of a file: the record (11 KB) does not fit in any folder.
+    const QByteArray said = test::runWithFileSizeLimit(4096, [&] {
+        QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+        rig.unit().setPcLink(false);
+        if (!rig.ended())
+            return QByteArray("still running");
+        QByteArray out = rig.seq->view().result == SequenceView::Result::Pass ? "PASS" : "FAIL";
+        out += rig.labels.printed.isEmpty() ? ", no label" : ", label";
+        out += messages.isEmpty() ? ", not told" : ", told: " + messages.first().at(0).toString().toUtf8();
+        out += rig.seq->lastRecordPath().isEmpty() ? ", kept nowhere" : ", kept";
+        return out;
+    });
+    QCOMPARE(said, QByteArray("FAIL, no label, told: KAN BESTAND NIET WEGSCHRIJVEN, kept nowhere"));
+    // Nothing cut short under a record's name, nor left behind half-written.
+    QCOMPARE(filesIn(rig.dir.filePath("ProductionLogfileDir")), QStringList());
+    QCOMPARE(filesIn(rig.dir.filePath("outbox")), QStringList());
+    QCOMPARE(filesIn(share), QStringList());
+}
+
+void TestProductionSequence::recordKeptWhenTheLocalFolderFails_data()
+{
+    QTest::addColumn<bool>("localBlocked");  // "ProductionLogfileDir" is a file
+    QTest::addColumn<bool>("outboxBlocked"); // so is the outbox
+    QTest::addColumn<bool>("withShare");
+    QTest::addColumn<QString>("orderNr");
+    QTest::addColumn<QString>("keptIn"); // folder of the record; empty: nowhere, the product fails
+
+    const QString order = QStringLiteral("0010230394400001");
+    QTest::newRow("local folder a file: the outbox keeps it") << true << false << false << order << "outbox";
+    QTest::newRow("local folder a file: the network keeps it") << true << false << true << order << "share";
+    QTest::newRow("local folder and outbox files: nowhere") << true << true << false << order << "";
+    QTest::newRow("order number with lines of its own") << false << false << false
+                                                         << QStringLiteral("X\r\nTEST RESULT = 1") << "";
+    QTest::newRow("order number Windows-1252 cannot hold") << false << false << true
+                                                            << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437") << "";
+}
+
+void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
+{
+    QFETCH(bool, localBlocked);
+    QFETCH(bool, outboxBlocked);
+    QFETCH(bool, withShare);
+    QFETCH(QString, orderNr);
+    QFETCH(QString, keptIn);
+    Rig rig;
+    if (localBlocked)
+        writeFile(rig.dir.filePath("ProductionLogfileDir"), "a file, not a folder");
+    if (outboxBlocked)
+        writeFile(rig.dir.filePath("outbox"), "a file, not a folder");
+    if (withShare) {
+        QVERIFY(QDir().mkpath(rig.dir.filePath("share")));
+        rig.records->setNetworkFolder(rig.dir.filePath("share") + "/");
+    }
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    ProductState p = dvProduct(true);
+    p.orderNr = orderNr;
+    QVERIFY(rig.configuredToUnplug(p));
+    rig.unit().setPcLink(false);
+    QVERIFY(rig.ended());
+
+    const bool kept = !keptIn.isEmpty();
+    QCOMPARE(rig.seq->view().result, kept ? SequenceView::Result::Pass : SequenceView::Result::Fail);
+    QCOMPARE(rig.labels.printed.size(), kept ? 1 : 0);
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Red);
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kRecordLocalError);
+    const QString text = messages.first().at(1).toString();
+    if (kept) {
+        // The operator is told where the record is, and it is there whole.
+        const QString path = rig.dir.filePath(keptIn + "/2026121510111234_MXC.DV22.txt");
+        QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+        QCOMPARE(rig.seq->lastRecordPath(), path);
+        const QByteArray record = readFile(path);
+        QVERIFY(record.contains("\r\nTEST RESULT = 1\r\n"));
+        QVERIFY(record.endsWith("\r\n999 = 255\r\n\r\n"));
+        QCOMPARE(record.count("\r\n"), 1 + 7 + 1 + 1000 + 1);
+    } else {
+        QVERIFY2(rig.seq->lastRecordPath().isEmpty(), qPrintable(rig.seq->lastRecordPath()));
+        for (const char *folder : {"ProductionLogfileDir", "outbox", "share"})
+            QCOMPARE(QDir(rig.dir.filePath(folder)).entryList({"*.txt"}, QDir::Files), QStringList());
+    }
+}
+
+void TestProductionSequence::recordValuesInWindows1252_data()
+{
+    QTest::addColumn<QString>("orderNr");
+    QTest::addColumn<QByteArray>("written"); // the line's bytes; empty: the record is refused
+    QTest::newRow("ASCII") << "0010230394400001" << QByteArray("OrderNr = 0010230394400001\r\n");
+    QTest::newRow("Latin-1 and the euro sign") << QString::fromUtf8("M\u00fcller \u20ac5")
+                                               << QByteArray("OrderNr = M\xfcller \x80" "5\r\n");
+    QTest::newRow("CR LF") << "X\r\nTEST RESULT = 1" << QByteArray();
+    QTest::newRow("LF alone") << "X\nY" << QByteArray();
+    QTest::newRow("tab") << "12\t3" << QByteArray();
+    QTest::newRow("C1 control") << QString(QChar(0x85)) << QByteArray();
+    QTest::newRow("Cyrillic") << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437") << QByteArray();
+    QTest::newRow("outside the basic plane") << QString::fromUtf8("\U0001F600") << QByteArray();
+}
+
+void TestProductionSequence::recordValuesInWindows1252()
+{
+    QFETCH(QString, orderNr);
+    QFETCH(QByteArray, written);
+    RecordData d;
+    d.familyIndex = FamilyDV;
+    d.configCode = "MXC.DV22";
+    d.serialNumber = "2014101316231232";
+    d.orderNr = orderNr;
+    d.eeprom.fill(255);
+    QString error;
+    const QByteArray bytes = formatRecord(d, &error);
+    if (written.isEmpty()) {
+        QVERIFY(bytes.isEmpty());
+        QVERIFY2(error.startsWith("OrderNr "), qPrintable(error));
+    } else {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(bytes.contains("\r\n" + written + "TestTijd = \r\n"));
+    }
+}
+
+void TestProductionSequence::stopWhileTheLabelPrintsLeavesOneRecord_data()
+{
+    QTest::addColumn<QString>("share"); // the network folder while the label prints, then at STOP
+    QTest::newRow("no network folder") << "";
+    QTest::newRow("network there") << "there, there";
+    QTest::newRow("network away, then back") << "away, there";
+    QTest::newRow("network there, then away") << "there, away";
+}
+
+void TestProductionSequence::stopWhileTheLabelPrintsLeavesOneRecord()
+{
+    QFETCH(QString, share);
+    Rig rig;
+    rig.labels.holdPrinting = true;
+    const QString folder = rig.dir.filePath("share");
+    const QString away = rig.dir.filePath("share-away");
+    const auto put = [&](const QString &where) {
+        if (where == "there" && !QDir(folder).exists())
+            QVERIFY(QDir().rename(away, folder));
+        if (where == "away" && QDir(folder).exists())
+            QVERIFY(QDir().rename(folder, away));
+    };
+    if (!share.isEmpty()) {
+        QVERIFY(QDir().mkpath(away));
+        rig.records->setNetworkFolder(folder + "/");
+        put(share.section(", ", 0, 0));
+    }
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+    rig.unit().setPcLink(false);
+    QVERIFY(rig.run([&] { return rig.seq->view().labelPanel == FieldColour::Yellow; }, 60000));
+    QCOMPARE(rig.labels.printed.size(), 1);
+    const QString serial = rig.labels.printed.first();
+    QCOMPARE(rig.recordNames(), QStringList{serial + "_MXC.DV22.txt"});
+
+    if (!share.isEmpty())
+        put(share.section(", ", 1, 1));
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
+    // One product, one record: the later result under the product's own serial number, the earlier gone.
+    const QStringList one{"FAIL_" + serial + "_MXC.DV22.txt"};
+    QCOMPARE(rig.recordNames(), one);
+    QVERIFY(readFile(rig.seq->lastRecordPath()).contains("\r\nTEST RESULT = 0\r\n"));
+    if (share.isEmpty())
+        return;
+    put("there");
+    rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+    QCOMPARE(filesIn(folder), one);
+    QCOMPARE(filesIn(rig.dir.filePath("outbox")), QStringList());
+    QCOMPARE(readFile(folder + "/" + one.first()), readFile(rig.seq->lastRecordPath()));
+}
+
+void TestProductionSequence::eepromBlockOnlyFromThisProduct()
+{
+    Rig rig;
+    const auto eepromBlock = [&] {
+        const QByteArray record = readFile(rig.seq->lastRecordPath());
+        return record.mid(record.indexOf("[EEPROMDATA]"));
+    };
+    const auto stoppedAtStep3 = [&] {
+        rig.seq->start(dvProduct(true), 3);
+        QVERIFY(rig.reach(3));
+        rig.seq->stopClicked();
+        QVERIFY(rig.ended());
+    };
+    // Nothing read on a fresh line: every address says so.
+    stoppedAtStep3();
+    QCOMPARE(eepromBlock().count(" = 255\r\n"), 1000);
+
+    // A product read back: its own values.
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+    rig.unit().setPcLink(false);
+    QVERIFY(rig.ended());
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Pass);
+    QVERIFY(eepromBlock().contains("\r\n010 = 020\r\n"));
+
+    // The next product never reached its read-back: none of the unit before it.
+    rig.unit().setPcLink(true);
+    stoppedAtStep3();
+    QCOMPARE(eepromBlock().count(" = 255\r\n"), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestProductionSequence)

@@ -2,13 +2,14 @@
 
 #include "production/core/SerialNumberSource.h"
 
+#include "common/IniFile.h"
 #include "common/NumberFormat.h"
+#include "common/WholeFile.h"
 #include "production/core/ConfigCode.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vc {
 
@@ -23,14 +24,23 @@ QString recordFileName(const RecordData &record)
            + QStringLiteral(".txt");
 }
 
-QByteArray formatRecord(const RecordData &r)
+QString otherResultFileName(const QString &fileName)
+{
+    static const QString fail = QStringLiteral("FAIL_");
+    return fileName.startsWith(fail) ? fileName.mid(fail.size()) : fail + fileName;
+}
+
+QByteArray formatRecord(const RecordData &r, QString *error)
 {
     QByteArray out;
     out.reserve(16 * 1024);
-    const auto line = [&out](const QString &key, const QString &value) {
+    QString unfit;
+    const auto line = [&](const QString &key, const QString &value) {
+        if (const QString why = unfitFileValue(value); !why.isEmpty() && unfit.isEmpty())
+            unfit = QStringLiteral("%1 \"%2\" holds %3").arg(key, value, why);
         out += key.toLatin1();
         out += " = ";
-        out += value.toLatin1();
+        out += toWindows1252(value);
         out += "\r\n";
     };
     out += "[PRODUCTDATA]\r\n";
@@ -54,6 +64,11 @@ QByteArray formatRecord(const RecordData &r)
         line(QStringLiteral("ToestelVentType"), r.peFanType);
         line(QStringLiteral("ToestelSturingType"), r.peControlType);
     }
+    if (!unfit.isEmpty()) {
+        if (error)
+            *error = unfit;
+        return {};
+    }
     out += "[EEPROMDATA]\r\n";
     const QString pattern = QStringLiteral("000.");
     for (int i = 0; i < RecordData::kEepromValues; ++i)
@@ -69,25 +84,6 @@ RecordWriter::RecordWriter(const QString &localFolder, const QString &outboxFold
     connect(&m_forwardTimer, &Timer::timeout, this, [this] { forward(); });
 }
 
-bool RecordWriter::writeWhole(const QString &path, const QByteArray &bytes, QString *error)
-{
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot make the folder %1").arg(info.absolutePath());
-        return false;
-    }
-    QSaveFile file(path);
-    // Never fall back to writing the final file in place: a half record must not appear under its name.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 QString RecordWriter::networkPath(const QString &fileName) const
 {
     // The setting is written for Windows ("\\server\share\records\"); the name is appended to it.
@@ -98,31 +94,56 @@ QString RecordWriter::networkPath(const QString &fileName) const
     return folder + fileName;
 }
 
+bool RecordWriter::networkReachable(const QString &fileName) const
+{
+    // The network folder itself is never made here: a missing share must not turn into a local folder
+    // of that name.
+    return QFileInfo(networkPath(fileName)).absoluteDir().exists();
+}
+
 RecordWriter::Result RecordWriter::write(const QString &fileName, const QByteArray &bytes)
 {
     Result result;
+    QStringList errors;
+    QString why;
     forward();
     result.localPath = QDir(m_localFolder).filePath(fileName);
-    result.localWritten = writeWhole(result.localPath, bytes, &result.error);
-    if (!result.localWritten)
-        return result;
+    result.localWritten = writeWholeFileMakingFolder(result.localPath, bytes, &why);
+    if (result.localWritten)
+        result.keptPath = result.localPath;
+    else
+        errors.append(why);
     if (m_networkFolder.isEmpty()) {
         result.networkWritten = true;
-        return result;
+    } else {
+        const QString target = networkPath(fileName);
+        if (!networkReachable(fileName))
+            errors.append(QStringLiteral("%1: the folder is not there").arg(target));
+        else if (!(result.networkWritten = writeWholeFileMakingFolder(target, bytes, &why)))
+            errors.append(why);
+        if (result.networkWritten && !result.kept())
+            result.keptPath = target;
     }
-    // The network folder itself is never made here: a missing share must not turn into a local folder
-    // of that name.
-    const QString target = networkPath(fileName);
-    if (QFileInfo(target).absoluteDir().exists())
-        result.networkWritten = writeWhole(target, bytes, &result.error);
-    else
-        result.error = QStringLiteral("%1: the folder is not there").arg(target);
-    if (!result.networkWritten) {
-        QString queued;
-        writeWhole(QDir(m_outboxFolder).filePath(fileName), bytes, &queued);
-        if (!m_forwardTimer.isActive())
-            m_forwardTimer.start();
+    if (!result.networkWritten || !result.kept()) {
+        const QString queued = QDir(m_outboxFolder).filePath(fileName);
+        if (writeWholeFileMakingFolder(queued, bytes, &why)) {
+            if (!result.kept())
+                result.keptPath = queued;
+            if (!m_networkFolder.isEmpty() && !m_forwardTimer.isActive())
+                m_forwardTimer.start();
+        } else {
+            errors.append(why);
+        }
     }
+    if (result.kept()) {
+        const QString other = otherResultFileName(fileName);
+        QFile::remove(QDir(m_localFolder).filePath(other));
+        QFile::remove(QDir(m_outboxFolder).filePath(other));
+        // Where the new one is not on the network yet, forward() takes the earlier away when it gets there.
+        if (result.networkWritten && !m_networkFolder.isEmpty())
+            QFile::remove(networkPath(other));
+    }
+    result.error = errors.join(QStringLiteral("; "));
     reportWaiting();
     return result;
 }
@@ -136,16 +157,17 @@ int RecordWriter::forward()
     if (!m_networkFolder.isEmpty()) {
         for (const QString &name : waiting) {
             const QString target = networkPath(name);
-            if (!QFileInfo(target).absoluteDir().exists())
+            if (!networkReachable(name))
                 break;
             QFile f(outbox.filePath(name));
             if (!f.open(QIODevice::ReadOnly))
                 continue;
             const QByteArray bytes = f.readAll();
             f.close();
-            if (!writeWhole(target, bytes, nullptr))
+            if (!writeWholeFileMakingFolder(target, bytes, nullptr))
                 break;
             QFile::remove(outbox.filePath(name));
+            QFile::remove(networkPath(otherResultFileName(name)));
             ++sent;
         }
     }

@@ -91,6 +91,11 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_stopPressed = false;
     m_hasSpecialLabel = false;
     m_special = {};
+    m_recordSerial.clear();
+    // What the units told before belongs to earlier products: a record only shows what this product's
+    // read-back brought.
+    for (UnitRecord &unit : m_c.link->state().units)
+        unit.clearEepromRead();
     if (m_c.labels)
         m_c.labels->setSpecialLabel(false, {});
     m_view = SequenceView{};
@@ -563,6 +568,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
     const quint64 id = m_runId;
     m_passFlag = true;
     writeRecord();
+    // A record that is nowhere has failed the product already: no label for it.
     if (m_passFlag && m_c.labels) {
         m_view.labelPanel = FieldColour::Yellow;
         update();
@@ -580,7 +586,10 @@ void ProductionSequence::writeRecord()
 {
     m_view.recordPanel = FieldColour::Yellow;
     update();
-    const QString serial = m_c.serials->issueAt(m_c.now()).text;
+    // A product has one serial number: a record written again (the result changed) keeps it.
+    if (m_recordSerial.isEmpty())
+        m_recordSerial = m_c.serials->issueAt(m_c.now()).text;
+    const QString serial = m_recordSerial;
     if (m_hasSpecialLabel && m_special.enabled && m_c.labels)
         m_c.labels->setSpecialSerial(serial);
 
@@ -602,18 +611,35 @@ void ProductionSequence::writeRecord()
     d.peWidth = m_product.peWidthCode;
     d.peFanType = m_product.peFanTypeCode;
     d.peControlType = m_product.peControlTypeCode;
+    d.eeprom.fill(255);
     if (const UnitRecord *unit = m_c.link->state().currentUnit())
         for (size_t i = 0; i < d.eeprom.size(); ++i)
-            d.eeprom[i] = unit->eeprom[i];
+            if (unit->eepromRead[i])
+                d.eeprom[i] = unit->eeprom[i];
 
     m_view.productCode = d.configCode;
     m_view.productSerial = serial;
-    const RecordWriter::Result written = m_c.records->write(recordFileName(d), formatRecord(d));
+    RecordWriter::Result written;
+    const QByteArray bytes = formatRecord(d, &written.error);
+    if (!bytes.isEmpty())
+        written = m_c.records->write(recordFileName(d), bytes);
     m_requiredVersion = QStringLiteral("0");
-    m_lastRecordPath = written.localWritten ? written.localPath : QString();
-    if (!written.localWritten) {
+    m_lastRecordPath = written.kept() ? written.keptPath : QString();
+    if (!written.kept()) {
+        // A product never passes without its record.
+        m_passFlag = false;
         m_view.recordPanel = FieldColour::Red;
-        showMessage(kRecordLocalError, QStringLiteral("ERROR"));
+        m_errors.prepend(QStringLiteral("Record: ") + written.error);
+        Q_EMIT errorLine(m_errors.first());
+        showMessage(kRecordLocalError,
+                    QStringLiteral("ERROR\nHet record is nergens weggeschreven, het product is FAIL.\n")
+                        + written.error);
+    } else if (!written.localWritten) {
+        m_view.recordPanel = FieldColour::Red;
+        showMessage(kRecordLocalError,
+                    QStringLiteral("ERROR\nHet record is bewaard in %1\n").arg(QDir::toNativeSeparators(
+                        written.keptPath))
+                        + written.error);
     } else if (!written.networkWritten) {
         m_view.recordPanel = FieldColour::Red;
         showMessage(QLatin1StringView(m_profile->networkWriteError), QStringLiteral("ERROR"));

@@ -142,7 +142,8 @@ public:
     const QStringList &errors() const { return m_errors; }
     // The plan of the last programming (value per address, -1 none), as written and then expected.
     const std::array<int, kEepromPlanSize> &plan() const { return m_plan; }
-    // The record last written (bytes and local path) and the record writer's result.
+    // Where the record last written is kept (the local folder, else the network or outbox copy); empty
+    // when it could not be written anywhere.
     QString lastRecordPath() const { return m_lastRecordPath; }
     // SWVERSION as the firmware task read it; "0" after a record, empty before the first.
     QString requiredVersion() const { return m_requiredVersion; }
@@ -203,6 +204,7 @@ private:
     SpecialLabel m_special;
     QString m_requiredVersion;
     QString m_lastRecordPath;
+    QString m_recordSerial; // of the product's record, once written
     bool m_running = false;
     bool m_passFlag = false;
     bool m_stopPressed = false;

@@ -1,5 +1,6 @@
 #include "production/ui/ProductionLine.h"
 
+#include "common/IniFile.h"
 #include "link/LinkSession.h"
 #include "production/db/OrderQuery.h"
 #include "production/ui/FamilyStepPage.h"
@@ -302,7 +303,7 @@ void ProductionLine::onResult(bool passed)
     if (FamilyStepPage *p = page(m_runningFamily)) {
         QFile record(m_sequence->lastRecordPath());
         if (record.open(QIODevice::ReadOnly))
-            p->showRecord(QString::fromLatin1(record.readAll()));
+            p->showRecord(fromWindows1252(record.readAll()));
     }
     if (!m_sequence->isRunning()) {
         // The product has ended: back to the Start page for the next one.
