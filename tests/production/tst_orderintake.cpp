@@ -60,6 +60,8 @@ private slots:
     void orderLookupGivesCodeTypeAndToNumber();
     void unsafeToNumberIsNeverAPath_data();
     void unsafeToNumberIsNeverAPath();
+    void unfitValuesAreRefused_data();
+    void unfitValuesAreRefused();
     void pelmoUnitChoice_data();
     void pelmoUnitChoice();
     void pelmoReferencesFromTheirFile_data();
@@ -344,6 +346,56 @@ void TestOrderIntake::unsafeToNumberIsNeverAPath()
     QTRY_COMPARE(started.size(), 1);
     const ProductState p = started.first().at(0).value<ProductState>();
     QVERIFY(p.toNumberFile.isEmpty()); // no file exists inside the folder, and none outside is taken
+}
+
+void TestOrderIntake::unfitValuesAreRefused_data()
+{
+    QTest::addColumn<QString>("field"); // "order", "to", "code"
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("order number with lines of its own") << "order" << "X\r\nTEST RESULT = 1" << true;
+    QTest::newRow("order number with a tab") << "order" << "12\t3" << true;
+    QTest::newRow("order number in Cyrillic") << "order" << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437")
+                                              << true;
+    QTest::newRow("order number in Windows-1252") << "order" << QString::fromUtf8("M\u00fcller \u20ac5") << false;
+    QTest::newRow("TO number with a line break") << "to" << "TO1\n" << true;
+    QTest::newRow("code with a control character") << "code" << "MXC.DV2\x01" << true;
+}
+
+void TestOrderIntake::unfitValuesAreRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    OrderIntake intake(m_tables, nullptr);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    m_answer = "DV T02";
+    intake.setOrderNr(field == "order" ? value : QStringLiteral("0010230394400001"));
+    if (field == "to")
+        intake.setToNumber(value);
+    intake.setConfigCode(field == "code" ? value : QStringLiteral("MXC.DV22"));
+    release(intake);
+    if (!refused) {
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.first().at(0).value<ProductState>().orderNr, value);
+        return;
+    }
+    QCOMPARE(m_asked, QStringList{OrderIntake::kUnfitValueCaption});
+    QVERIFY(started.isEmpty());
+
+    // Scanned, it goes no further than the order number: nothing is looked up with it.
+    if (field != "order")
+        return;
+    FixedOrders db;
+    OrderQuery query(db);
+    OrderIntake scanning(m_tables, &query);
+    scanning.setDatabaseInUse(true);
+    scanning.setOrderNr(value);
+    scanning.OrderNrKeyUp(OrderIntake::kEnterKey);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_asked.size(), 2);
+    QCOMPARE(m_asked.last(), OrderIntake::kUnfitValueCaption);
+    QVERIFY(db.asks.isEmpty());
 }
 
 void TestOrderIntake::pelmoUnitChoice_data()

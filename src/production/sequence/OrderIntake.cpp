@@ -199,6 +199,8 @@ QCoro::Task<void> OrderIntake::BitBtn8Click()
     m_view.toNumber.clear();
     m_view.toNumberColour = FieldColour::White;
     update();
+    if (refusedUnfitValue())
+        co_return;
 
     QString code;
     if (m_query) {
@@ -228,6 +230,23 @@ QCoro::Task<void> OrderIntake::BitBtn8Click()
     update();
     auto start = StartClick();
     co_await start;
+}
+
+bool OrderIntake::refusedUnfitValue()
+{
+    const std::pair<QString, const QString *> fields[] = {{QStringLiteral("Ordernummer"), &m_view.orderNr},
+                                                          {QStringLiteral("Configuratiecode"), &m_view.configCode},
+                                                          {QStringLiteral("TO nummer"), &m_view.toNumber}};
+    for (const auto &[name, value] : fields) {
+        const QString why = unfitFileValue(*value);
+        if (why.isEmpty())
+            continue;
+        PromptService::instance().ask(Prompt::message(
+            kUnfitValueCaption, QStringLiteral("%1 wordt niet gebruikt: het bevat %2").arg(name, why), Dialogs::Ok,
+            Dialogs::Icon::Warning));
+        return true;
+    }
+    return false;
 }
 
 void OrderIntake::ConfigCodeKeyUp()
@@ -362,6 +381,8 @@ QCoro::Task<void> OrderIntake::StartClick()
     const StopToken stop = m_scope.token();
     const QString code = m_view.configCode;
     if (code.size() < 7)
+        co_return;
+    if (refusedUnfitValue())
         co_return;
     if (!m_codes.findExpertCode(code)) {
         refuseCode();

@@ -79,6 +79,7 @@ public:
     static inline const QString kControlPanelCaption = QStringLiteral("Monteer het bedieningspaneel");
     static inline const QString kControlPanelButton = QStringLiteral("OK ga verder");
     static inline const QString kUnsafeToCaption = QStringLiteral("Attention!");
+    static inline const QString kUnfitValueCaption = QStringLiteral("Ongeldige invoer");
 
     // codes: the existing codes; query: the order lookups (nullptr without a database window). Not owned.
     OrderIntake(const CodeTables &codes, OrderQuery *query, QObject *parent = nullptr);
@@ -134,6 +135,10 @@ private:
     QCoro::Task<QString> lookup(QString characteristic, int kind, StopToken stop);
     QCoro::Task<QString> choose(QString caption, QStringList entries, QStringList values, StopToken stop);
     void refuseCode();
+    // Order number, code and TO number go into records and INI files as one line of Windows-1252 text: a
+    // value with a line break, a control character or a character the code page lacks is refused with the
+    // reason (true) rather than written with lines of its own or '?' in it.
+    bool refusedUnfitValue();
     void paintSensors();
     void update() { Q_EMIT changed(); }
 
