@@ -219,9 +219,8 @@ LabelPage::LabelPage(const LabelProfile &profile, Kind kind, QWidget *parent) : 
     connect(m_make, &QPushButton::clicked, this, &LabelPage::makeLabelClicked);
     connect(m_print, &QPushButton::clicked, this, &LabelPage::printClicked);
     connect(m_save, &QPushButton::clicked, this, &LabelPage::saveClicked);
-    // A station's operator adjusts the offsets against the label they make.
-    if (station)
-        connect(this, &LabelPage::offsetsEdited, this, [this] { compose(); });
+    // The operator adjusts the offsets against the label they make: it follows every edit.
+    connect(this, &LabelPage::offsetsEdited, this, [this] { compose(); });
 
     m_printed = QImage(profile.printedSize, QImage::Format_RGB32);
     m_printed.fill(Qt::white);

@@ -29,6 +29,11 @@ bool printLabelBitmap(QPrinter &printer, const QImage &bitmap, QString *error)
     };
     if (bitmap.isNull())
         return fail(QStringLiteral("there is no label to print"));
+    // A printer object that names no printer and no file is what a system without (chosen) printers gives:
+    // the job would fail to start on "", which tells the operator nothing they can act on.
+    const bool native = printer.outputFormat() == QPrinter::NativeFormat;
+    if (native ? printer.printerName().isEmpty() : printer.outputFileName().isEmpty())
+        return fail(QString::fromLatin1(kNoPrinterSetUp));
     const QImage image = withTransparentColour(bitmap);
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -58,13 +63,7 @@ QPrinter &PrinterOutput::printer()
 
 bool PrinterOutput::print(const QImage &bitmap, QString *error)
 {
-    printer();
-    if (m_printer->outputFormat() == QPrinter::NativeFormat && m_printer->printerName().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no printer is set up");
-        return false;
-    }
-    return printLabelBitmap(*m_printer, bitmap, error);
+    return printLabelBitmap(printer(), bitmap, error);
 }
 
 void PrinterOutput::setUp(QWidget *parent)

@@ -15,8 +15,11 @@ namespace vc {
 // The bitmap with the transparent colour made transparent (alpha 0), everything else opaque.
 QImage withTransparentColour(const QImage &bitmap);
 
-// One print job of the bitmap on printer. False with a reason when the job could not be started or the
-// printer reported an error.
+// The reason a print fails when no printer is chosen (and none is the system's default).
+inline constexpr char kNoPrinterSetUp[] = "no printer is set up; choose one with PRINTER Settings";
+
+// One print job of the bitmap on printer. False with a reason when there is no printer, the job could not be
+// started or the printer reported an error.
 bool printLabelBitmap(QPrinter &printer, const QImage &bitmap, QString *error);
 
 // Where labels go: the chosen printer in the program, a recorder in tests.

@@ -92,9 +92,16 @@ TPrintLabel::TPrintLabel(Setup setup, QWidget *parent)
     form->addRow(QStringLiteral("Aantal te printen : "), m_copies);
     m_printCopies = new QPushButton(QStringLiteral("print"));
     m_printCopies->setObjectName(QStringLiteral("PrintCopies"));
-    form->addRow(QString(), m_printCopies);
+    m_cancelCopies = new QPushButton(QStringLiteral("cancel"));
+    m_cancelCopies->setObjectName(QStringLiteral("CancelCopies"));
+    m_cancelCopies->setEnabled(false);
+    auto *copyButtons = new QHBoxLayout;
+    copyButtons->addWidget(m_printCopies);
+    copyButtons->addWidget(m_cancelCopies);
+    form->addRow(QString(), copyButtons);
     osnel->extras()->addLayout(form);
     connect(m_printCopies, &QPushButton::clicked, this, [this] { printSpecialCopies(m_copies->value()); });
+    connect(m_cancelCopies, &QPushButton::clicked, this, &TPrintLabel::cancelSpecialCopies);
     connect(m_printerSettings, &QPushButton::clicked, this, [this] { m_setup.output->setUp(this); });
 
     readOffsets();
@@ -244,17 +251,41 @@ bool TPrintLabel::saveOffsets()
 
 QCoro::Task<void> TPrintLabel::printSpecialCopies(int copies)
 {
-    const StopToken stop = m_scope.token();
+    // One series at a time: a second one would print between the first one's copies, each with its own
+    // number, and the operator could not tell how many went out.
+    if (m_copiesRunning)
+        co_return;
+    const StopToken stop = m_copiesScope.token();
+    showCopiesRunning(true);
     for (int i = 0; i < copies; ++i) {
         makeLabel(Page::Osnel);
         const bool painted = co_await sleepFor(kCopyPauseMs, stop);
+        // Cancelled or the window going: cancel has put the buttons back, and nothing else is touched.
         if (!painted)
             co_return;
-        printPage(Page::Osnel);
+        // A printer that fails fails every copy after it too: one message, not a message per copy.
+        if (!printPage(Page::Osnel))
+            break;
         const bool printed = co_await sleepFor(kCopyPauseMs, stop);
         if (!printed)
             co_return;
     }
+    showCopiesRunning(false);
+}
+
+void TPrintLabel::cancelSpecialCopies()
+{
+    if (!m_copiesRunning)
+        return;
+    m_copiesScope.stop();
+    showCopiesRunning(false);
+}
+
+void TPrintLabel::showCopiesRunning(bool running)
+{
+    m_copiesRunning = running;
+    m_printCopies->setEnabled(!running);
+    m_cancelCopies->setEnabled(running);
 }
 
 void TPrintLabel::startAutoPrint(int familyIndex)

@@ -77,8 +77,12 @@ public:
     bool printPage(Page page);
     // "SAVE": the active page's offsets into its section of the device-type file.
     bool saveOffsets();
-    // "print" on the special label's page: compose and print the given number of copies, 100 ms apart.
+    // "print" on the special label's page: compose and print the given number of copies, 100 ms apart. Nothing
+    // while a series is printing; a copy that fails to print ends the series.
     QCoro::Task<void> printSpecialCopies(int copies);
+    bool specialCopiesRunning() const { return m_copiesRunning; }
+    // "cancel" beside it: no copy after the one printing now.
+    void cancelSpecialCopies();
     // "Printing OK".
     void finish();
 
@@ -94,6 +98,7 @@ private:
     void loadTemplates();
     void fillSpecialTexts();
     void tell(const QString &line, bool failure);
+    void showCopiesRunning(bool running);
 
     Setup m_setup;
     QTabWidget *m_tabs = nullptr;
@@ -103,10 +108,13 @@ private:
     std::array<QLineEdit *, 5> m_edits{};
     QSpinBox *m_copies = nullptr;
     QPushButton *m_printCopies = nullptr;
+    QPushButton *m_cancelCopies = nullptr;
+    bool m_copiesRunning = false;
     AutoPrintSequence m_sequence;
     Timer m_timer;
     Notifier m_hidden;
-    OpScope m_scope; // last: ends the copies loop before the pages go
+    OpScope m_copiesScope; // the special label's copies; "cancel" stops it alone
+    OpScope m_scope;       // last: ends the automatic print before the pages go
 };
 
 } // namespace vc

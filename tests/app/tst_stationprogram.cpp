@@ -8,6 +8,7 @@
 #include "app/ConnectionStartup.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "labels/LabelPrinting.h"
 #include "link/LinkSession.h"
 #include "monitor/LiveMonitor.h"
 #include "production/db/OrderQuery.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -107,6 +109,13 @@ private Q_SLOTS:
         QVERIFY(!p.windows.mainWindow()->isVisible());
         QVERIFY(station->windowTitle().endsWith(u"production line nr : 1"));
 
+        // A board passes once its label is out: the station prints into a file here.
+        auto *printer = dynamic_cast<vc::PrinterOutput *>(&station->labelOutput());
+        QVERIFY(printer);
+        const QString labelFile = p.env.path(QStringLiteral("label.pdf"));
+        printer->printer().setOutputFormat(QPrinter::PdfFormat);
+        printer->printer().setOutputFileName(labelFile);
+
         station->btnStart->click();
         QVERIFY(!station->btnStart->isEnabled());
         QVERIFY(p.waitInRealTime([&] { return station->PCTestNr->currentIndex() == station->profile().writeStep; }));
@@ -123,6 +132,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(p.env.path(QStringLiteral("ProductionLogfileDir/%1_%2.txt")
                                              .arg(serial, station->profile().productCode))));
         QCOMPARE(sim.command(QStringLiteral("get eeprom 246")), QStringLiteral("EEPROM 246 1"));
+        QVERIFY(QFileInfo(labelFile).size() > 0);
         QVERIFY(station->btnStart->isEnabled());
         pass->BitBtn1->click();
         QVERIFY(p.runUntil([&] { return !pass->isVisible(); }, 1000));

@@ -115,6 +115,7 @@ private slots:
     void toPdf_data();
     void toPdf();
     void failureIsReported();
+    void noPrinterIsNamed();
     void throughCupsQueue();
 };
 
@@ -169,6 +170,17 @@ void TestLabelPrinting::failureIsReported()
     QVERIFY(!printLabelBitmap(printer, testBitmap(), &error));
     QVERIFY2(error.contains("label.pdf"), qPrintable(error));
     QVERIFY(!printLabelBitmap(printer, QImage(), &error));
+}
+
+// Without a printer (none chosen, no default) the reason names the problem and its remedy, not an empty name.
+void TestLabelPrinting::noPrinterIsNamed()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString());
+    QString error;
+    QVERIFY(!printLabelBitmap(printer, testBitmap(), &error));
+    QCOMPARE(error, QStringLiteral("no printer is set up; choose one with PRINTER Settings"));
 }
 
 void TestLabelPrinting::throughCupsQueue()

@@ -117,6 +117,8 @@ private slots:
     void autoPrintStoppedLeavesWindowAlone();
     void specialLabelSerialNumbers();
     void specialCopies();
+    void specialCopiesOneSeriesAndCancel();
+    void windowPageFollowsOffsetEdits();
     void saveWritesOnlyItsSection();
     void offsetsReadAtCreation();
     void templates_data();
@@ -457,6 +459,66 @@ void TestLabelWindow::specialCopies()
     // Each copy carries its own number, so no two printed labels are the same picture.
     QVERIFY(differingPixels(w.output->printed[0], w.output->printed[1]) > 0);
     QVERIFY(differingPixels(w.output->printed[1], w.output->printed[2]) > 0);
+}
+
+// One series of copies at a time, and the operator can end it; a printer that fails ends it too.
+void TestLabelWindow::specialCopiesOneSeriesAndCancel()
+{
+    auto &clock = static_cast<ManualClock &>(Clock::instance());
+    StartFolder folder;
+    SerialNumberSource serials(QDateTime(QDate(2014, 10, 13), QTime(16, 23, 12, 0)));
+    Window w(folder, &serials);
+    auto *print = w.window->findChild<QPushButton *>(QStringLiteral("PrintCopies"));
+    auto *cancel = w.window->findChild<QPushButton *>(QStringLiteral("CancelCopies"));
+    QVERIFY(print && cancel);
+    QVERIFY(!cancel->isEnabled());
+    w.window->copiesBox()->setValue(5);
+    print->click();
+    QVERIFY(w.window->specialCopiesRunning());
+    QVERIFY(!print->isEnabled());
+    QVERIFY(cancel->isEnabled());
+    w.window->printSpecialCopies(5); // a second start while the first runs: nothing
+    clock.advance(100);
+    QCOMPARE(w.output->printed.size(), 1);
+    cancel->click();
+    QVERIFY(!w.window->specialCopiesRunning());
+    QVERIFY(print->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    clock.advance(2000);
+    QCOMPARE(w.output->printed.size(), 1);
+
+    // After a cancel a new series runs in full.
+    w.window->copiesBox()->setValue(2);
+    print->click();
+    clock.advance(1000);
+    QCOMPARE(w.output->printed.size(), 3);
+    QVERIFY(print->isEnabled());
+
+    // The first failed copy ends the series with one message.
+    w.output->failWith = QStringLiteral("printer out of paper");
+    w.window->copiesBox()->setValue(4);
+    print->click();
+    clock.advance(2000);
+    QCOMPARE(w.messages.lines.size(), 1);
+    QVERIFY(!w.window->specialCopiesRunning());
+    QVERIFY(print->isEnabled());
+}
+
+// The printed label follows the offsets while the operator edits them, as on the stations' pages.
+void TestLabelWindow::windowPageFollowsOffsetEdits()
+{
+    StartFolder folder;
+    Window w(folder);
+    fillProduct(*w.window, Page::Duvan);
+    LabelPage *dv = w.window->page(Page::Duvan);
+    w.window->makeLabel(Page::Duvan);
+    const QImage label = dv->printedLabel();
+    dv->offsetBox(1)->setValue(-20);
+    QVERIFY(differingPixels(dv->printedLabel(), label) > 0);
+    dv->offsetBox(1)->setValue(0);
+    QCOMPARE(differingPixels(dv->printedLabel(), label), 0);
+    dv->setOffsets({5, 5, 5, 5}); // loading: the label stays
+    QCOMPARE(differingPixels(dv->printedLabel(), label), 0);
 }
 
 void TestLabelWindow::saveWritesOnlyItsSection()

@@ -397,8 +397,10 @@ void TestOrderDatabase::retryRules_data()
     QTest::newRow("supply: none") << supply << QStringList{"", "", "", "ja"} << "" << 3;
     QTest::newRow("type: fourth try") << type << QStringList{"", "", "", "T01"} << "T01" << 4;
     QTest::newRow("type: fifth answer not used") << type << QStringList{"", "", "", "", "T01"} << "" << 5;
-    QTest::newRow("activator type as type") << int(LookupKind::ActivatorType)
-                                            << QStringList{"", "", "", "", "ACT-24"} << "" << 5;
+    QTest::newRow("activator type: fifth answer used") << int(LookupKind::ActivatorType)
+                                                       << QStringList{"", "", "", "", "ACT-24"} << "ACT-24" << 5;
+    QTest::newRow("activator type: none") << int(LookupKind::ActivatorType) << QStringList{"", "", "", "", ""} << ""
+                                          << 5;
     QTest::newRow("failure ends the tries") << type << QStringList{"!", "T01"} << "" << 1;
 }
 

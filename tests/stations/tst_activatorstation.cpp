@@ -58,6 +58,7 @@ private slots:
     void stopInEveryStep_data();
     void stopInEveryStep();
     void enterInTheOrderNumberLooksUp();
+    void typingInTheUnitTypeField();
 
 private:
     std::unique_ptr<OrderDatabase> sampleDatabase();
@@ -94,31 +95,35 @@ void TestActivatorStation::unitTypesFromTheIniFolder_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file
     QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<bool>("problem");
+    QTest::addColumn<QString>("problem");    // the part of the problem that matters; empty: none
 
-    QTest::newRow("no file") << QByteArray() << QStringList(7, QString()) << true;
+    QTest::newRow("no file") << QByteArray() << QStringList(7, QString()) << "No unit types in section [ACTUNITS]";
     QTest::newRow("three types in file order")
         << QByteArray("[Other]\r\nX=1\r\n[ACTUNITS]\r\nACT-30=3\r\nACT-06=1\r\nACT-12=2\r\n")
-        << QStringList{"ACT-30", "ACT-06", "ACT-12", "", "", "", ""} << false;
-    QTest::newRow("more than seven: the first seven")
-        << QByteArray("[ACTUNITS]\r\nA=1\r\nB=1\r\nC=1\r\nD=1\r\nE=1\r\nF=1\r\nG=1\r\nH=1\r\n")
-        << QStringList{"A", "B", "C", "D", "E", "F", "G"} << false;
+        << QStringList{"ACT-30", "ACT-06", "ACT-12", "", "", "", ""} << "";
+    QTest::newRow("seven: all on buttons")
+        << QByteArray("[ACTUNITS]\r\nA=1\r\nB=1\r\nC=1\r\nD=1\r\nE=1\r\nF=1\r\nG=1\r\n")
+        << QStringList{"A", "B", "C", "D", "E", "F", "G"} << "";
+    QTest::newRow("more than seven: the first seven, the rest named")
+        << QByteArray("[ACTUNITS]\r\nA=1\r\nB=1\r\nC=1\r\nD=1\r\nE=1\r\nF=1\r\nG=1\r\nH=1\r\nI=1\r\n")
+        << QStringList{"A", "B", "C", "D", "E", "F", "G"} << "has 9 unit types; the buttons hold the first 7, so H, I";
     QTest::newRow("section without keys") << QByteArray("[ACTUNITS]\r\n; none yet\r\n") << QStringList(7, QString())
-                                          << true;
+                                          << "No unit types in section [ACTUNITS]";
 }
 
 void TestActivatorStation::unitTypesFromTheIniFolder()
 {
     QFETCH(QByteArray, content);
     QFETCH(QStringList, codes);
-    QFETCH(bool, problem);
+    QFETCH(QString, problem);
     QTemporaryDir folder;
     if (!content.isEmpty())
         QVERIFY(writeFile(folder.filePath("ACTUNITS.ini"), content));
     QString why;
     const ActivatorUnits units = ActivatorUnits::read(folder.path(), &why);
     QCOMPARE(units.codes, codes);
-    QCOMPARE(!why.isEmpty(), problem);
+    QCOMPARE(why.isEmpty(), problem.isEmpty());
+    QVERIFY2(why.contains(problem), qPrintable(why));
 }
 
 void TestActivatorStation::lookupAgainstTheSampleDatabase_data()
@@ -313,6 +318,26 @@ void TestActivatorStation::enterInTheOrderNumberLooksUp()
     QTest::keyClick(window.OrderNr, Qt::Key_A);
     QTest::qWait(50);
     QCOMPARE(query.lookupsRun(), 1);
+}
+
+// Typing into the unit-type field: upper case as it is typed, the cursor where the operator types.
+void TestActivatorStation::typingInTheUnitTypeField()
+{
+    QTemporaryDir ini;
+    QObject owner;
+    PromptService prompts;
+    TP2MasterProdForm window({*unopenedLink(&owner), nullptr, prompts, {}, {}}, ini.path());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.ConfigCode->setFocus();
+    QTest::keyClicks(window.ConfigCode, QStringLiteral("act-24"));
+    QCOMPARE(window.ConfigCode->text(), QStringLiteral("ACT-24"));
+    QCOMPARE(window.station().unitType(), QStringLiteral("ACT-24"));
+    window.ConfigCode->setCursorPosition(4);
+    QTest::keyClicks(window.ConfigCode, QStringLiteral("x1"));
+    QCOMPARE(window.ConfigCode->text(), QStringLiteral("ACT-X124"));
+    QCOMPARE(window.ConfigCode->cursorPosition(), 6);
+    QCOMPARE(window.station().unitType(), QStringLiteral("ACT-X124"));
 }
 
 QTEST_MAIN(TestActivatorStation)

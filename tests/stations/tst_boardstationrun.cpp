@@ -41,7 +41,16 @@ public:
     }
     void setFirmwareVersion(const QString &version) override { calls << "firmware " + version; }
     void makeLabel() override { calls << "make"; }
-    void printLabel() override { calls << "print"; }
+    bool printLabel(QString *error) override
+    {
+        calls << "print";
+        if (failPrints <= 0)
+            return true;
+        --failPrints;
+        *error = QStringLiteral("printer out of paper");
+        return false;
+    }
+    int failPrints = 0; // the next prints that fail
 };
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -98,6 +107,18 @@ struct Bench
         const auto open = prompts.openPrompts();
         return std::any_of(open.begin(), open.end(), [](const auto &o) { return o.prompt.presenter == "TFAILFORM"; });
     }
+    // The message boxes the operator is shown from now on go into asked ("caption: text") and are answered
+    // with their first button; the PASS and FAIL windows stay open.
+    QStringList asked;
+    void collectMessages()
+    {
+        prompts.autoAnswer = [this](const PromptService::Open &o) {
+            if (!o.prompt.presenter.isEmpty())
+                return -1;
+            asked << o.prompt.caption + ": " + o.prompt.text;
+            return 0;
+        };
+    }
     bool passShown() const
     {
         const auto open = prompts.openPrompts();
@@ -124,6 +145,17 @@ private Q_SLOTS:
     void ownerGoesMidRun();
     void recordThatCannotBeWritten();
     void pageButtonsOutsideARun();
+    void recordOutsideARunFollowsTheLastComparison_data();
+    void recordOutsideARunFollowsTheLastComparison();
+    void recordNeverReplacesAnother_data();
+    void recordNeverReplacesAnother();
+    void serviceModeLeftEndsAPageButtonsStep_data();
+    void serviceModeLeftEndsAPageButtonsStep();
+    void startForgetsTheLastBoard();
+    void lineNumberThatMakesNoSerialNumber_data();
+    void lineNumberThatMakesNoSerialNumber();
+    void failedPrint_data();
+    void failedPrint();
 };
 
 void TestBoardStationRun::passes_data()
@@ -396,17 +428,10 @@ void TestBoardStationRun::recordThatCannotBeWritten()
 {
     Bench b(13, {});
     QVERIFY(writeFile(b.dir.filePath("ProductionLogfileDir"), "in the way"));
-    QStringList asked;
-    b.prompts.autoAnswer = [&](const PromptService::Open &o) {
-        if (o.prompt.presenter.isEmpty()) {
-            asked << o.prompt.caption + ": " + o.prompt.text;
-            return 0;
-        }
-        return -1;
-    };
+    b.collectMessages();
     b.run->start();
     QVERIFY(b.ended());
-    QCOMPARE(asked, QStringList{"CANT WRITE FILE TO PC !!!: ERROR"});
+    QCOMPARE(b.asked, QStringList{"CANT WRITE FILE TO PC !!!: ERROR"});
     QCOMPARE(b.run->testStep(), BoardStationRun::kFailed);
     QCOMPARE(b.run->display().recordMemoColour, QColor(255, 0, 0));
     QVERIFY(b.run->recordPath().isEmpty());
@@ -437,6 +462,255 @@ void TestBoardStationRun::pageButtonsOutsideARun()
     QCOMPARE(QFileInfo(r.recordPath()).fileName(), QStringLiteral("0314101316231232_MXC.OM02.txt"));
     QVERIFY(!r.isRunning());
     QVERIFY(b.prompts.openPrompts().isEmpty());
+}
+
+namespace {
+bool writeAndCompare(Bench &b)
+{
+    BoardStationRun &r = *b.run;
+    r.writeButton();
+    if (!b.runTo([&] { return r.display().writeStartEnabled; }))
+        return false;
+    r.compareButton();
+    return b.runTo([&] { return r.display().compareStartEnabled; });
+}
+} // namespace
+
+// Outside a run "Write data to PC" writes what the last comparison of the last stamp found: a comparison that
+// passed once and then failed, or a stamp written again and not compared, makes a failed record.
+void TestBoardStationRun::recordOutsideARunFollowsTheLastComparison_data()
+{
+    QTest::addColumn<bool>("compareAgain");
+    QTest::newRow("failed comparison after a passed one") << true;
+    QTest::newRow("written again, not compared") << false;
+}
+
+void TestBoardStationRun::recordOutsideARunFollowsTheLastComparison()
+{
+    QFETCH(bool, compareAgain);
+    Bench b(14, {});
+    BoardStationRun &r = *b.run;
+    QVERIFY(writeAndCompare(b));
+    QCOMPARE(r.testResult(), 1);
+    if (compareAgain) {
+        // Two addresses no longer hold what was written.
+        b.line->command("set eeprom 10 99");
+        b.line->command("set eeprom 100 99");
+        r.compareButton();
+        QVERIFY(b.runTo([&] { return r.display().compareStartEnabled; }));
+        QCOMPARE(r.memo(BoardStationRun::Memo::Memo1).first(), QStringLiteral("TEST FAIL"));
+    } else {
+        r.writeButton();
+        QVERIFY(b.runTo([&] { return r.display().writeStartEnabled; }));
+    }
+    r.recordButton();
+    QVERIFY(b.runTo([&] { return !r.recordPath().isEmpty(); }));
+    QCOMPARE(QFileInfo(r.recordPath()).fileName(), QStringLiteral("FAIL_0314101316231232_MXC.OM02.txt"));
+    QVERIFY(readFile(r.recordPath()).contains("\r\nTEST RESULT = 0\r\n"));
+}
+
+// A record on file is never written over: the operator is told and the record stays as it was.
+void TestBoardStationRun::recordNeverReplacesAnother_data()
+{
+    QTest::addColumn<bool>("afterARun");
+    QTest::newRow("the run's own record") << true;
+    QTest::newRow("pressed twice outside a run") << false;
+}
+
+void TestBoardStationRun::recordNeverReplacesAnother()
+{
+    QFETCH(bool, afterARun);
+    Bench b(13, {});
+    BoardStationRun &r = *b.run;
+    b.collectMessages();
+    const QStringList &asked = b.asked;
+    if (afterARun) {
+        r.start();
+        QVERIFY(b.ended());
+        QCOMPARE(r.testStep(), BoardStationRun::kPassed);
+    } else {
+        QVERIFY(writeAndCompare(b));
+        r.recordButton();
+        QVERIFY(b.runTo([&] { return !r.recordPath().isEmpty(); }));
+    }
+    const QString path = r.recordPath();
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("0314101316231232_MXC.KV84.txt"));
+    // The earlier record, as that board left it.
+    const QByteArray earlier = readFile(path) + "earlier board\r\n";
+    QVERIFY(writeFile(path, earlier));
+
+    r.recordButton();
+    QVERIFY(b.runTo([&] { return r.display().recordButtonEnabled && !asked.isEmpty(); }));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().startsWith("CANT WRITE FILE TO PC !!!: A record of serial number 0314101316231232 is "
+                                       "on file already"),
+             qPrintable(asked.first()));
+    QVERIFY(asked.first().contains(QDir::toNativeSeparators(path)));
+    QCOMPARE(readFile(path), earlier);
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(r.display().recordMemoColour, QColor(255, 0, 0));
+}
+
+// The board leaves service mode while a page button's step waits on it: the step ends there as a run's would.
+void TestBoardStationRun::serviceModeLeftEndsAPageButtonsStep_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("button"); // 0 DIP switch, 1 write, 2 compare
+    QTest::newRow("DIP switch") << 14 << QStringList{"--mode-switch", "3"} << 0;
+    QTest::newRow("write") << 13 << QStringList{} << 1;
+    QTest::newRow("compare") << 13 << QStringList{"--ignore", "PEE"} << 2;
+}
+
+void TestBoardStationRun::serviceModeLeftEndsAPageButtonsStep()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, button);
+    Bench b(mode, simArgs);
+    BoardStationRun &r = *b.run;
+    const BoardStationDisplay &d = r.display();
+    std::function<bool()> buttonFree;
+    switch (button) {
+    case 0:
+        r.dipSwitchButton();
+        QVERIFY(b.runTo([&] { return b.line->received("UID") > 0; }));
+        buttonFree = [&] { return d.dipButtonEnabled; };
+        break;
+    case 1:
+        r.writeButton();
+        QVERIFY(b.runTo([&] { return r.memo(BoardStationRun::Memo::LogData).size() == 2; }));
+        buttonFree = [&] { return d.writeStartEnabled; };
+        break;
+    default:
+        r.compareButton();
+        QVERIFY(b.runTo([&] { return b.line->received("PEE") > 0; }));
+        buttonFree = [&] { return d.compareStartEnabled; };
+        break;
+    }
+    QVERIFY(!buttonFree());
+    QCOMPARE(b.line->command("say IISMEXIT"), QStringLiteral("OK"));
+    // Well within one write's or one wait's time.
+    QVERIFY(b.runTo(buttonFree, 1000));
+    QCOMPARE(r.testStep(), BoardStationRun::kFailed);
+    // (A comparison that never got its listing leaves its panel as it was.)
+    if (button < 2)
+        QCOMPARE(d.stepPanels.at(r.profile().writeStep + button - 1), QColor(255, 0, 0));
+    if (button == 1) {
+        QCOMPARE(r.memo(BoardStationRun::Memo::LogData).constLast(), QStringLiteral("TEST STOPPED"));
+        QVERIFY(b.line->received("WEE") < r.plan().writtenAddresses().size());
+    }
+    // Nothing of the step goes on afterwards; the page buttons work again.
+    const int sent = b.line->received("WEE") + b.line->received("PEE") + b.line->received("UID");
+    b.runTo([] { return false; }, 40000);
+    QCOMPARE(b.line->received("WEE") + b.line->received("PEE") + b.line->received("UID"), sent);
+    QVERIFY(!r.isRunning());
+}
+
+// Start takes a new board: the last board's colours, stamp and serial number are gone, and a record made now
+// does not claim that board's serial number.
+void TestBoardStationRun::startForgetsTheLastBoard()
+{
+    Bench b(13, {});
+    BoardStationRun &r = *b.run;
+    const BoardStationProfile &p = r.profile();
+    r.start();
+    QVERIFY(b.ended());
+    QCOMPARE(r.testStep(), BoardStationRun::kPassed);
+    QCOMPARE(r.display().recordMemoColour, QColor(0, 255, 0));
+
+    r.start();
+    const BoardStationDisplay &d = r.display();
+    QVERIFY(!d.recordMemoColour.isValid());
+    for (int page = p.writeStep; page < p.pageCount(); ++page)
+        QVERIFY2(!d.stepPanels.at(page).isValid(), qPrintable(QString::number(page)));
+    QCOMPARE(d.stampPanel[0], QStringLiteral("00"));
+    QVERIFY(d.productSerial.isEmpty());
+    QVERIFY(!r.stamp());
+    QVERIFY(r.memo(BoardStationRun::Memo::Record).isEmpty());
+    r.stop();
+    QVERIFY(b.ended());
+
+    r.recordButton();
+    QVERIFY(b.runTo([&] { return r.display().recordButtonEnabled && QFileInfo(r.recordPath()).fileName().startsWith("FAIL_"); }));
+    QCOMPARE(QFileInfo(r.recordPath()).fileName(), QStringLiteral("FAIL_0000000000000000_MXC.KV84.txt"));
+}
+
+// A line number the serial number cannot hold in its two digits: Start and the write step refuse it, naming
+// the file and key, and nothing is written to the unit.
+void TestBoardStationRun::lineNumberThatMakesNoSerialNumber_data()
+{
+    QTest::addColumn<int>("lineNumber");
+    QTest::newRow("negative") << -1;
+    QTest::newRow("three digits") << 100;
+}
+
+void TestBoardStationRun::lineNumberThatMakesNoSerialNumber()
+{
+    QFETCH(int, lineNumber);
+    Bench b(14, {});
+    BoardStationRun &r = *b.run;
+    b.collectMessages();
+    const QStringList &asked = b.asked;
+    const QString ini = b.dir.filePath("inifiles/Toestellen.ini");
+    QVERIFY(writeFile(ini, "[PRODLINE]\r\nLINENR=" + QByteArray::number(lineNumber)
+                               + "\r\n[OMXC002]\r\nSWVERSION=1.2\r\nEEPROM010=5\r\n"));
+    r.readIniSettings();
+    QCOMPARE(r.lineNumber(), lineNumber);
+    const QString expected = QStringLiteral("LINE NUMBER: LINENR = %1 in [PRODLINE] of %2: a production line number "
+                                            "is 0 to 99.")
+                                 .arg(lineNumber)
+                                 .arg(QDir::toNativeSeparators(ini));
+
+    r.start();
+    QVERIFY(!r.isRunning());
+    QVERIFY(b.runTo([&] { return !asked.isEmpty(); }, 1000));
+    QCOMPARE(asked, QStringList{expected});
+    QVERIFY(r.display().startEnabled);
+
+    r.writeButton();
+    QVERIFY(b.runTo([&] { return asked.size() == 2 && r.display().writeStartEnabled; }, 1000));
+    QCOMPARE(asked.last(), expected);
+    QCOMPARE(b.line->received("WEE"), 0);
+    QVERIFY(!r.stamp());
+    QCOMPARE(r.testStep(), BoardStationRun::kFailed);
+}
+
+// A label that did not print: the operator prints again (the run passes once it printed) or fails the run.
+void TestBoardStationRun::failedPrint_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("answers"); // to the question after each failed print
+    QTest::addColumn<bool>("passes");
+    for (const int mode : {14, 13}) {
+        const QByteArray station = mode == 14 ? "controller" : "booster";
+        QTest::newRow(station + ": printed the second time") << mode << QStringList{"PRINT AGAIN"} << true;
+        QTest::newRow(station + ": failed") << mode << QStringList{"FAIL"} << false;
+        QTest::newRow(station + ": again, then failed") << mode << QStringList{"PRINT AGAIN", "FAIL"} << false;
+    }
+}
+
+void TestBoardStationRun::failedPrint()
+{
+    QFETCH(int, mode);
+    QFETCH(QStringList, answers);
+    QFETCH(bool, passes);
+    Bench b(mode, {});
+    b.label.failPrints = answers.size();
+    QStringList asked;
+    b.prompts.autoAnswer = [&](const PromptService::Open &o) {
+        if (!o.prompt.presenter.isEmpty())
+            return -1;
+        asked << o.prompt.caption + ": " + o.prompt.text;
+        return int(o.prompt.buttons.indexOf(answers.value(asked.size() - 1)));
+    };
+    b.run->start();
+    QVERIFY(b.ended());
+    QCOMPARE(asked, QStringList(answers.size(), "PRINT LABEL: The label was not printed: printer out of paper."));
+    QCOMPARE(b.label.calls.count("print"), answers.size() + (passes ? 1 : 0));
+    QCOMPARE(b.run->testStep(), passes ? BoardStationRun::kPassed : BoardStationRun::kFailed);
+    QCOMPARE(b.passShown(), passes);
+    QCOMPARE(b.failShown(), !passes);
 }
 
 QTEST_GUILESS_MAIN(TestBoardStationRun)

@@ -12,8 +12,11 @@ RetryRule retryRule(LookupKind kind)
     case LookupKind::Supply:
         return {3, 2, true};
     case LookupKind::Type:
-    case LookupKind::ActivatorType:
         return {5, 1, false};
+    case LookupKind::ActivatorType:
+        // An answer on the last try still found the order's type; throwing it away would send the operator
+        // to choose by hand what the database knows.
+        return {5, 1, true};
     }
     return {1, 1, true};
 }

@@ -15,7 +15,7 @@ enum class LookupKind {
     ConfigCode,    // "MXC_BESTELREF": up to 3 tries, more than 2 characters; the 3rd answer is not used
     Supply,        // "MXC_VOEDING": up to 3 tries, at least 2 characters; the 3rd answer is still used
     Type,          // the family's type: up to 5 tries, not empty; the 5th answer is not used
-    ActivatorType, // "ACT_UNIT_TYPE": as Type
+    ActivatorType, // "ACT_UNIT_TYPE": as Type, but the 5th answer is used
 };
 
 struct RetryRule

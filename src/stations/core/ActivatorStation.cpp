@@ -28,8 +28,19 @@ ActivatorUnits ActivatorUnits::read(const QString &iniFolder, QString *problem)
     }
     for (int i = 0; i < kButtons; ++i)
         units.codes.append(keys.value(i));
-    if (problem)
-        *problem = keys.isEmpty() ? QStringLiteral("No unit types in section [%1] of %2").arg(kSection, path) : QString();
+    if (problem) {
+        problem->clear();
+        if (keys.isEmpty())
+            *problem = QStringLiteral("No unit types in section [%1] of %2").arg(kSection, path);
+        else if (keys.size() > kButtons)
+            // Said, not dropped: an operator looking for one of these would otherwise think it was never set up.
+            *problem = QStringLiteral("Section [%1] of %2 has %3 unit types; the buttons hold the first %4, so %5 "
+                                      "can only be typed in.")
+                           .arg(kSection, path)
+                           .arg(keys.size())
+                           .arg(kButtons)
+                           .arg(keys.mid(kButtons).join(QStringLiteral(", ")));
+    }
     return units;
 }
 

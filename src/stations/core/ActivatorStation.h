@@ -41,7 +41,7 @@ struct ActivatorUnits
     QStringList codes;
 
     // Reads iniFolder/ACTUNITS.ini. A missing or empty file leaves every button without a type and says so
-    // in problem.
+    // in problem; so does a section with more types than buttons (it names those without one).
     static ActivatorUnits read(const QString &iniFolder, QString *problem = nullptr);
 };
 

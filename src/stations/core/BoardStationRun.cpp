@@ -6,6 +6,7 @@
 #include "production/core/SerialNumberSource.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -131,7 +132,32 @@ void BoardStationRun::start()
 {
     if (!m_handoff.startEnabled || busy())
         return;
+    // Refused before the self-test, not after it: the operator would follow seven steps for nothing.
+    if (const QString problem = lineNumberProblem(); !problem.isEmpty()) {
+        tell(QStringLiteral("LINE NUMBER"), problem);
+        return;
+    }
     run();
+}
+
+QString BoardStationRun::lineNumberProblem() const
+{
+    // The line number is the first two digits of the 16-digit serial number and goes into the unit's
+    // EEPROM as it is: a number with a sign or a third digit would stand in the panel, the serial number and
+    // the unit differently.
+    if (m_lineNumber >= 0 && m_lineNumber <= kMaxLineNumber)
+        return {};
+    return QStringLiteral("LINENR = %1 in [PRODLINE] of %2: a production line number is 0 to %3.")
+        .arg(m_lineNumber)
+        .arg(QDir::toNativeSeparators(deviceTypeFile()))
+        .arg(kMaxLineNumber);
+}
+
+QCoro::Task<void> BoardStationRun::tell(QString caption, QString text)
+{
+    const StopToken stop = m_scope.token();
+    const PromptOutcome seen = co_await m_context.prompts.ask(Prompt::message(caption, text), stop);
+    Q_UNUSED(seen);
 }
 
 void BoardStationRun::stop()
@@ -198,6 +224,26 @@ QCoro::Task<void> BoardStationRun::askResult(bool passed)
     (passed ? m_passOpen : m_failOpen) = false;
 }
 
+void BoardStationRun::forgetLastBoard()
+{
+    // A new board is on the jig: nothing the last one left on the pages belongs to it, least of all its
+    // serial number, which a record made now would otherwise claim.
+    m_testResult = 0;
+    m_stamp.reset();
+    m_comparedImage.reset();
+    for (QString &s : m_display.stampPanel)
+        s = QStringLiteral("00");
+    m_display.productSerial.clear();
+    m_display.recordMemoColour = QColor();
+    m_display.writingAddress.clear();
+    m_display.writingColour = QColor();
+    m_display.dipOkVisible = false;
+    for (int page = kFirstOwnStep; page < m_display.stepPanels.size(); ++page)
+        setPanel(page, QColor());
+    for (const Memo memo : {Memo::LogData, Memo::Memo1, Memo::Record})
+        clearMemo(memo);
+}
+
 // --- The unit's reports ---------------------------------------------------------------------------------
 
 void BoardStationRun::onSelfTest(int step, bool versionReported, double version)
@@ -223,6 +269,13 @@ void BoardStationRun::onSelfTest(int step, bool versionReported, double version)
 
 void BoardStationRun::onServiceModeLeft()
 {
+    // A page button's step ends as a run's would: the board it works on is gone.
+    if (m_manualRunning) {
+        unitEnded();
+        m_changed.notify();
+        notify();
+        return;
+    }
     // A board unplugged after its run leaves that run's result as it was.
     if (!m_running)
         return;
@@ -283,6 +336,7 @@ QCoro::Task<void> BoardStationRun::run()
     m_running = true;
     m_failShown = false;
     m_handoff.startEnabled = false;
+    forgetLastBoard();
     notify();
 
     LinkSession &link = m_context.link;
@@ -300,7 +354,6 @@ QCoro::Task<void> BoardStationRun::run()
     if (m_context.pollFast)
         m_context.pollFast();
     m_handoff.testStep = 0;
-    m_testResult = 0;
     m_handoff.testRunning = 1;
     m_handoff.stepDone = 0;
     m_handoff.reportedVersion = 0;
@@ -454,6 +507,21 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
     const int page = m_profile.writeStep;
     setPanel(page, kYellow);
     m_display.writeStartEnabled = false;
+    // A new stamp has not been compared: until a comparison passes, a record of it is a failed one.
+    m_testResult = 0;
+    if (const QString problem = lineNumberProblem(); !problem.isEmpty()) {
+        notify();
+        const PromptOutcome seen =
+            co_await m_context.prompts.ask(Prompt::message(QStringLiteral("LINE NUMBER"), problem), stop);
+        if (!*alive)
+            co_return false;
+        Q_UNUSED(seen);
+        setPanel(page, kRed);
+        m_handoff.testStep = kFailed;
+        m_display.writeStartEnabled = true;
+        notify();
+        co_return false;
+    }
 
     const SerialNumber issued = m_context.issueSerial ? m_context.issueSerial(m_lineNumber)
                                                       : SerialNumberSource::shared().issueStation(m_lineNumber);
@@ -536,6 +604,9 @@ QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
     link.serial().SendFrame(kResetFrame);
     setPanel(page, kYellow);
     m_display.compareStartEnabled = false;
+    // Only a comparison that passes now makes a passed record; one that fails, is stopped or sees no listing
+    // leaves the board failed, whatever an earlier one found.
+    m_testResult = 0;
     state.eepromAnswerSeen = false;
     clearMemo(Memo::Memo1);
     state.currentAddress = kListingAddress;
@@ -620,6 +691,20 @@ QString BoardStationRun::serialFromPanel() const
     return serial;
 }
 
+QString BoardStationRun::recordOnFile(const StationRecord &record) const
+{
+    // Either result's name: a failed record and a passed one of the same serial number are one board's two
+    // records.
+    StationRecord other = record;
+    for (const int result : {0, 1}) {
+        other.testResult = result;
+        const QString path = QDir(m_context.recordFolder).filePath(other.fileName());
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
 QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
 {
     const auto alive = m_alive;
@@ -648,8 +733,12 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
     for (const QString &line : record.lines())
         addLine(Memo::Record, line);
 
+    // One board, one record: a record of this serial number on file already (passed or failed) is never
+    // replaced. Outside a run the serial number is the last write step's, so "Write data to PC" pressed
+    // twice, or after the run's own record, would otherwise write over that board's record.
+    const QString onFile = recordOnFile(record);
     QString error;
-    if (writeStationRecord(record, m_context.recordFolder, &error)) {
+    if (onFile.isEmpty() && writeStationRecord(record, m_context.recordFolder, &error)) {
         m_recordPath = QDir(m_context.recordFolder).filePath(record.fileName());
         setPanel(page, kLime);
         m_display.recordMemoColour = kLime;
@@ -660,8 +749,13 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
     }
 
     notify();
-    const PromptOutcome seen = co_await m_context.prompts.ask(
-        Prompt::message(QStringLiteral("CANT WRITE FILE TO PC !!!"), QStringLiteral("ERROR")), stop);
+    const QString text = onFile.isEmpty() ? QStringLiteral("ERROR")
+                                          : QStringLiteral("A record of serial number %1 is on file already: %2. "
+                                                           "It is kept; write the EEPROM again for a new serial "
+                                                           "number.")
+                                                .arg(serial, QDir::toNativeSeparators(onFile));
+    const PromptOutcome seen =
+        co_await m_context.prompts.ask(Prompt::message(QStringLiteral("CANT WRITE FILE TO PC !!!"), text), stop);
     if (!*alive)
         co_return false;
     Q_UNUSED(seen);
@@ -692,8 +786,13 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
         m_tick.start();
         if (!slept)
             co_return false;
-        if (label)
-            print ? label->printLabel() : label->makeLabel();
+        if (print) {
+            const bool printed = co_await printLabel(stop);
+            if (!*alive || !printed)
+                co_return false;
+        } else if (label) {
+            label->makeLabel();
+        }
         ++m_handoff.testStep;
         notify();
         co_return true;
@@ -702,8 +801,9 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     m_display.page = labelPage;
     if (print) {
         ++m_handoff.testStep;
-        if (label)
-            label->printLabel();
+        const bool printed = co_await printLabel(stop);
+        if (!*alive || !printed)
+            co_return false;
     } else {
         if (label)
             label->makeLabel();
@@ -714,6 +814,31 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     if (!*alive)
         co_return false;
     co_return slept;
+}
+
+QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
+{
+    const auto alive = m_alive;
+    BoardStationLabel *label = m_context.label;
+    if (!label)
+        co_return true;
+    // A board whose label never came out is not done: the operator mends the printer (PRINTER Settings on
+    // the label page stays usable) and prints again, or fails the run.
+    for (;;) {
+        QString error;
+        if (label->printLabel(&error))
+            co_return true;
+        Prompt ask;
+        ask.caption = QStringLiteral("PRINT LABEL");
+        ask.text = QStringLiteral("The label was not printed: %1.").arg(error);
+        ask.buttons = QStringList{kPrintAgain, QStringLiteral("FAIL")};
+        ask.icon = Dialogs::Icon::Warning;
+        const PromptOutcome answer = co_await m_context.prompts.ask(ask, stop);
+        if (!*alive)
+            co_return false;
+        if (!answer.is(kPrintAgain))
+            co_return false;
+    }
 }
 
 // --- The page buttons outside a run ---------------------------------------------------------------------

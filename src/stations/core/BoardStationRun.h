@@ -12,8 +12,8 @@
 //   [controller] DIP-switch check (step 7): the switch must read 0, twice; 30 s each ---------> FAIL
 //   EEPROM write: the plan with line number and time stamp, one frame per address, 7 s each --> FAIL
 //   read back and compare: RST, listing, 30 s per try, tried again until it passes or fails --> FAIL
-//   station record, complete or not at all ----------------------------------------------------> FAIL
-//   make the label (pause), print the label (pause)
+//   station record, complete or not at all, never over a record of the same board ------------> FAIL
+//   make the label (pause), print the label (pause); a failed print: print again, or FAIL -----> FAIL
 //     |
 //     v
 //   PASS: testStep 888, PASS window                     FAIL: testStep 999, FAIL window, as STOP
@@ -21,6 +21,10 @@
 // STOP ends every waiting step at once (nothing is sent for the run afterwards) and fails the run. The
 // owner's going away ends the run without touching anything of it. The page buttons of the write, compare,
 // record and DIP-switch steps run their step on their own outside a run; during a run the run owns them.
+// The unit leaving service mode ends such a step as it ends a run. A record is passed only after a
+// comparison of the current stamp passed; a write, or a comparison that fails or never gets its listing,
+// makes the next record a failed one. Start forgets the last board (its stamp, serial number and colours)
+// and refuses a line number that cannot make a serial number, as the write step does.
 //
 // Everything the window shows goes out through display() with changed(), the three memos through
 // memoCleared()/memoLine(), and the label page through BoardStationLabel, which the window implements.
@@ -65,7 +69,8 @@ public:
     // The firmware version the unit reported, "0.0", when it is the expected one (booster label).
     virtual void setFirmwareVersion(const QString &version) = 0;
     virtual void makeLabel() = 0;
-    virtual void printLabel() = 0;
+    // False with the reason when the label was not printed.
+    virtual bool printLabel(QString *error) = 0;
 };
 
 // What the station window shows, all of it; the window draws it after every changed().
@@ -100,11 +105,14 @@ public:
     static inline const QString kWakeUpFrame = QStringLiteral("<PCU999MXC999ZXXX000>");
     static inline const QString kIdentityFrame = QStringLiteral("<PCU999MXC999ZUID>");
     static inline const QString kListingFrame = QStringLiteral("<PCU999MXC999ZPEE>");
+    static inline const QString kPrintAgain = QStringLiteral("PRINT AGAIN");
     static constexpr int kTickMs = 200;          // the step display
     static constexpr int kWakeUpMs = 100;
     static constexpr int kWaitLimitMs = 30000;   // DIP-switch waits, one try of the comparison
     static constexpr int kFirstOwnStep = 7;      // the unit's reports move the run up to here
     static constexpr int kPassed = 888;
+    // The line number is the serial number's first two digits.
+    static constexpr int kMaxLineNumber = 99;
     static constexpr int kFailed = 999;
 
     enum class Memo {
@@ -147,6 +155,8 @@ public:
     void readIniSettings();
     QString deviceTypeFile() const;
     int lineNumber() const { return m_lineNumber; }
+    // Why the line number cannot make serial numbers (Start and the write step refuse it); empty when it can.
+    QString lineNumberProblem() const;
     double expectedVersion() const { return m_handoff.expectedVersion; }
 
     // "Start" (ignored while disabled).
@@ -200,6 +210,9 @@ private:
     QCoro::Task<std::optional<bool>> readCompare(StopToken stop);
     QCoro::Task<bool> writeRecord(StopToken stop);
     QCoro::Task<bool> labelStep(bool print, StopToken stop);
+    // Prints the label; a failed print asks the operator to print again or to fail the run. True once
+    // printed (or without a label page).
+    QCoro::Task<bool> printLabel(StopToken stop);
     // A page button's step on its own; nothing while a run or another such step is going, as it would run
     // into their steps.
     QCoro::Task<void> manual(int which);
@@ -208,6 +221,12 @@ private:
     void showResult(bool passed);
     QCoro::Task<void> askResult(bool passed);
     void unitEnded();
+    void forgetLastBoard();
+    // A message box for the operator, outside any step.
+    QCoro::Task<void> tell(QString caption, QString text);
+    // The record of the same board (serial number and product code) already in the record folder, either
+    // result; empty when there is none.
+    QString recordOnFile(const StationRecord &record) const;
 
     void onSelfTest(int step, bool versionReported, double version);
     void onServiceModeLeft();

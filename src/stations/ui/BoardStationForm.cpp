@@ -87,7 +87,8 @@ public:
         m_form.setLabelField(LabelField::FirmwareVersion, version);
     }
     void makeLabel() override { m_form.brnMakeLabelClick(); }
-    void printLabel() override { m_form.btnPrintLabelClick(); }
+    // The run asks the operator about a failed print itself.
+    bool printLabel(QString *error) override { return m_form.printComposedLabel(error); }
 
 private:
     BoardStationForm &m_form;

@@ -78,6 +78,8 @@ public:
     // "SAVE": the four offsets into the profile's label section of the device-type file, nothing else.
     bool BitBtn21Click();
     void BitBtn2Click();  // "PRINTER Settings"
+    // Where the label page prints ("PRINTER Settings" chooses its printer).
+    LabelOutput &labelOutput() const;
 
     // The label page's fields, as the run's record writer fills them.
     void setLabelField(LabelField field, const QString &text);
@@ -124,6 +126,7 @@ private:
     // station's plan types do not meet in one translation unit.
     void buildLabelPage(QWidget *page);
     void readLabelSettings();
+    bool printComposedLabel(QString *error);
     void build();
     QWidget *instructionPage(int index, const QString &text);
     void refresh();

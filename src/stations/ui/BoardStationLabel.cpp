@@ -69,10 +69,20 @@ QImage BoardStationForm::printedLabel() const
     return labelPage->printedLabel();
 }
 
+LabelOutput &BoardStationForm::labelOutput() const
+{
+    return *m_setup.output;
+}
+
+bool BoardStationForm::printComposedLabel(QString *error)
+{
+    return m_setup.output->print(labelPage->printedLabel(), error);
+}
+
 bool BoardStationForm::btnPrintLabelClick()
 {
     QString error;
-    if (m_setup.output->print(labelPage->printedLabel(), &error))
+    if (printComposedLabel(&error))
         return true;
     tell(QStringLiteral("The label was not printed: %1.").arg(error));
     return false;

@@ -227,8 +227,15 @@ void TP2MasterProdForm::closeEvent(QCloseEvent *event)
 void TP2MasterProdForm::refresh()
 {
     const ActivatorStation &s = *m_station;
-    if (ConfigCode->text() != s.unitType())
+    if (ConfigCode->text() != s.unitType()) {
+        // The operator's typing comes back in upper case: the cursor stays where they type. A type from a
+        // lookup or a button is a new text, with the cursor at its end.
+        const bool echo = ConfigCode->text().toUpper() == s.unitType();
+        const int cursor = ConfigCode->cursorPosition();
         ConfigCode->setText(s.unitType());
+        if (echo)
+            ConfigCode->setCursorPosition(cursor);
+    }
     paintByName(ConfigCode, s.unitTypeMissing() ? QColor(255, 0, 0) : QColor());
     const QList<bool> chosen = s.chosenButtons();
     for (int i = 0; i < ActivatorUnits::kButtons; ++i)
