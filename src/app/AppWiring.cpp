@@ -20,6 +20,7 @@
 #include "production/ui/TMTO.h"
 #include "production/ui/ProductionLine.h"
 #include "production/ui/TProductie.h"
+#include "production/ui/TBedieningspaneel.h"
 #include "production/ui/TResultWindow.h"
 
 #if VELOCON_HAVE_LABELS
@@ -64,6 +65,8 @@ void wireProduction(AppWindows &windows)
     });
     windows.setFactory(QStringLiteral("TFAILFORM"), [](AppWindows &) { return new TFAILFORM(PromptService::instance()); });
     windows.setFactory(QStringLiteral("TPASS"), [](AppWindows &) { return new TPASS(PromptService::instance()); });
+    windows.setFactory(QStringLiteral("TBedieningspaneel"),
+                       [](AppWindows &) { return new TBedieningspaneel(PromptService::instance()); });
     windows.setFactory(QStringLiteral("TProductie"), [](AppWindows &w) {
         TForm1 *main = w.mainWindow();
         const OperatingMode mode(w.operatingMode());

@@ -1,5 +1,7 @@
 #include "app/TForm3.h"
 
+#include "common/WindowPlacement.h"
+
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,11 +70,8 @@ void TForm3::showMessages()
         area = m_mainWindow->geometry();
     else if (const QScreen *screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    if (area.isValid()) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(area.center());
-        setGeometry(r);
-    }
+    if (area.isValid())
+        vc::placeWindowCentredOn(this, area.center());
     show();
     raise();
 }

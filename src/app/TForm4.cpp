@@ -2,6 +2,7 @@
 #include "common/OperatingMode.h"
 
 #include "app/Artwork.h"
+#include "common/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -41,11 +42,8 @@ TForm4::TForm4(int operatingMode, QWidget *parent)
 
 void TForm4::showSplash()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen->geometry().center());
-        move(r.topLeft());
-    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        vc::placeWindowCentredOn(this, screen->availableGeometry().center());
     show();
     raise();
     repaint();

@@ -40,6 +40,8 @@ struct Prompt
     // Set when a window of its own shows this prompt (the full-screen PASS and FAIL windows, by their class
     // name); the general view then leaves it alone.
     QString presenter;
+    // What such a window shows beyond the caption and text (the control-panel window: the family code).
+    QString detail;
 
     // A message box's buttons in the order the program offers them (Ok, Yes, No, Cancel).
     static Prompt message(const QString &caption, const QString &text, Dialogs::Buttons buttons = Dialogs::Ok,

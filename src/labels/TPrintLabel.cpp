@@ -1,6 +1,7 @@
 #include "labels/TPrintLabel.h"
 
 #include "common/IniFile.h"
+#include "common/WindowPlacement.h"
 #include "labels/LabelPage.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/core/SerialNumberSource.h"
@@ -328,11 +329,8 @@ QCoro::Task<LabelWindowSeam::AutoPrintEnd> TPrintLabel::runAutoPrint(AutoPrint r
 void TPrintLabel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_setup.centreOn) {
-        QRect r = frameGeometry();
-        r.moveCenter(m_setup.centreOn->frameGeometry().center());
-        move(r.topLeft());
-    }
+    if (m_setup.centreOn)
+        placeWindowCentredOn(this, m_setup.centreOn->frameGeometry().center());
 }
 
 void TPrintLabel::hideEvent(QHideEvent *event)

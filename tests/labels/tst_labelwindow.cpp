@@ -57,7 +57,7 @@ struct StartFolder
 
 struct Window
 {
-    explicit Window(const StartFolder &folder, SerialNumberSource *serials = nullptr)
+    explicit Window(const StartFolder &folder, SerialNumberSource *serials = nullptr, QWidget *centreOn = nullptr)
     {
         auto out = std::make_unique<RecordingOutput>();
         output = out.get();
@@ -66,6 +66,7 @@ struct Window
         setup.messages = &messages;
         setup.output = std::move(out);
         setup.serials = serials;
+        setup.centreOn = centreOn;
         window = std::make_unique<TPrintLabel>(std::move(setup));
     }
     RecordingMessages messages;
@@ -128,6 +129,8 @@ private slots:
     void qrCode();
     void stationPageRecomposesWhenOffsetsChange();
     void stationPageSettingsAndTemplate();
+    void opensInsideTheScreen_data();
+    void opensInsideTheScreen();
 };
 
 void TestLabelWindow::initTestCase()
@@ -704,6 +707,40 @@ void TestLabelWindow::stationPageSettingsAndTemplate()
     QCOMPARE(label.size(), QSize(608, 196));
     QVERIFY(qGreen(label.pixel(5, 180)) > 200 && qRed(label.pixel(5, 180)) < 60); // the picture
     QCOMPARE(QColor(label.pixel(604, 180)), QColor(Qt::white));                  // past its width
+}
+
+void TestLabelWindow::opensInsideTheScreen_data()
+{
+    QTest::addColumn<QPoint>("mainWindowAt"); // its top left corner, from the available area's
+    QTest::addRow("main window at the top") << QPoint(0, 0);
+    QTest::addRow("main window in the bottom right corner") << QPoint(600, 500);
+    QTest::addRow("main window partly off the left") << QPoint(-300, 100);
+}
+
+void TestLabelWindow::opensInsideTheScreen()
+{
+    QFETCH(QPoint, mainWindowAt);
+    // A small main window near an edge: the label window centred on it would stand out over that edge.
+    QWidget main;
+    main.resize(200, 100);
+    const QRect available = main.screen()->availableGeometry();
+    main.move(available.topLeft() + mainWindowAt);
+    StartFolder folder;
+    Window w(folder, nullptr, &main);
+    w.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
+    // Inside the available area; a window larger than the area (this test screen may be small) starts at its
+    // top left corner, so its title bar and tabs stay in reach.
+    const QRect frame = w.window->frameGeometry();
+    QVERIFY(available.contains(frame.topLeft()));
+    if (frame.width() <= available.width())
+        QVERIFY(frame.right() <= available.right());
+    else
+        QCOMPARE(frame.left(), available.left());
+    if (frame.height() <= available.height())
+        QVERIFY(frame.bottom() <= available.bottom());
+    else
+        QCOMPARE(frame.top(), available.top());
 }
 
 QTEST_MAIN(TestLabelWindow)

@@ -70,6 +70,8 @@ private slots:
     void sensorPictures();
     void focusAndButtons_data();
     void focusAndButtons();
+    void onlyWhatTheSequenceAcceptsIsEnabled_data();
+    void onlyWhatTheSequenceAcceptsIsEnabled();
     void peFollowsItsSequenceToTheRedLedFail();
 };
 
@@ -249,6 +251,9 @@ void TestFamilyPages::sensorPictures_data()
     QTest::newRow("SO room only") << int(FamilySO) << SensorCase::RoomOnly << "room" << soRoom;
     QTest::newRow("SO water only") << int(FamilySO) << SensorCase::WaterOnly << "water" << QStringList{"SOImageWater"};
     QTest::newRow("SO none") << int(FamilySO) << SensorCase::None << "none" << QStringList();
+    QTest::newRow("SO, no text in the language: empty") << int(FamilySO) << SensorCase::Both << ""
+                                                         << QStringList{"SOImageRoom", "SOImageWater", "SOImageRoom2",
+                                                                        "SOImageRoom3", "SORoomSensorCaption"};
     QTest::newRow("MI both: no caption") << int(FamilyMI) << SensorCase::Both << "both"
                                          << QStringList{"MIImageRoom", "MIImageWater"};
     QTest::newRow("MI room only") << int(FamilyMI) << SensorCase::RoomOnly << "room" << QStringList{"MIImageRoom"};
@@ -266,11 +271,15 @@ void TestFamilyPages::sensorPictures()
     const QString designed = textOf(&page, panel);
     SequenceView v;
     v.step = 10;
+    // The product before had its own instruction: it never stays for this one.
+    v.sensorText = QStringLiteral("the product before");
+    page.showView(v, productOf(family, QStringLiteral("1")));
     v.sensorCase = sensors;
     v.sensorText = text;
     page.showView(v, productOf(family, QStringLiteral("1")));
     QCOMPARE(page.shownSensorPictures(), pictures);
-    QCOMPARE(textOf(&page, panel), text.isEmpty() ? designed : text);
+    // PE's sensor step changes no text.
+    QCOMPARE(textOf(&page, panel), family == FamilyPE ? designed : text);
 }
 
 void TestFamilyPages::focusAndButtons_data()
@@ -302,8 +311,9 @@ void TestFamilyPages::focusAndButtons()
     FamilyStepPage page(layoutOf(family), nullptr);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    // Start from a page whose focus is elsewhere.
+    // Start from a page whose focus is elsewhere; every button of the page does something here.
     SequenceView v;
+    v.accepted = int(Press::GoOn) | int(Press::Yes) | int(Press::No) | int(Press::Start) | int(Press::KnobCheck);
     v.step = 3;
     page.showView(v, productOf(family, QStringLiteral("1")));
     v.step = step;
@@ -323,6 +333,67 @@ void TestFamilyPages::focusAndButtons()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(presses.size(), 1);
     QCOMPARE(int(presses.first().at(0).value<Press>()), press);
+}
+
+void TestFamilyPages::onlyWhatTheSequenceAcceptsIsEnabled_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("accepted");
+    QTest::addColumn<QStringList>("enabled");  // of the controls below, these and only these
+    QTest::addColumn<QStringList>("controls");
+
+    const int goOn = int(Press::GoOn), yes = int(Press::Yes), no = int(Press::No), start = int(Press::Start);
+    const int knob = int(Press::KnobCheck), record = int(Press::Record), label = int(Press::Label);
+    const QStringList dv8{"StartDVSequence", "DVS4GAVERDER"};
+    const QStringList dv9{"SetModeButtonCorrectDV", "DVS6GAVERDER"};
+    QTest::newRow("DV 1 waits for OK") << int(FamilyDV) << 1 << goOn << QStringList{"DVS1GAVERDER"}
+                                       << QStringList{"DVS1GAVERDER", "DVS3GAVERDER", "DVJA4"};
+    QTest::newRow("DV 4 fan check") << int(FamilyDV) << 4 << (yes | no | goOn)
+                                    << QStringList{"DVJA4", "DVNEE4", "DVS5GAVERDER"}
+                                    << QStringList{"DVJA4", "DVNEE4", "DVS5GAVERDER", "DVSTOPFANS", "DVJA6"};
+    QTest::newRow("DV 8 programming runs") << int(FamilyDV) << 8 << 0 << QStringList() << dv8;
+    QTest::newRow("DV 8 programming passed") << int(FamilyDV) << 8 << (start | goOn) << dv8 << dv8;
+    QTest::newRow("DV 8 programming failed: START again") << int(FamilyDV) << 8 << start
+                                                          << QStringList{"StartDVSequence"} << dv8;
+    QTest::newRow("DV 9 knob check runs") << int(FamilyDV) << 9 << 0 << QStringList() << dv9;
+    QTest::newRow("DV 9 knob check failed: the check again, never past it")
+        << int(FamilyDV) << 9 << knob << QStringList{"SetModeButtonCorrectDV"} << dv9;
+    QTest::newRow("DV 10 waits for the unplug") << int(FamilyDV) << 10 << 0 << QStringList()
+                                                << QStringList{"DVS8GAVERDER"};
+    QTest::newRow("DV 10 unplugged") << int(FamilyDV) << 10 << goOn << QStringList{"DVS8GAVERDER"}
+                                     << QStringList{"DVS8GAVERDER"};
+    QTest::newRow("DV 11 final START runs") << int(FamilyDV) << 11 << 0 << QStringList()
+                                            << QStringList{"LogDVData", "PrintDVLabel", "DVFinalStart"};
+    QTest::newRow("DV ended: record and label again") << int(FamilyDV) << 0 << (record | label)
+                                                      << QStringList{"LogDVData", "PrintDVLabel"}
+                                                      << QStringList{"LogDVData", "PrintDVLabel", "DVS1GAVERDER"};
+    QTest::newRow("PE 11 red LEDs") << int(FamilyPE) << 11 << (yes | no) << QStringList{"PEPASS", "PEFAIL"}
+                                    << QStringList{"PEPASS", "PEFAIL", "PESTARTFANS2", "PEJA6"};
+    QTest::newRow("SO idle: nothing") << int(FamilySO) << 0 << 0 << QStringList()
+                                      << QStringList{"SOS1GAVERDER", "StartSOSequence", "LogSOData", "PrintSOLabel"};
+}
+
+void TestFamilyPages::onlyWhatTheSequenceAcceptsIsEnabled()
+{
+    QFETCH(int, family);
+    QFETCH(int, step);
+    QFETCH(int, accepted);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, controls);
+    FamilyStepPage page(family == FamilyDV ? dvPageLayout() : layoutOf(family), nullptr);
+    SequenceView v;
+    v.accepted = int(Press::GoOn) | int(Press::Yes) | int(Press::No) | int(Press::Start) | int(Press::KnobCheck);
+    v.step = step == 1 ? 2 : 1; // from a page where other buttons were enabled
+    page.showView(v, productOf(family, QStringLiteral("1")));
+    v.step = step;
+    v.accepted = accepted;
+    page.showView(v, productOf(family, QStringLiteral("1")));
+    for (const QString &name : controls) {
+        QWidget *w = page.findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->isEnabled(), enabled.contains(name));
+    }
 }
 
 void TestFamilyPages::peFollowsItsSequenceToTheRedLedFail()

@@ -1,10 +1,11 @@
-// The operator language file: writing the shown texts and reading them back, missing keys, the sensor
-// tables and languages they have no room for.
+// The operator language file: writing the shown texts and reading them back, missing or empty texts (the
+// design text stays), files that give no texts and why, the sensor tables and languages they have no room for.
 
 #include "common/IniFile.h"
 #include "production/core/ConfigCode.h"
 #include "production/core/LanguageFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,7 +45,9 @@ class TestLanguageFile : public QObject
 
 private slots:
     void writeThenReadGivesTheShownTexts();
-    void missingKeyGivesEmptyCaption();
+    void missingOrEmptyTextKeepsTheDesignText();
+    void unusableFileSaysWhy_data();
+    void unusableFileSaysWhy();
     void sensorTextsIndexByLanguageAndCase();
     void languageOutsideTheTables_data();
     void languageOutsideTheTables();
@@ -75,23 +78,60 @@ void TestLanguageFile::writeThenReadGivesTheShownTexts()
     QCOMPARE(ini.readSection("CODE2"), page.texts.names());
 }
 
-void TestLanguageFile::missingKeyGivesEmptyCaption()
+void TestLanguageFile::missingOrEmptyTextKeepsTheDesignText()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Language.ini");
-    writeAll(path, "[CODE1]\r\nPanel32=Scan\r\nStartDVSequence=START\r\n");
+    writeAll(path, "[CODE1]\r\nPanel32=Scan\r\nStartDVSequence=\r\n");
     Page page;
     SensorTexts unusedSensors;
     const LanguageReadResult r = readLanguageFile(path, page.texts, unusedSensors);
     QCOMPARE(r.language, 1); // the file does not say: language 1
     QCOMPARE(page.shown["Panel32"], QStringLiteral("Scan"));
-    QCOMPARE(page.shown["DVS1GAVERDER"], QString());
+    QCOMPARE(page.shown["DVS1GAVERDER"], QStringLiteral("OK ga verder"));
+    QCOMPARE(page.shown["StartDVSequence"], QStringLiteral("START"));
+    QVERIFY(r.problem.isEmpty());
+    QCOMPARE(r.missing, (QStringList{"DVS1GAVERDER", "StartDVSequence"}));
 
-    // No file at all: every caption empty.
-    Page other;
-    readLanguageFile(dir.filePath("none.ini"), other.texts, unusedSensors);
-    for (const auto &[name, text] : other.shown)
-        QVERIFY2(text.isEmpty(), qPrintable(name));
+    // Another language without a text gives the design text back, not the one read before.
+    writeAll(path, "[nLanguageCode]\r\nCODE=2\r\n[CODE2]\r\nStartDVSequence=BEGIN\r\n");
+    readLanguageFile(path, page.texts, unusedSensors);
+    QCOMPARE(page.shown["Panel32"], QStringLiteral("Scan het ordernummer"));
+    QCOMPARE(page.shown["StartDVSequence"], QStringLiteral("BEGIN"));
+}
+
+void TestLanguageFile::unusableFileSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "-": no file, "/": a folder of that name
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("no file") << QByteArray("-") << "does not exist" << true;
+    QTest::newRow("a folder") << QByteArray("/") << "cannot be read" << false;
+    QTest::newRow("bytes without sections") << QByteArray("\x8f\x01\xffPanel32=x\r\n\x00\x7f=[") << "has no section [CODE1]"
+                                            << false;
+    QTest::newRow("not the chosen language") << QByteArray("[nLanguageCode]\r\nCODE=4\r\n[CODE1]\r\nPanel32=x\r\n")
+                                             << "has no section [CODE4]" << false;
+}
+
+void TestLanguageFile::unusableFileSaysWhy()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
+    QFETCH(bool, missing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Language.ini");
+    if (content == "/")
+        QVERIFY(QDir().mkpath(path));
+    else if (content != "-")
+        writeAll(path, content);
+    Page page;
+    const auto designed = page.shown;
+    SensorTexts unusedSensors;
+    const LanguageReadResult r = readLanguageFile(path, page.texts, unusedSensors);
+    QVERIFY2(r.problem.contains(problem), qPrintable(r.problem));
+    QVERIFY(r.problem.contains(path));
+    QCOMPARE(r.fileMissing, missing);
+    QCOMPARE(page.shown, designed);
 }
 
 void TestLanguageFile::sensorTextsIndexByLanguageAndCase()

@@ -1,6 +1,7 @@
 // The production window running a DV product end to end on the in-process unit line: the code typed on
 // the Start page, the DV page's buttons clicked, the unit programmed and unplugged, PASS shown and the record
-// written; and STOP from the window's button.
+// written, then written and printed again from the last page; STOP from the window's button; the pages the
+// window shows while a product runs; only buttons that do something enabled; and the window closing.
 
 #include "common/Prompts.h"
 #include "common/WindowSeams.h"
@@ -10,11 +11,13 @@
 #include <QPlainTextEdit>
 #include "production/ui/StartPage.h"
 #include "production/ui/Panels.h"
+#include "production/ui/TBedieningspaneel.h"
 #include "production/ui/TProductie.h"
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -66,8 +69,8 @@ struct Window
         PromptService::install(&prompts);
         prompts.autoAnswer = [this](const PromptService::Open &o) {
             asked.append(o.prompt.caption);
-            for (const QString &b : {QStringLiteral("DV T02"), QStringLiteral("PASS"), QStringLiteral("FAIL"),
-                                     QStringLiteral("OK")})
+            for (const QString &b : {QStringLiteral("DV T02"), QStringLiteral("SOLEN T02"), QStringLiteral("PASS"),
+                                     QStringLiteral("FAIL"), QStringLiteral("OK")})
                 if (o.prompt.buttons.contains(b))
                     return int(o.prompt.buttons.indexOf(b));
             return -1;
@@ -97,6 +100,19 @@ struct Window
         return w;
     }
     bool run(const std::function<bool()> &done, qint64 ms = 120000) { return line->runUntil(done, ms); }
+    // Configuring only, from step 3 to a programmed unit: "START" and "OK ga verder" stay disabled while the
+    // programming runs, and open when it has passed.
+    void programFromStepThree()
+    {
+        dv("DVS2GAVERDER")->click();
+        QVERIFY(atStep(7));
+        dv("BitBtn17")->click();
+        QVERIFY(atStep(8));
+        QVERIFY(!dv("DVS4GAVERDER")->isEnabled());
+        QVERIFY(!dv("StartDVSequence")->isEnabled());
+        QVERIFY(run([&] { return dv("DVS4GAVERDER")->isEnabled(); }));
+        QVERIFY(dv("StartDVSequence")->isEnabled());
+    }
     bool atStep(int step)
     {
         return run([&] { return productionLine->sequence().view().step == step; });
@@ -124,6 +140,11 @@ class TestProductionLine : public QObject
 private slots:
     void dvProductThroughTheWindow();
     void stopButtonEndsTheProduct();
+    void familyPageComesForwardOnlyWhenTheStepChanges();
+    void onlyButtonsThatDoSomethingAreEnabled();
+    void closingTheWindowEndsTheProductWithoutRecord();
+    void controlPanelWindow_data();
+    void controlPanelWindow();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -145,12 +166,9 @@ void TestProductionLine::dvProductThroughTheWindow()
     QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::yellow);
     QCOMPARE(panels::panelColour(start->PanelWaterTempSensor), panels::lime);
 
-    w.dv("DVS2GAVERDER")->click();
-    QVERIFY(w.atStep(7));
-    w.dv("BitBtn17")->click();
-    QVERIFY(w.atStep(8));
-    QVERIFY(!w.dv("DVS4GAVERDER")->isEnabled());
-    QVERIFY(w.run([&] { return w.dv("DVS4GAVERDER")->isEnabled(); }));
+    w.programFromStepThree();
+    if (QTest::currentTestFailed())
+        return;
     for (const char *task : {"DVTask1", "DVTask2", "DVTask3", "DVTask4", "DVTask5"})
         QCOMPARE(panels::panelColour(w.dv<QLabel>(task)), panels::lime);
     QCOMPARE(w.frame->dspConnectionStatus->text(), QStringLiteral("CONNECTED"));
@@ -178,6 +196,27 @@ void TestProductionLine::dvProductThroughTheWindow()
     QVERIFY(memo.startsWith("[PRODUCTDATA]"));
     QVERIFY(memo.contains("SERIENUMMER = " + records.first().left(16)));
     QCOMPARE(w.line->devices().unit().eeprom(244), int('2'));
+
+    // The last page's panels write the record and print the label again, for the product that ended.
+    const QString first = w.productionLine->sequence().lastRecordPath();
+    w.frame->PageControl1->setCurrentWidget(w.frame->familyPage(FamilyDV));
+    w.productionLine->page(FamilyDV)->pageControl()->setCurrentIndex(10);
+    auto *record = w.dv<QLabel>("LogDVData");
+    auto *label = w.dv<QLabel>("PrintDVLabel");
+    QVERIFY(record->isEnabled());
+    QVERIFY(label->isEnabled());
+    w.line->clock().advance(1000);
+    QTest::mouseClick(record, Qt::LeftButton);
+    const QString again = w.productionLine->sequence().lastRecordPath();
+    QVERIFY(!again.isEmpty());
+    QVERIFY(again != first);
+    QVERIFY(QFile::exists(again));
+    QCOMPARE(w.dv<QLabel>("DVProductSnrValue")->text(), QFileInfo(again).fileName().left(16));
+    QCOMPARE(panels::panelColour(record), panels::lime);
+    QTest::mouseClick(label, Qt::LeftButton);
+    QVERIFY(w.run([&] { return w.labels.printedFamilies.size() == 2; }, 1000));
+    QCOMPARE(w.labels.printedFamilies, (QList<int>{FamilyDV, FamilyDV}));
+    QCOMPARE(w.labels.field(Page::Duvan, Field::SerialNumber), QFileInfo(again).fileName().left(16));
 }
 
 void TestProductionLine::stopButtonEndsTheProduct()
@@ -196,6 +235,135 @@ void TestProductionLine::stopButtonEndsTheProduct()
     QCOMPARE(records.size(), 1);
     QVERIFY(records.first().startsWith("FAIL_"));
     QVERIFY(w.labels.printedFamilies.isEmpty());
+}
+
+void TestProductionLine::familyPageComesForwardOnlyWhenTheStepChanges()
+{
+    Window w(11);
+    w.frame->start->EnkelConfig->setChecked(false);
+    QWidget *dvPage = w.frame->familyPage(FamilyDV);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(1));
+    QCOMPARE(w.frame->PageControl1->currentWidget(), dvPage);
+
+    // The operator opens ERRORS while the product waits: the page stays until the step changes.
+    w.frame->PageControl1->setCurrentWidget(w.frame->ErrorsPage);
+    w.line->runUntil([] { return false; }, 2000);
+    QCOMPARE(w.frame->PageControl1->currentWidget(), w.frame->ErrorsPage);
+    w.dv("DVS1GAVERDER")->click();
+    QVERIFY(w.atStep(2));
+    QCOMPARE(w.frame->PageControl1->currentWidget(), dvPage);
+
+    // On the Start page nothing happens: the test clock stands, and the product does not turn its page.
+    w.frame->PageControl1->setCurrentWidget(w.frame->start);
+    const QString clock = w.frame->TestTijd->text();
+    w.dv("DVS3GAVERDER")->click();
+    w.line->runUntil([] { return false; }, 2000);
+    QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(w.frame->start));
+    QCOMPARE(w.productionLine->sequence().view().step, 2);
+    QCOMPARE(w.frame->TestTijd->text(), clock);
+    // Typing the next order number does not take the Start page away either.
+    QTest::keyClicks(w.frame->start->OrderNr, "4711");
+    QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(w.frame->start));
+
+    // Back on the family page the product goes on where it was.
+    w.frame->PageControl1->setCurrentWidget(dvPage);
+    QVERIFY(w.atStep(3));
+    QVERIFY(w.frame->TestTijd->text() != clock);
+    QCOMPARE(w.productionLine->page(FamilyDV)->pageControl()->currentIndex(), 2);
+}
+
+void TestProductionLine::onlyButtonsThatDoSomethingAreEnabled()
+{
+    Window w(11);
+    // Mode 1 ordered, the knob on 2: the knob check fails until the operator turns it.
+    w.frame->start->EnkelConfig->setChecked(true);
+    QVERIFY(!w.frame->BitBtn19->isEnabled());
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV11");
+    QVERIFY(w.atStep(3));
+    QVERIFY(w.frame->BitBtn19->isEnabled());
+    w.programFromStepThree();
+    if (QTest::currentTestFailed())
+        return;
+    w.dv("DVS4GAVERDER")->click();
+    QVERIFY(w.atStep(9));
+    // While the check runs, neither its button nor "OK ga verder" does anything: both are disabled.
+    QVERIFY(!w.dv("DVS6GAVERDER")->isEnabled());
+    QVERIFY(!w.dv("SetModeButtonCorrectDV")->isEnabled());
+    w.dv("DVS6GAVERDER")->click();
+    QVERIFY(w.run([&] { return w.asked.contains("PASS/FAIL"); }, 300000));
+    QCOMPARE(w.productionLine->sequence().view().step, 9);
+    // Failed: the check can run again; it cannot be skipped.
+    QVERIFY(w.dv("SetModeButtonCorrectDV")->isEnabled());
+    QVERIFY(!w.dv("DVS6GAVERDER")->isEnabled());
+    // Configuring only, the FAIL window's button went to the Start page; the operator comes back to the check.
+    QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(w.frame->start));
+    w.frame->PageControl1->setCurrentWidget(w.frame->familyPage(FamilyDV));
+    w.line->devices().unit().setModeSwitch(1);
+    w.dv("SetModeButtonCorrectDV")->click();
+    QVERIFY(w.atStep(10));
+    QVERIFY(!w.dv("DVS8GAVERDER")->isEnabled());
+    w.line->devices().unit().setPcLink(false);
+    QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
+    QVERIFY(w.asked.contains("PASS"));
+    QVERIFY(!w.frame->BitBtn19->isEnabled());
+}
+
+void TestProductionLine::closingTheWindowEndsTheProductWithoutRecord()
+{
+    Window w(11);
+    int ended = 0;
+    w.frame->hooks.endProgram = [&] { ++ended; };
+    w.frame->start->EnkelConfig->setChecked(false);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(1));
+    w.dv("DVS1GAVERDER")->click();
+    QVERIFY(w.atStep(2));
+    QVERIFY(w.frame->close());
+    w.line->runUntil([] { return false; }, 2000);
+    QCOMPARE(ended, 1);
+    QVERIFY(!w.productionLine->sequence().isRunning());
+    QVERIFY(w.records().isEmpty());
+    QVERIFY(!w.asked.contains("PASS/FAIL"));
+    QCOMPARE(panels::panelColour(w.frame->TestPanel), panels::yellow);
+}
+
+void TestProductionLine::controlPanelWindow_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("otherPicture");
+    QTest::newRow("DV") << "MXC.DVA4" << "ImageDV" << "ImageSO";
+    QTest::newRow("SO") << "MXC.SO14" << "ImageSO" << "ImageDV";
+}
+
+void TestProductionLine::controlPanelWindow()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, picture);
+    QFETCH(QString, otherPicture);
+    Window w(11);
+    TBedieningspaneel panel(w.prompts);
+    w.frame->start->EnkelConfig->setChecked(false);
+    QTest::keyClicks(w.frame->start->ConfigCode, code);
+    QVERIFY(w.run([&] { return panel.isVisible(); }, 2000));
+    // Full screen over the line, with its heading, pictures and the part-number panel, the focus on its button.
+    QVERIFY(panel.isMaximized());
+    QVERIFY(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(panel.Heading->text(), OrderIntake::kControlPanelCaption);
+    for (QLabel *l : {panel.Image1, panel.Image2, panel.Image3, panel.Caption4, panel.PanelPartNumber})
+        QVERIFY2(!l->isHidden(), qPrintable(l->objectName()));
+    QCOMPARE(panel.Caption3->text(), QStringLiteral("3) de kabel moet in het ronde gat"));
+    QVERIFY(!panel.findChild<QLabel *>(picture)->isHidden());
+    QVERIFY(panel.findChild<QLabel *>(otherPicture)->isHidden());
+    QCOMPARE(panel.focusWidget(), static_cast<QWidget *>(panel.BitBtn1));
+    QVERIFY(!w.productionLine->sequence().isRunning());
+
+    // Its button answers the prompt: the window goes and the product starts.
+    QTest::mouseClick(panel.BitBtn1, Qt::LeftButton);
+    QVERIFY(w.atStep(1));
+    QVERIFY(!panel.isVisible());
+    QVERIFY(panel.findChild<QLabel *>(picture)->isHidden());
 }
 
 QTEST_MAIN(TestProductionLine)

@@ -57,6 +57,9 @@ private Q_SLOTS:
     void generatorThroughTheWidgets();
     void generatorShowsGeenCodeOnRed();
     void languageAppliedAtCreation();
+    void unusableLanguageFileKeepsTheDesignTexts_data();
+    void unusableLanguageFileKeepsTheDesignTexts();
+    void relayTestButtonsSendTheirFrames();
     void unreadableFlagReported();
     void modePresets_data();
     void modePresets();
@@ -313,13 +316,15 @@ void TestProductionWindow::closingPerMode()
     TProductie &w = f.window();
     w.openProduction();
     w.passFlag = true;
+    QSignalSpy closing(&w, &TProductie::closing);
     QSignalSpy stops(&w, &TProductie::stopRequested);
     QVERIFY(w.close());
     QCOMPARE(f.programEnded, ends ? 1 : 0);
     QVERIFY(!w.Timer1->isActive());
     QVERIFY(w.stopFlag);
     QVERIFY(!w.passFlag);
-    QCOMPARE(stops.count(), 1);
+    QCOMPARE(closing.count(), 1);
+    QCOMPARE(stops.count(), 0);
     // The live monitor takes the line back once the window is gone.
     QVERIFY(!w.isProductionShown());
 }
@@ -387,6 +392,13 @@ void TestProductionWindow::generatorThroughTheWidgets()
                       page.SubmodeListBox->visualItemRect(page.SubmodeListBox->item(0)).center());
     QCOMPARE(page.GeneratedCode->text(), code);
     QCOMPARE(colourOf(page.GeneratedCode), panels::white);
+    // The code's caption answers as "Geen Bediening" does.
+    if (panelsEnabled) {
+        click(page.CodeLabel);
+        QCOMPARE(colourOf(page.GeenBed), panels::red);
+        QCOMPARE(colourOf(page.Bed), panels::white);
+        QCOMPARE(page.SubmodeListBox->count(), 0);
+    }
 
     // Another family starts over: lists and panels cleared.
     page.familyButtons[size_t(family == FamilyMI ? 0 : FamilyMI - FamilySO)]->click();
@@ -417,15 +429,26 @@ void TestProductionWindow::generatorShowsGeenCodeOnRed()
 void TestProductionWindow::languageAppliedAtCreation()
 {
     Fixture f;
-    // Language 2 without a text for "Enkel configureren": that box shows nothing.
+    // Language 2 without a text for "Enkel configureren" and an empty one for a button: both keep the
+    // texts they were designed with, and ERRORS names them.
     IniFile language(f.ini("Language.ini"));
     QVERIFY(language.writeString(QStringLiteral("nLanguageCode"), QStringLiteral("CODE"), QStringLiteral("2")));
     QVERIFY(language.deleteKey(QStringLiteral("CODE2"), QStringLiteral("EnkelConfig")));
+    QVERIFY(language.writeString(QStringLiteral("CODE2"), QStringLiteral("DVS1GAVERDER"), QString()));
 
     TProductie &w = f.window();
     QCOMPARE(w.language(), 2);
     QCOMPARE(w.start->Label2->text(), QStringLiteral("Scan the production order number"));
-    QCOMPARE(w.start->EnkelConfig->text(), QString());
+    QCOMPARE(w.start->EnkelConfig->text(), QStringLiteral("Enkel configureren"));
+    auto *dvGoOn = w.familyPage(FamilyDV)->findChild<QPushButton *>(QStringLiteral("DVS1GAVERDER"));
+    QVERIFY(dvGoOn);
+    QCOMPARE(dvGoOn->text(), QStringLiteral("OK ga verder"));
+    QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("EnkelConfig, DVS1GAVERDER")));
+    QVERIFY(f.prompts.openPrompts().isEmpty());
+    // The Start page's code panels are translated too.
+    QCOMPARE(w.start->PanelBed->text(), QStringLiteral("Control panel"));
+    QCOMPARE(w.start->PanelGeenWaterTempSensor->text(), QStringLiteral("No water T sensor"));
+    QCOMPARE(w.start->CodeErrorPanel->text(), QStringLiteral("ERROR code does not exist"));
     QCOMPARE(w.sensorTexts().entry(FamilyDV, 4 * 2 + 3), QStringLiteral("1) Remove the PC link"));
 
     // The maintenance buttons: the texts shown go into the chosen language and come back from it.
@@ -434,6 +457,66 @@ void TestProductionWindow::languageAppliedAtCreation()
     w.start->Label3->setText(QString());
     w.ReadLanguageFile->click();
     QCOMPARE(w.start->Label3->text(), QStringLiteral("TO number (batch)"));
+}
+
+void TestProductionWindow::unusableLanguageFileKeepsTheDesignTexts_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "-": no file
+    QTest::addColumn<bool>("prompted");
+    QByteArray noise(4096, '\0');
+    quint32 x = 2463534242u;
+    for (char &c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x & 0xff);
+    }
+    QTest::newRow("random bytes") << noise << true;
+    QTest::newRow("no section for the language") << QByteArray("[nLanguageCode]\r\nCODE=3\r\n[CODE1]\r\nLabel1=x\r\n")
+                                                  << true;
+    QTest::newRow("no file: no translation") << QByteArray("-") << false;
+}
+
+void TestProductionWindow::unusableLanguageFileKeepsTheDesignTexts()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, prompted);
+    Fixture f(9);
+    QFile::remove(f.ini("Language.ini"));
+    if (content != "-")
+        writeAll(f.ini("Language.ini"), content);
+    TProductie &w = f.window();
+    QWidget *dv = w.familyPage(FamilyDV);
+    QCOMPARE(dv->findChild<QPushButton *>(QStringLiteral("DVS1GAVERDER"))->text(), QStringLiteral("OK ga verder"));
+    QCOMPARE(dv->findChild<QLabel *>(QStringLiteral("DVS2Text"))->text(),
+             QStringLiteral("Zet de roterende keuze knop op STAND 0"));
+    QCOMPARE(w.start->Label1->text(), QStringLiteral("Configuratie code"));
+    QCOMPARE(w.start->CodeErrorPanel->text(), QStringLiteral("ERROR code bestaat niet "));
+    // Told once, for the file; never once per control.
+    QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("Language.ini")));
+    QCOMPARE(w.Memo1->toPlainText().count(QStringLiteral("Language.ini")), 1);
+    QCOMPARE(f.prompts.openPrompts().size(), prompted ? 1 : 0);
+}
+
+void TestProductionWindow::relayTestButtonsSendTheirFrames()
+{
+    Fixture f(9);
+    TProductie &w = f.window();
+    QWidget *dv = w.familyPage(FamilyDV);
+    const std::pair<const char *, QByteArray> buttons[] = {{"BitBtn9", "REL999ZR11"},
+                                                           {"BitBtn13", "REL999ZR10"},
+                                                           {"BitBtn14", "REL999ZR20"},
+                                                           {"BitBtn15", "REL999ZR21"}};
+    for (const auto &[name, frame] : buttons) {
+        auto *b = dv->findChild<QPushButton *>(QLatin1StringView(name));
+        QVERIFY2(b, name);
+        QVERIFY(b->isHidden());
+        f.sent.clear();
+        b->click();
+        QTest::qWait(0);
+        f.clock.advance(100);
+        QVERIFY2(f.sent.contains(frame), f.sent.constData());
+    }
 }
 
 void TestProductionWindow::unreadableFlagReported()

@@ -3,6 +3,8 @@
 #include "common/IniFile.h"
 #include "production/core/ConfigCode.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace vc {
@@ -11,12 +13,14 @@ void TranslatableTexts::add(const QString &objectName, Getter get, Setter set)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                  [&](const Entry &e) { return e.name == objectName; });
+    QString design = get();
     if (it != m_entries.end()) {
         it->get = std::move(get);
         it->set = std::move(set);
+        it->design = std::move(design);
         return;
     }
-    m_entries.push_back({objectName, std::move(get), std::move(set)});
+    m_entries.push_back({objectName, std::move(get), std::move(set), std::move(design)});
 }
 
 void TranslatableTexts::add(const QString &objectName, QString *text)
@@ -43,6 +47,15 @@ QString TranslatableTexts::text(const QString &objectName) const
     for (const Entry &e : m_entries) {
         if (e.name == objectName)
             return e.get();
+    }
+    return {};
+}
+
+QString TranslatableTexts::designText(const QString &objectName) const
+{
+    for (const Entry &e : m_entries) {
+        if (e.name == objectName)
+            return e.design;
     }
     return {};
 }
@@ -143,8 +156,20 @@ LanguageReadResult readLanguageFile(const QString &path, TranslatableTexts &text
     LanguageReadResult result;
     result.language = language::chosen(ini);
     const QString section = language::sectionName(result.language);
-    for (const QString &name : texts.names())
-        texts.setText(name, ini.readString(section, name));
+    if (ini.readFailed()) {
+        result.problem = QStringLiteral("%1 cannot be read (%2)").arg(path, ini.errorString());
+    } else if (!QFileInfo::exists(path)) {
+        result.problem = QStringLiteral("%1 does not exist").arg(path);
+        result.fileMissing = true;
+    } else if (!ini.sectionExists(section)) {
+        result.problem = QStringLiteral("%1 has no section [%2]").arg(path, section);
+    }
+    for (const QString &name : texts.names()) {
+        const QString text = ini.readString(section, name);
+        if (text.isEmpty())
+            result.missing.append(name);
+        texts.setText(name, text.isEmpty() ? texts.designText(name) : text);
+    }
 
     // The tables have room for languages 0..4 only; another number still gets its control texts.
     if (result.language < 0 || result.language >= SensorTexts::kLanguages)

@@ -10,7 +10,8 @@
 // The production window's pages register their translatable controls in TranslatableTexts as they are
 // built (object name -> how to get and set its text), so a page added later brings its own entries; reading
 // applies the chosen language to every registered control, writing stores their current texts as the
-// starting point of a translation. A control without a key in the file shows nothing.
+// starting point of a translation. A control whose text is missing or empty in the file keeps the text it was
+// designed with (the text it had when it was registered): a button never goes blank.
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,7 @@ public:
     using Setter = std::function<void(const QString &)>;
 
     // In registration order, which is the order the texts are written in. A second registration of the
-    // same name replaces the first.
+    // same name replaces the first. The text the control has now is its design text.
     void add(const QString &objectName, Getter get, Setter set);
     // For tests and plain data: a text kept in a variable that outlives the registry.
     void add(const QString &objectName, QString *text);
@@ -38,6 +39,7 @@ public:
     bool contains(const QString &objectName) const;
     QString text(const QString &objectName) const;
     bool setText(const QString &objectName, const QString &text);
+    QString designText(const QString &objectName) const;
 
 private:
     struct Entry
@@ -45,6 +47,7 @@ private:
         QString name;
         Getter get;
         Setter set;
+        QString design;
     };
     std::vector<Entry> m_entries;
 };
@@ -91,6 +94,11 @@ struct LanguageReadResult
     int language = 1;
     // False when the language has no room in the sensor tables (outside 0..4): the tables stay as they were.
     bool sensorTextsRead = false;
+    // Why the file gave no texts at all (missing, unreadable, no section for the language); empty when it did.
+    QString problem;
+    bool fileMissing = false;
+    // Controls without a text in the language, which kept their design texts.
+    QStringList missing;
 };
 // Applies the chosen language's texts to every registered control and reads its sensor texts.
 LanguageReadResult readLanguageFile(const QString &path, TranslatableTexts &texts, SensorTexts &sensors);

@@ -380,6 +380,8 @@ QCoro::Task<void> OrderIntake::StartClick()
     m_scope.stop();
     const StopToken stop = m_scope.token();
     const QString code = m_view.configCode;
+    // Every intake decides its page anew (the same family twice turns the page twice).
+    m_view.page = 0;
     if (code.size() < 7)
         co_return;
     if (refusedUnfitValue())
@@ -466,6 +468,8 @@ QCoro::Task<void> OrderIntake::StartClick()
             lines.append(QStringLiteral("4) krulsnoer monteren"));
         prompt.text = lines.join(u'\n');
         prompt.buttons = {kControlPanelButton};
+        prompt.presenter = kControlPanelPresenter;
+        prompt.detail = m_product.familyCode;
         auto ask = PromptService::instance().ask(prompt, stop);
         const PromptOutcome outcome = co_await ask;
         if (!outcome.answered() || stop.stopRequested())

@@ -78,6 +78,8 @@ public:
     static inline const QString kChoicePe = QStringLiteral("PelmoFormSelectie");
     static inline const QString kControlPanelCaption = QStringLiteral("Monteer het bedieningspaneel");
     static inline const QString kControlPanelButton = QStringLiteral("OK ga verder");
+    // The window that shows the control-panel prompt, with its pictures.
+    static inline const QString kControlPanelPresenter = QStringLiteral("TBedieningspaneel");
     static inline const QString kUnsafeToCaption = QStringLiteral("Attention!");
     static inline const QString kUnfitValueCaption = QStringLiteral("Ongeldige invoer");
 

@@ -98,6 +98,8 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
         unit.clearEepromRead();
     if (m_c.labels)
         m_c.labels->setSpecialLabel(false, {});
+    m_waitingFor = 0;
+    m_printingAgain = false;
     m_view = SequenceView{};
     m_view.testPanel = FieldColour::Yellow;
     m_startMs = nowMs();
@@ -127,8 +129,68 @@ void ProductionSequence::stopClicked()
 
 void ProductionSequence::press(Press button)
 {
+    if ((m_view.accepted & int(button)) == 0)
+        return;
+    if (button == Press::Record) {
+        writeRecord();
+        return;
+    }
+    if (button == Press::Label) {
+        printAgain();
+        return;
+    }
     m_pressed |= int(button);
     m_wake.notify();
+}
+
+void ProductionSequence::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    m_wake.notify();
+    if (!held && m_running)
+        tick();
+}
+
+void ProductionSequence::update()
+{
+    int accepted = m_waitingFor;
+    // Once the product has ended its record can be written and its label printed again (one print at a time).
+    if (!m_running && m_profile) {
+        accepted |= int(Press::Record);
+        if (!m_printingAgain && m_c.labels)
+            accepted |= int(Press::Label);
+    }
+    m_view.accepted = accepted;
+    m_view.goOnEnabled = (accepted & int(Press::GoOn)) != 0;
+    m_view.startEnabled = (accepted & int(Press::Start)) != 0;
+    Q_EMIT changed();
+}
+
+QCoro::Task<ProductionSequence::Outcome> ProductionSequence::unheld()
+{
+    const quint64 id = m_runId;
+    if (m_held && !m_stopPressed) {
+        auto wait = waitUntil([this] { return !m_held || m_stopPressed; }, kNoLimit, &m_wake, m_token);
+        co_await wait;
+    }
+    co_return interrupted(id);
+}
+
+QCoro::Task<void> ProductionSequence::printAgain()
+{
+    const quint64 id = m_runId;
+    m_printingAgain = true;
+    m_view.labelPanel = FieldColour::Yellow;
+    update();
+    auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_scope.token());
+    co_await print;
+    if (!current(id))
+        co_return;
+    m_printingAgain = false;
+    m_view.labelPanel = FieldColour::Lime;
+    update();
 }
 
 ProductionSequence::Outcome ProductionSequence::interrupted(quint64 runId) const
@@ -161,7 +223,9 @@ void ProductionSequence::setDeadline(qint64 limitMs)
 void ProductionSequence::tick()
 {
     const qint64 now = nowMs();
-    m_view.testTime = oneDecimal(double(now - m_startMs) / 1000.0);
+    // The test clock shown stands still while the Start page is up.
+    if (!m_held)
+        m_view.testTime = oneDecimal(double(now - m_startMs) / 1000.0);
     m_view.countdown = m_deadlineMs < 0 ? QString() : oneDecimal(double(qMax<qint64>(0, m_deadlineMs - now)) / 1000.0);
     update();
 }
@@ -176,9 +240,15 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::waitPress(int accep
 {
     const quint64 id = m_runId;
     m_pressed = 0;
+    m_waitingFor = accepted;
+    update();
     auto wait = waitUntil([this, accepted] { return (m_pressed & accepted) != 0; },
                           deadlineMs < 0 ? kNoLimit : deadlineMs, &m_wake, m_token);
     const bool got = co_await wait;
+    if (current(id)) {
+        m_waitingFor = 0;
+        update();
+    }
     if (const Outcome o = interrupted(id); o != Outcome::Done)
         co_return o;
     if (!got)
@@ -211,6 +281,10 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
     const FamilyProfile &profile = *m_profile;
     for (;;) {
         if (!current(id))
+            co_return;
+        auto hold = unheld();
+        const Outcome held = co_await hold;
+        if (held == Outcome::Superseded)
             co_return;
         if (m_stopPressed) {
             endFailed();
@@ -258,6 +332,10 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
             auto t = finalStart();
             o = co_await t;
             if (o == Outcome::Done) {
+                auto hold = unheld();
+                const Outcome held = co_await hold;
+                if (held == Outcome::Superseded)
+                    co_return;
                 if (m_passFlag)
                     endPassed();
                 else
@@ -268,6 +346,10 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
         if (o == Outcome::Superseded)
             co_return;
         if (o != Outcome::Done) {
+            auto hold = unheld();
+            const Outcome held = co_await hold;
+            if (held == Outcome::Superseded)
+                co_return;
             endFailed();
             co_return;
         }
@@ -288,14 +370,12 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
         m_deadlineMs = -1;
         int accepted = int(Press::Start);
         if (o == Outcome::Done) {
-            m_view.goOnEnabled = true;
             accepted |= int(Press::GoOn);
         } else {
             m_view.result = SequenceView::Result::Fail;
             Q_EMIT resultShown(false);
         }
         m_c.link->setCommunicationSwitch(false);
-        m_view.startEnabled = true;
         update();
         Press p = Press::GoOn;
         auto w = waitPress(accepted, -1, &p);
@@ -309,8 +389,6 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
 {
-    m_view.startEnabled = false;
-    m_view.goOnEnabled = false;
     m_view.tasks.fill(FieldColour::White);
     m_view.toPanelVisible = false;
     if (m_view.result != SequenceView::Result::None) {

@@ -22,6 +22,10 @@
 //   STOP at any point: FAIL end (a "FAIL_" record, FAIL). A new product (start()) or the window closing
 //   (cancel()) ends the run at once, without a record: nothing of it sends afterwards.
 //
+//   While the window shows the Start page (setHeld) the run neither turns to its next page nor ends; a task
+//   under way goes on, and STOP still ends the product. After the end the last page's panels write the
+//   record and print the label again.
+//
 // Every wait runs on the program clock under the engine's OpScope. The view shows SequenceView and forwards
 // the operator's buttons through press() and stopClicked().
 
@@ -69,15 +73,17 @@ struct SequenceView
                                      FieldColour::White};
     FieldColour question = FieldColour::White; // fan and LED questions, "Gevraagd : " of the knob check
     QString countdown;                         // seconds left of the running task, one decimal
-    bool goOnEnabled = true;                   // "OK ga verder" of the page
-    bool startEnabled = true;                  // "START" of the programming page
+    // The buttons (ProductionSequence::Press) that do something now; the page disables the others.
+    int accepted = 0;
+    bool goOnEnabled = false;                  // "OK ga verder" of the programming page (from accepted)
+    bool startEnabled = false;                 // "START" of the programming page (from accepted)
     bool toPanelVisible = false;               // "TO NR : " + TO number
     QString toPanelText;
     QString knobRequested, knobMeasured;
     FieldColour knobRequestedColour = FieldColour::White;
     FieldColour knobMeasuredColour = FieldColour::White;
     SensorCase sensorCase = SensorCase::None;
-    QString sensorText;
+    QString sensorText; // worked out by the sensor step; empty when the language has none for the case
     FieldColour recordPanel = FieldColour::White;
     FieldColour labelPanel = FieldColour::White;
     QString productCode;   // "Product code : "
@@ -96,7 +102,9 @@ public:
         Yes = 2,       // "JA", "PASS" of the LED check
         No = 4,        // "NEE", "FAIL" of the LED check
         Start = 8,     // "START" of the programming page
-        KnobCheck = 16 // "SetModeButtonCorrect"
+        KnobCheck = 16, // "SetModeButtonCorrect"
+        Record = 32,   // the last page's "Wegschrijven gegevens naar de PC": the record again
+        Label = 64     // the last page's "Afdrukken Label ": the label again
     };
     static inline const QString kSupplyOn = QStringLiteral("<PCU999REL999ZREL1>");
     static inline const QString kReadEeprom = QStringLiteral("<PCU999MXC999ZPEE>");
@@ -129,10 +137,13 @@ public:
     void start(const ProductState &product, int firstStep);
     // The STOP button: the product ends as failed.
     void stopClicked();
-    // A button of the page.
+    // A button of the page; one the sequence does not accept now (SequenceView::accepted) does nothing.
     void press(Press button);
     // The window goes: the run ends at once, without a record.
     void cancel();
+    // The window shows the Start page instead of the family's: hold the run between pages.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
 
     bool isRunning() const { return m_running; }
     const SequenceView &view() const { return m_view; }
@@ -181,6 +192,9 @@ private:
     QCoro::Task<Outcome> programmingPage();
     QCoro::Task<Outcome> knobPage();
     QCoro::Task<Outcome> finalStart();
+    // Waits while the run is held; what a wait that returned tells, as interrupted().
+    QCoro::Task<Outcome> unheld();
+    QCoro::Task<void> printAgain();
     void writeRecord();
     void endFailed();
     void endPassed();
@@ -192,7 +206,7 @@ private:
     void setDeadline(qint64 limitMs);
     void tick();
     void showMessage(const QString &caption, const QString &text);
-    void update() { Q_EMIT changed(); }
+    void update();
 
     Context m_c;
     const FamilyProfile *m_profile = nullptr;
@@ -208,7 +222,10 @@ private:
     bool m_running = false;
     bool m_passFlag = false;
     bool m_stopPressed = false;
+    bool m_held = false;
+    bool m_printingAgain = false;
     int m_pressed = 0;
+    int m_waitingFor = 0; // the presses the run waits for now
     quint64 m_runId = 0;
     StopToken m_token; // of the run in progress
     qint64 m_startMs = 0;

@@ -9,7 +9,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 
@@ -23,21 +22,6 @@ using Press = ProductionSequence::Press;
 QColor colourOf(FieldColour c)
 {
     return QColor::fromRgb(fieldColourRgb(c));
-}
-
-// The pages' pictures are drawings of what to mount, not photographs: a framed sketch with its name.
-QPixmap sketch(const QString &caption, const QColor &tint)
-{
-    QPixmap pm(150, 100);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::darkGray, 2));
-    p.setBrush(tint);
-    p.drawRoundedRect(QRectF(8, 8, 134, 60), 8, 8);
-    p.setPen(Qt::black);
-    p.drawText(QRectF(0, 70, 150, 28), Qt::AlignCenter | Qt::TextWordWrap, caption);
-    return pm;
 }
 
 } // namespace
@@ -73,6 +57,7 @@ QPushButton *FamilyStepPage::button(QWidget *page, const QString &name, const QS
     if (m_texts)
         addTranslatable(*m_texts, b);
     connect(b, &QPushButton::clicked, this, [this, press] { Q_EMIT pressed(press); });
+    m_pressButtons.push_back({b, press, m_buildingStep});
     return b;
 }
 
@@ -83,7 +68,7 @@ QLabel *FamilyStepPage::picture(QWidget *page, const QString &name, const QStrin
     const QColor tint = name.contains(QLatin1StringView("Water")) ? QColor(170, 210, 255)
                         : name.contains(QLatin1StringView("Room"))  ? QColor(255, 220, 170)
                                                                     : QColor(210, 210, 210);
-    l->setPixmap(sketch(caption, tint));
+    l->setPixmap(panels::sketch(caption, tint));
     return l;
 }
 
@@ -93,6 +78,7 @@ void FamilyStepPage::buildStep(int step, const StepPageLayout &s)
     const QString h = QLatin1StringView(m_layout.handlerName);
     const QString n = QString::number(step);
     StepControls &c = m_steps[size_t(step - 1)];
+    m_buildingStep = step;
     c.page = new QWidget(m_pages);
     c.page->setObjectName(f + QStringLiteral("Stap") + n);
     m_pages->addTab(c.page, QStringLiteral("Stap ") + n);
@@ -249,6 +235,9 @@ void FamilyStepPage::buildStep(int step, const StepPageLayout &s)
                          QStringLiteral("Wegschrijven gegevens naar de PC"), true);
         m_label = panel(c.page, QStringLiteral("Print") + h + QStringLiteral("Label"), QStringLiteral("Afdrukken Label "),
                         true);
+        // Once the product has ended they write its record and print its label again.
+        panels::onClick(m_record, [this] { Q_EMIT pressed(Press::Record); });
+        panels::onClick(m_label, [this] { Q_EMIT pressed(Press::Label); });
         grid->addWidget(m_record, row, 0, 1, 2);
         grid->addWidget(m_label, row++, 2, 1, 2);
         grid->addWidget(new QLabel(QStringLiteral("Product code : "), c.page), row, 0);
@@ -306,13 +295,7 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
     for (int i = 0; i < 5; ++i)
         if (m_tasks[i])
             panels::paint(m_tasks[i], colourOf(v.tasks[size_t(i)]));
-    for (const StepControls &c : m_steps) {
-        const StepPageLayout::Kind kind = m_layout.steps[size_t(&c - m_steps.data())].kind;
-        if (kind == Kind::Programming) {
-            c.start->setEnabled(v.startEnabled);
-            c.goOn->setEnabled(v.goOnEnabled);
-        }
-    }
+    applyAccepted(v);
     if (m_toPanel) {
         m_toPanel->setVisible(v.toPanelVisible);
         m_toPanel->setText(v.toPanelText);
@@ -334,9 +317,11 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
                 l->setVisible(room);
         const auto sensorStep = std::find_if(m_layout.steps.begin(), m_layout.steps.end(),
                                              [](const StepPageLayout &s) { return s.kind == Kind::Sensor; });
-        QLabel *text = m_steps[size_t(sensorStep - m_layout.steps.begin())].instruction;
-        if (!v.sensorText.isEmpty())
-            text->setText(v.sensorText);
+        const int sensorStepNumber = int(sensorStep - m_layout.steps.begin()) + 1;
+        // From the sensor step on the page shows what it worked out, also when the language has no text for
+        // the case: never the instruction of the product before.
+        if (v.step >= sensorStepNumber)
+            m_steps[size_t(sensorStepNumber - 1)].instruction->setText(v.sensorText);
     }
     if (m_record) {
         panels::paint(m_record, colourOf(v.recordPanel));
@@ -344,10 +329,27 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
         m_productCode->setText(v.productCode);
         m_productSerial->setText(v.productSerial);
     }
-    if (v.step != m_shownStep) {
+    // A button that opens on the same page (the programming's "OK ga verder") takes the focus it is due.
+    if (v.step != m_shownStep || v.accepted != m_shownAccepted) {
         m_shownStep = v.step;
+        m_shownAccepted = v.accepted;
         setFocusFor(v.step);
     }
+}
+
+void FamilyStepPage::applyAccepted(const SequenceView &v)
+{
+    for (const PressButton &b : m_pressButtons)
+        b.button->setEnabled(b.step == v.step && (v.accepted & int(b.press)) != 0);
+    if (m_record) {
+        m_record->setEnabled((v.accepted & int(Press::Record)) != 0);
+        m_label->setEnabled((v.accepted & int(Press::Label)) != 0);
+    }
+}
+
+QWidget *FamilyStepPage::stepPage(int step) const
+{
+    return step >= 1 && step <= int(m_steps.size()) ? m_steps[size_t(step - 1)].page : nullptr;
 }
 
 void FamilyStepPage::showRecord(const QString &text)

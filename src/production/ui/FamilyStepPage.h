@@ -1,8 +1,9 @@
 #pragma once
 // A family's sequence page: the page control with its "Stap N" pages, built from a table of the family's
 // pages, showing a SequenceView and reporting the operator's buttons. It decides nothing: which page shows,
-// what is yellow or lime, what the countdown says all come from the view; only the focus and the pictures
-// (which follow from the step and the fitted sensors) are its own.
+// what is yellow or lime, what the countdown says, which buttons are enabled (those the sequence accepts
+// now, on the page of its step) all come from the view; only the focus and the pictures (which follow from
+// the step and the fitted sensors) are its own.
 //
 // The SO, DV, MI and PE pages are tables in their own files (SoPages.cpp, DvPages.cpp, MiPages.cpp, PePages.cpp); their
 // builders make the page inside the frame's family page and register its translatable controls.
@@ -82,6 +83,8 @@ public:
 
     // The pictures shown on the sensor page (object names), for the sensors the view says are fitted.
     QStringList shownSensorPictures() const;
+    // The page of step (1..), for controls a family adds to it.
+    QWidget *stepPage(int step) const;
 
 Q_SIGNALS:
     void pressed(vc::ProductionSequence::Press button);
@@ -102,6 +105,7 @@ private:
 
     void buildStep(int step, const StepPageLayout &s);
     QPushButton *button(QWidget *page, const QString &name, const QString &caption, ProductionSequence::Press press);
+    void applyAccepted(const SequenceView &view);
     QLabel *panel(QWidget *page, const QString &name, const QString &text, bool translatable);
     QLabel *picture(QWidget *page, const QString &name, const QString &caption);
     void setFocusFor(int step);
@@ -111,7 +115,16 @@ private:
     TranslatableTexts *m_texts;
     QTabWidget *m_pages;
     std::vector<StepControls> m_steps;
+    struct PressButton
+    {
+        QPushButton *button;
+        ProductionSequence::Press press;
+        int step;
+    };
+    std::vector<PressButton> m_pressButtons;
+    int m_buildingStep = 0;
     int m_shownStep = -1;
+    int m_shownAccepted = -1;
 
     QLabel *m_mountPicture = nullptr, *m_mountPicture7 = nullptr, *m_typeReference = nullptr;
     QLabel *m_tasks[5] = {};

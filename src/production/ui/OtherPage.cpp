@@ -4,33 +4,11 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace vc {
 
 namespace {
-
-// A panel that answers a click, as the generator's "Bediening" panels do.
-class ClickFilter final : public QObject
-{
-public:
-    ClickFilter(QWidget *panel, std::function<void()> onClick) : QObject(panel), m_onClick(std::move(onClick))
-    {
-        panel->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && static_cast<QWidget *>(watched)->isEnabled()) {
-            m_onClick();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
 
 QColor shade(PanelShade s)
 {
@@ -72,9 +50,11 @@ OtherPage::OtherPage(const CodeTables &tables, QWidget *parent) : QWidget(parent
     Toestel->setProperty("Tag", 0);
     Bed = panels::make(QStringLiteral("Bed"), QStringLiteral("Bediening"), this);
     GeenBed = panels::make(QStringLiteral("GeenBed"), QStringLiteral("Geen Bediening"), this);
-    new ClickFilter(Bed, [this] { BedClick(); });
-    new ClickFilter(GeenBed, [this] { GeenBedClick(); });
+    panels::onClick(Bed, [this] { BedClick(); });
+    panels::onClick(GeenBed, [this] { GeenBedClick(); });
     CodeLabel = panels::make(QStringLiteral("CodeLabel"), QStringLiteral("Code : "), this);
+    // The code's caption shares the "Geen Bediening" handler, as the window was designed.
+    panels::onClick(CodeLabel, [this] { GeenBedClick(); });
     ModeListBox = new QListWidget(this);
     ModeListBox->setObjectName(QStringLiteral("ModeListBox"));
     connect(ModeListBox, &QListWidget::itemClicked, this, [this] { ModeListBoxClick(); });

@@ -160,15 +160,20 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
 
     // Start page -> intake.
     connect(start->OrderNr, &QLineEdit::textChanged, this, [this](const QString &t) { m_intake->setOrderNr(t); });
-    connect(start->OrderNr, &QLineEdit::returnPressed, this,
-            [this] { m_intake->OrderNrKeyUp(OrderIntake::kEnterKey); });
-    connect(start->BitBtn8, &QPushButton::clicked, this, [this] { m_intake->BitBtn8Click(); });
+    connect(start->OrderNr, &QLineEdit::returnPressed, this, [this] {
+        m_intake->OrderNrKeyUp(OrderIntake::kEnterKey);
+    });
+    connect(start->BitBtn8, &QPushButton::clicked, this, [this] {
+        m_intake->BitBtn8Click();
+    });
     // Every key release in the code edit is a new intake.
     connect(start->ConfigCode, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_intake->setConfigCode(t);
         m_intake->ConfigCodeKeyUp();
     });
-    connect(start->ConfigCode, &QLineEdit::returnPressed, this, [this] { m_intake->ConfigCodeKeyUp(); });
+    connect(start->ConfigCode, &QLineEdit::returnPressed, this, [this] {
+        m_intake->ConfigCodeKeyUp();
+    });
     connect(start->Start, &QPushButton::clicked, this, [this] {
         m_intake->setConfigCode(m_frame.start->ConfigCode->text());
         m_intake->StartClick();
@@ -185,17 +190,26 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
         m_runningFamily = p.familyIndex;
         if (m_labels == m_labelWindow)
             m_labelWindow->fill(p);
+        // A new product shows its family's page, also when the Start page was up for the scan.
+        if (QWidget *page = m_frame.familyPage(p.familyIndex))
+            m_frame.PageControl1->setCurrentWidget(page);
+        m_shownStep = -1;
         m_sequence->start(p, firstStep);
         showSequence();
     });
 
     // Frame and pages -> sequence.
-    connect(&frame, &TProductie::stopRequested, this, [this] {
-        if (m_frame.isVisible())
-            m_sequence->stopClicked();
-        else
-            m_sequence->cancel();
+    connect(&frame, &TProductie::stopRequested, this, [this] { m_sequence->stopClicked(); });
+    // The program is ending, not the product failing: no record, no FAIL window.
+    connect(&frame, &TProductie::closing, this, [this] {
+        m_sequence->cancel();
+        m_intake->cancel();
     });
+    // While the Start page is up the run waits between its pages, so a scan for the next product is not
+    // taken away from the operator.
+    connect(frame.PageControl1, &QTabWidget::currentChanged, this,
+            [this] { m_sequence->setHeld(m_frame.PageControl1->currentWidget() == m_frame.start); });
+    m_sequence->setHeld(frame.PageControl1->currentWidget() == frame.start);
     // Each family page shows the sequence while its family runs, and only its buttons reach the sequence then.
     for (int family = FamilySO; family <= FamilyKV; ++family) {
         FamilyStepPage *steps = page(family);
@@ -230,6 +244,7 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     connect(m_records.get(), &RecordWriter::waitingCountChanged, this, showWaiting);
     showWaiting(m_records->waitingCount());
     showIntake();
+    showSequence();
 }
 
 ProductionLine::~ProductionLine()
@@ -281,8 +296,11 @@ void ProductionLine::showIntake()
     s->PanelGeenRuimteSensor->setEnabled(v.roomEnabled);
     panels::paint(s->PanelWaterTempSensor, colourOf(v.water));
     panels::paint(s->PanelGeenWaterTempSensor, colourOf(v.geenWater));
-    if (v.page > 0) {
-        if (QWidget *p = m_frame.familyPage(v.page))
+    // The page turns when intake decides it, not on every change: typing the next order number while a
+    // product runs leaves the window where the operator put it.
+    if (v.page != m_intakePage) {
+        m_intakePage = v.page;
+        if (QWidget *p = v.page > 0 ? m_frame.familyPage(v.page) : m_frame.start)
             m_frame.PageControl1->setCurrentWidget(p);
     }
 }
@@ -292,10 +310,15 @@ void ProductionLine::showSequence()
     const SequenceView &v = m_sequence->view();
     panels::paint(m_frame.TestPanel, colourOf(v.testPanel));
     m_frame.TestTijd->setText(v.testTime);
-    if (v.step > 0) {
-        if (QWidget *p = m_frame.familyPage(m_runningFamily); p && m_frame.PageControl1->currentWidget() != p)
+    // STOP does something only while a product runs.
+    m_frame.BitBtn19->setEnabled(m_sequence->isRunning());
+    if (v.step > 0 && v.step != m_shownStep) {
+        m_shownStep = v.step;
+        if (QWidget *p = m_frame.familyPage(m_runningFamily))
             m_frame.PageControl1->setCurrentWidget(p);
     }
+    if (v.step == 0)
+        m_shownStep = 0;
 }
 
 void ProductionLine::onResult(bool passed)

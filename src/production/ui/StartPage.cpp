@@ -119,7 +119,9 @@ StartPage::StartPage(QWidget *parent) : QWidget(parent)
 
 void StartPage::registerTexts(TranslatableTexts &texts)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, Label3, EnkelConfig})
+    for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, Label3, EnkelConfig, PanelBed, PanelGeenBed,
+                                                       PanelRuimteSensor, PanelGeenRuimteSensor, PanelWaterTempSensor,
+                                                       PanelGeenWaterTempSensor, CodeErrorPanel})
         addTranslatable(texts, w);
 }
 

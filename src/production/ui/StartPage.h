@@ -20,7 +20,7 @@ class StartPage : public QWidget
 public:
     explicit StartPage(QWidget *parent = nullptr);
 
-    // Its translatable controls: the labels and "Enkel configureren".
+    // Its translatable controls: the labels, the code panels and "Enkel configureren".
     void registerTexts(TranslatableTexts &texts);
 
     QLabel *Label2 = nullptr;        // order number prompt

@@ -245,6 +245,19 @@ void TProductie::ReadLanguageFileClick()
 {
     const LanguageReadResult read = readLanguageFile(languageFilePath(), m_texts, m_sensors);
     m_language = read.language;
+    // One report for the whole file, not one per control: the controls show their designed texts.
+    if (!read.problem.isEmpty()) {
+        const QString text = QDir::toNativeSeparators(read.problem) + QStringLiteral("; the designed texts are shown");
+        // A file that is not there is a choice (no translation); one that is there but unusable is a fault.
+        if (read.fileMissing)
+            addError(text);
+        else
+            reportLoadError(text);
+    } else if (!read.missing.isEmpty()) {
+        addError(QStringLiteral("%1: no text in [%2] for %3; their designed texts are shown")
+                     .arg(QDir::toNativeSeparators(languageFilePath()), language::sectionName(read.language),
+                          read.missing.join(QStringLiteral(", "))));
+    }
     if (!read.sensorTextsRead)
         addError(QStringLiteral("%1: language %2 has no sensor texts (languages 0 to 4 have)")
                      .arg(QDir::toNativeSeparators(languageFilePath()))
@@ -459,7 +472,7 @@ void TProductie::FormClose()
 {
     passFlag = false;
     stopFlag = true;
-    Q_EMIT stopRequested();
+    Q_EMIT closing();
     Timer1->stop();
     if (m_mode.isProductionLine() && hooks.endProgram)
         hooks.endProgram();

@@ -11,7 +11,8 @@
 //           else on OrderNr with "Auto"), blinks the code error, shows the product summary only for a code
 //           of exactly eight characters.
 //
-// Closing the window stops a running product and, in the production modes, ends the program.
+// Closing the window ends a running product without a record (the program is going, not the product
+// failing) and, in the production modes, ends the program.
 
 #include "common/OperatingMode.h"
 #include "common/Prompts.h"
@@ -150,8 +151,10 @@ public:
     QCoro::Task<PromptOutcome> showResult(bool pass, StopToken stop = {});
 
 Q_SIGNALS:
-    // STOP, or the window closed: a running sequence ends.
+    // STOP: a running product ends as failed.
     void stopRequested();
+    // The window closed: a running product and intake end at once, with no record and no result window.
+    void closing();
     // The start-up applied the operating mode's options (whether the database is in use among them).
     void modeOptionsApplied();
 

@@ -26,8 +26,7 @@ TResultWindow::TResultWindow(PromptService &prompts, const QString &className, c
     BitBtn1->adjustSize();
     connect(BitBtn1, &QPushButton::clicked, this, &TResultWindow::BitBtn1Click);
 
-    connect(&m_prompts, &PromptService::opened, this, &TResultWindow::onOpened);
-    connect(&m_prompts, &PromptService::closed, this, &TResultWindow::onClosed);
+    m_window = new PromptWindow(m_prompts, this, className);
     resize(800, 600);
     centreButton();
 }
@@ -43,31 +42,7 @@ Prompt TResultWindow::prompt() const
 
 void TResultWindow::BitBtn1Click()
 {
-    if (m_promptId != 0)
-        m_prompts.answer(m_promptId, 0);
-    else
-        hide();
-}
-
-void TResultWindow::onOpened(int id)
-{
-    for (const PromptService::Open &open : m_prompts.openPrompts()) {
-        if (open.id != id || open.prompt.presenter != m_className)
-            continue;
-        m_promptId = id;
-        showMaximized();
-        raise();
-        activateWindow();
-        return;
-    }
-}
-
-void TResultWindow::onClosed(int id)
-{
-    if (id != m_promptId)
-        return;
-    m_promptId = 0;
-    hide();
+    m_window->press();
 }
 
 void TResultWindow::resizeEvent(QResizeEvent *event)
@@ -86,9 +61,8 @@ void TResultWindow::showEvent(QShowEvent *event)
 // left open would hold the sequence.
 void TResultWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_promptId != 0) {
+    if (m_window->closeAnswers()) {
         event->ignore();
-        BitBtn1Click();
         return;
     }
     QWidget::closeEvent(event);

@@ -4,7 +4,7 @@
 // operator prompt addressed to it (Prompt::presenter = its class name) and answers it when the button is
 // pressed, so a sequence co_awaits the press like any other question and tests answer it by script.
 
-#include "common/Prompts.h"
+#include "common/PromptWindow.h"
 
 #include <QColor>
 #include <QPushButton>
@@ -24,7 +24,7 @@ public:
     // The prompt this window shows: its caption, its button, and this window as presenter.
     Prompt prompt() const;
     // The prompt it shows now; 0 when none.
-    int openPrompt() const { return m_promptId; }
+    int openPrompt() const { return m_window->openPrompt(); }
 
     // The result button: answers the prompt (its asker does the rest, see ProductionResults).
     void BitBtn1Click();
@@ -37,14 +37,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void onOpened(int id);
-    void onClosed(int id);
     void centreButton();
 
     PromptService &m_prompts;
     QString m_className;
     QString m_buttonText;
-    int m_promptId = 0;
+    PromptWindow *m_window;
 };
 
 class TPASS final : public TResultWindow

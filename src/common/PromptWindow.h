@@ -1,0 +1,45 @@
+#pragma once
+// A window of its own for the prompts addressed to it (Prompt::presenter = its name) instead of the general
+// view (PromptView): when one opens the window comes up maximised, on top and active; when that prompt ends
+// it goes. Its button answers the prompt, and so does closing it with its frame, since a prompt left open
+// would hold the operation that asked.
+
+#include "common/Prompts.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vc {
+
+class PromptWindow final : public QObject
+{
+public:
+    // window: the window that shows the prompts of presenter; it owns this.
+    PromptWindow(PromptService &prompts, QWidget *window, const QString &presenter);
+
+    // The prompt shown now; 0 when none.
+    int openPrompt() const { return m_promptId; }
+    // The window's button: answers the prompt shown with its first button; without one the window goes.
+    void press();
+    // For the window's closeEvent: true when the close answered the prompt instead (ignore the event).
+    bool closeAnswers();
+
+    // Before the window comes up for a prompt, and after it went.
+    std::function<void(const Prompt &)> aboutToShow;
+    std::function<void()> hidden;
+
+private:
+    void onOpened(int id);
+    void onClosed(int id);
+
+    PromptService &m_prompts;
+    QWidget *m_window;
+    QString m_presenter;
+    int m_promptId = 0;
+};
+
+} // namespace vc
