@@ -76,6 +76,14 @@ public:
             return Page(familyIndex - 1);
         return std::nullopt;
     }
+    // The page whose fields order intake fills: the family's page, and for KV the KVB page (whose label
+    // the operator makes by hand).
+    static std::optional<Page> fieldsPageOfFamily(int familyIndex)
+    {
+        if (familyIndex == 6)
+            return Page::Kvb;
+        return pageOfFamily(familyIndex);
+    }
 
     // The fields callers fill. A page without the field ignores it (SO has no article code, PE no type).
     enum class Field {
@@ -116,6 +124,9 @@ public:
     virtual QString field(Page page, Field field) const = 0;
     // The 230 V sticker of the SO and KVB labels (mains-fed units).
     virtual void setMainsStickerVisible(Page page, bool visible) = 0;
+    // Every field of the page back to its design text (empty, or the label's fixed text such as the Pelmo
+    // caption and supply) and its 230 V sticker hidden: a new product's fields start from here.
+    virtual void clearPage(Page page) = 0;
 
     virtual void setSpecialLabelMode(bool on) = 0;
     virtual bool specialLabelMode() const = 0;

@@ -188,6 +188,14 @@ void TPrintLabel::setMainsStickerVisible(Page p, bool visible)
     page(p)->canvas()->setMainsStickerVisible(visible);
 }
 
+void TPrintLabel::clearPage(Page p)
+{
+    LabelPage *target = page(p);
+    for (const LabelFieldLayout &entry : target->profile().fields)
+        target->setFieldText(entry.field, entry.text);
+    target->canvas()->setMainsStickerVisible(false);
+}
+
 void TPrintLabel::setSpecialLabelMode(bool on)
 {
     m_sequence.setSpecialLabelMode(on);

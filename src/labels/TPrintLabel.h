@@ -52,6 +52,7 @@ public:
     void setField(Page page, Field field, const QString &text) override;
     QString field(Page page, Field field) const override;
     void setMainsStickerVisible(Page page, bool visible) override;
+    void clearPage(Page page) override;
     void setSpecialLabelMode(bool on) override;
     bool specialLabelMode() const override { return m_sequence.specialLabelMode(); }
     void setSpecialLabelTexts(const SpecialLabelTexts &texts) override;

@@ -2,9 +2,11 @@
 // lookup with its TO number; the questions it asks; every key release restarting it.
 
 #include "common/Prompts.h"
+#include "common/Waits.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/db/OrderQuery.h"
 #include "production/sequence/OrderIntake.h"
+#include "support/FixedOrders.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -14,32 +16,27 @@
 #include <map>
 
 using namespace vc;
+using vc::test::FixedOrders;
 
 namespace {
 
-// An order database with fixed answers per order and characteristic: (value, order reference).
-class FixedOrders final : public OrderSource
-{
-public:
-    std::map<std::pair<QString, QString>, std::pair<QString, QString>> rows;
-    QStringList asks;
-    bool isEnabled() const override { return true; }
-    QCoro::Task<LookupResult> open() override { co_return LookupResult{}; }
-    QCoro::Task<LookupResult> lookup(QString order, QString characteristic) override
-    {
-        asks.append(characteristic);
-        LookupResult r;
-        const auto it = rows.find({order, characteristic});
-        if (it != rows.end()) {
-            r.status = LookupResult::Status::Found;
-            r.rows.append({it->second.first, it->second.second});
-        }
-        co_return r;
-    }
-};
-
 const char *const kCodes[] = {"MXC.DV22", "MXC.DV00", "MXC.DVA4", "MXC.DV71", "MXC.SO14", "MXC.KV11",
-                              "MXC.NV11", "MXC.PE41", "MXC.MI13", "MXC.SO72"};
+                              "MXC.NV11", "MXC.PE41", "MXC.MI13", "MXC.SO72", "MXC.PE01"};
+
+// One order that answers every family's questions: a mains-fed unit of each family's type.
+const QString kOrder = QStringLiteral("0010230394400301");
+void fillOrder(FixedOrders &db)
+{
+    const QString ref = QStringLiteral("VO2026100301");
+    for (const auto &[key, value] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"MXC_VOEDING", "ja"},
+             {"INT_SLN_TYPE", "T02"},
+             {"DVN_TYPE", "T03"},
+             {"MIR_TYPE", "02"},
+             {"INT_KVB_TYPE", "KVB2"},
+             {"PURCHASE_REF", "HVEW-PEL-08004-000001"}})
+        db.rows[{kOrder, QLatin1String(key)}] = {QLatin1String(value), ref};
+}
 
 } // namespace
 
@@ -68,6 +65,9 @@ private slots:
     void pelmoReferencesFromTheirFile();
     void modePresets_data();
     void modePresets();
+    void labelFieldsStartFreshForEveryProduct_data();
+    void labelFieldsStartFreshForEveryProduct();
+    void boosterLabelFieldsAtIntake();
 
 private:
     // Runs a key release to its end: the intake's waits are on prompts and lookups that resolve in the loop.
@@ -518,6 +518,78 @@ void TestOrderIntake::modePresets()
     QCOMPARE(intake.view().enkelConfig, enkel);
     QCOMPARE(intake.view().toAuto, toAuto);
     QCOMPARE(intake.view().orderEntryVisible, orderEntry);
+}
+
+void TestOrderIntake::labelFieldsStartFreshForEveryProduct_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("Pelmo after a mains-fed Solen") << "MXC.SO14" << "MXC.PE41";
+    QTest::newRow("Pelmo after a mains-fed booster") << "MXC.KV11" << "MXC.PE41";
+    QTest::newRow("Mirat after a DV with BMS input") << "MXC.DV71" << "MXC.MI13";
+    QTest::newRow("Mirat after a Solen with BMS input") << "MXC.SO72" << "MXC.MI13";
+    QTest::newRow("Pelmo after a Pelmo DEMO") << "MXC.PE01" << "MXC.PE41";
+    QTest::newRow("DV after a mains-fed Solen") << "MXC.SO14" << "MXC.DV22";
+    QTest::newRow("booster after a DV DEMO") << "MXC.DV00" << "MXC.KV11";
+}
+
+void TestOrderIntake::labelFieldsStartFreshForEveryProduct()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, code);
+    FixedOrders db;
+    fillOrder(db);
+    m_answer = OrderIntake::kControlPanelButton;
+    // The label fields of each intake as it hands them to the label window.
+    const auto labelOf = [&](const QStringList &codes) {
+        OrderQuery query(db);
+        OrderIntake intake(m_tables, &query);
+        intake.setOrderNr(kOrder);
+        QSignalSpy ready(&intake, &OrderIntake::labelFieldsReady);
+        for (const QString &c : codes) {
+            intake.setConfigCode(c);
+            const qsizetype was = ready.size();
+            release(intake);
+            if (!QTest::qWaitFor([&] { return ready.size() > was; }, 5000))
+                return ProductLabelFields{QStringLiteral("<no label fields for %1>").arg(c)};
+        }
+        return ready.last().at(0).value<ProductState>().label;
+    };
+    const ProductLabelFields alone = labelOf({code});
+    QVERIFY(!alone.power.isEmpty());
+    // The same product after another one has the same label as on a line that just started.
+    const ProductLabelFields afterwards = labelOf({before, code});
+    QCOMPARE(afterwards.type, alone.type);
+    QCOMPARE(afterwards.power, alone.power);
+    QCOMPARE(afterwards.supply, alone.supply);
+    QCOMPARE(afterwards.sticker230, alone.sticker230);
+    QCOMPARE(afterwards.bmsBox, alone.bmsBox);
+    QCOMPARE(afterwards.caption, alone.caption);
+    QCOMPARE(afterwards.peReference, alone.peReference);
+}
+
+void TestOrderIntake::boosterLabelFieldsAtIntake()
+{
+    // A booster starts no sequence: its label fields go out at intake or never.
+    FixedOrders db;
+    fillOrder(db);
+    OrderQuery query(db);
+    OrderIntake intake(m_tables, &query);
+    intake.setOrderNr(kOrder);
+    QSignalSpy ready(&intake, &OrderIntake::labelFieldsReady);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    QSignalSpy pages(&intake, &OrderIntake::pageChosen);
+    intake.setConfigCode("MXC.KV11");
+    release(intake);
+    QTRY_COMPARE(ready.size(), 1);
+    const ProductLabelFields label = ready.first().at(0).value<ProductState>().label;
+    QCOMPARE(label.type, QStringLiteral("KVB2"));
+    QCOMPARE(label.power, QStringLiteral("30W"));
+    QCOMPARE(label.supply, QStringLiteral("240Vac"));
+    QVERIFY(label.sticker230);
+    QVERIFY(started.isEmpty());
+    QCOMPARE(pages.size(), 1);
+    QCOMPARE(pages.first().at(0).toInt(), int(FamilyKV));
 }
 
 QTEST_GUILESS_MAIN(TestOrderIntake)

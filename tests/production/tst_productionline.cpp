@@ -16,6 +16,7 @@
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -34,6 +35,7 @@ class FakeLabelWindow final : public LabelWindowSeam
 public:
     std::map<std::pair<Page, Field>, QString> fields;
     QList<int> printedFamilies;
+    QList<bool> finishedByThemselves; // what "Enkel configureren" said when each print was done
     bool special = true;
     void setField(Page page, Field field, const QString &text) override { fields[{page, field}] = text; }
     QString field(Page page, Field field) const override
@@ -42,6 +44,7 @@ public:
         return it == fields.end() ? QString() : it->second;
     }
     void setMainsStickerVisible(Page, bool) override {}
+    void clearPage(Page page) override { std::erase_if(fields, [page](const auto &f) { return f.first.first == page; }); }
     void setSpecialLabelMode(bool on) override { special = on; }
     bool specialLabelMode() const override { return special; }
     void setSpecialLabelTexts(const SpecialLabelTexts &) override {}
@@ -50,6 +53,7 @@ public:
     QCoro::Task<AutoPrintEnd> runAutoPrint(AutoPrint request, StopToken) override
     {
         printedFamilies.append(request.familyIndex);
+        finishedByThemselves.append(request.finishWithoutOperator && request.finishWithoutOperator());
         co_return AutoPrintEnd::Finished;
     }
     void openSpecialLabelPage() override {}
@@ -145,6 +149,10 @@ private slots:
     void closingTheWindowEndsTheProductWithoutRecord();
     void controlPanelWindow_data();
     void controlPanelWindow();
+    void boosterLabelAtIntake();
+    void refusedPelmoShowsItsErrorOnTheStartPage();
+    void enkelConfigCountsAsItIsWhenTheStepRuns_data();
+    void enkelConfigCountsAsItIsWhenTheStepRuns();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -364,6 +372,91 @@ void TestProductionLine::controlPanelWindow()
     QVERIFY(w.atStep(1));
     QVERIFY(!panel.isVisible());
     QVERIFY(panel.findChild<QLabel *>(picture)->isHidden());
+void TestProductionLine::boosterLabelAtIntake()
+{
+    // A booster starts no sequence: what its label says must reach the label window at intake.
+    Window w(11);
+    using Page = LabelWindowSeam::Page;
+    using Field = LabelWindowSeam::Field;
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.KV84");
+    QVERIFY(w.run([&] { return w.frame->PageControl1->currentWidget() == w.frame->familyPage(FamilyKV); }, 5000));
+    QCOMPARE(w.labels.field(Page::Kvb, Field::Power), QStringLiteral("30W"));
+    QCOMPARE(w.labels.field(Page::Kvb, Field::SupplyVoltage), QStringLiteral("12VDC"));
+    QVERIFY(!w.productionLine->sequence().isRunning());
+}
+
+void TestProductionLine::refusedPelmoShowsItsErrorOnTheStartPage()
+{
+    // "Auto" without a database: the Pelmo has no unit type reference, so no control type that is built.
+    Window w(11);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.PE41");
+    QVERIFY(w.run([&] { return w.productionLine->intake().view().codeErrorVisible; }, 5000));
+    QVERIFY(w.run([&] { return w.frame->PageControl1->currentWidget() == w.frame->start; }, 2000));
+    QVERIFY(w.run([&] { return w.frame->start->CodeErrorPanel->isVisible(); }, 2000));
+    QVERIFY(!w.productionLine->sequence().isRunning());
+    QVERIFY(w.records().isEmpty());
+}
+
+void TestProductionLine::enkelConfigCountsAsItIsWhenTheStepRuns_data()
+{
+    QTest::addColumn<bool>("atIntake");
+    QTest::addColumn<int>("changedAtStep"); // the box is turned over while this step is shown
+    QTest::newRow("checked on step 3: no fan checks") << false << 3;
+    QTest::newRow("unchecked on step 3: the fan checks") << true << 3;
+    QTest::newRow("checked on step 10: on by itself once unplugged") << false << 10;
+    QTest::newRow("unchecked on step 10: the operator goes on") << true << 10;
+}
+
+void TestProductionLine::enkelConfigCountsAsItIsWhenTheStepRuns()
+{
+    QFETCH(bool, atIntake);
+    QFETCH(int, changedAtStep);
+    const bool now = !atIntake;
+    Window w(11);
+    QCheckBox *enkel = w.frame->start->EnkelConfig;
+    enkel->setChecked(atIntake);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    if (!atIntake) {
+        QVERIFY(w.atStep(1));
+        w.dv("DVS1GAVERDER")->click();
+        QVERIFY(w.atStep(2));
+        w.dv("DVS3GAVERDER")->click();
+    }
+    QVERIFY(w.atStep(3));
+    if (changedAtStep == 3) {
+        enkel->setChecked(now);
+        w.dv("DVS2GAVERDER")->click();
+        QVERIFY(w.atStep(now ? 7 : 4));
+        return;
+    }
+    w.dv("DVS2GAVERDER")->click();
+    if (!atIntake) {
+        QVERIFY(w.atStep(4));
+        w.dv("DVNEE4")->click();
+        QVERIFY(w.atStep(5));
+        w.dv("BitBtn16")->click();
+        QVERIFY(w.atStep(6));
+        w.dv("DVJA6")->click();
+    }
+    QVERIFY(w.atStep(7));
+    w.dv("BitBtn17")->click();
+    QVERIFY(w.atStep(8));
+    QVERIFY(w.run([&] { return w.dv("DVS4GAVERDER")->isEnabled(); }));
+    w.dv("DVS4GAVERDER")->click();
+    QVERIFY(w.atStep(10));
+    enkel->setChecked(now);
+    w.line->devices().unit().setPcLink(false);
+    QVERIFY(w.run([&] { return w.frame->dspConnectionStatus->text() == u"DISCONNECTED"; }));
+    w.run([&] { return !w.productionLine->sequence().isRunning(); }, 5000);
+    QCOMPARE(w.productionLine->sequence().isRunning(), !now);
+    if (!now) {
+        QCOMPARE(w.productionLine->sequence().view().step, 10);
+        w.dv("DVS8GAVERDER")->click();
+        QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
+    }
+    QVERIFY(w.records().first().endsWith("_MXC.DV22.txt"));
+    // The label window finishes by itself only when the box says so as the label is done.
+    QCOMPARE(w.labels.finishedByThemselves, QList<bool>{now});
 }
 
 QTEST_MAIN(TestProductionLine)

@@ -584,6 +584,7 @@ void TestProductionWindow::frameButtonsReachTheirWindows()
         void setField(Page, Field, const QString &) override {}
         QString field(Page, Field) const override { return {}; }
         void setMainsStickerVisible(Page, bool) override {}
+        void clearPage(Page) override {}
         void setSpecialLabelMode(bool) override {}
         bool specialLabelMode() const override { return false; }
         void setSpecialLabelTexts(const SpecialLabelTexts &) override {}

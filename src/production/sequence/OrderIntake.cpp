@@ -287,6 +287,13 @@ void OrderIntake::refuseCode()
     update();
 }
 
+void OrderIntake::showPage(int page)
+{
+    m_view.page = page;
+    update();
+    Q_EMIT pageChosen(page);
+}
+
 void OrderIntake::paintSensors()
 {
     paintPair(m_product.roomSensor, m_view.room, m_view.geenRoom);
@@ -319,9 +326,8 @@ QCoro::Task<bool> OrderIntake::handleFamily(QString familyCode, StopToken stop)
     m_view.panelToestel = QLatin1StringView(row->toestel);
     m_view.bedEnabled = row->bedEnabled;
     if (pelmo) {
-        m_view.page = FamilyPE;
+        showPage(FamilyPE);
         Q_EMIT orderNrSelected();
-        update();
     }
 
     auto typeTask = lookup(QLatin1StringView(row->typeKey), int(LookupKind::Type), stop);
@@ -365,8 +371,7 @@ QCoro::Task<bool> OrderIntake::handleFamily(QString familyCode, StopToken stop)
         m_product.peControlTypeCode = m_product.peTypePrefix == u"HVEW" ? QStringLiteral("02") : ref.mid(19, 2);
         if (m_product.peControlTypeCode != u"02") {
             m_view.codeErrorVisible = true;
-            m_view.page = 0;
-            update();
+            showPage(0);
             co_return false;
         }
     }
@@ -391,6 +396,9 @@ QCoro::Task<void> OrderIntake::StartClick()
         co_return;
     }
     m_view.codeErrorVisible = false;
+    // Nothing of the product before may reach this one: its label texts above all, which a family that does
+    // not set them would otherwise print as its own.
+    m_product = ProductState{};
     m_product.orderNr = m_view.orderNr;
     m_product.toNumber = m_view.toNumber;
     m_product.configCode = code;
@@ -454,8 +462,8 @@ QCoro::Task<void> OrderIntake::StartClick()
         co_return;
     }
     m_view.codeErrorVisible = false;
-    m_view.page = familyIndex;
-    update();
+    showPage(familyIndex);
+    Q_EMIT labelFieldsReady(m_product);
 
     if (familyIndex != FamilySO && familyIndex != FamilyDV && familyIndex != FamilyMI && familyIndex != FamilyPE)
         co_return;

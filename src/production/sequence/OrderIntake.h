@@ -59,7 +59,7 @@ struct IntakeView
     bool roomEnabled = false;
     FieldColour water = FieldColour::White;
     FieldColour geenWater = FieldColour::White;
-    // Page of the production window: 0 Start, else the FamilyIndex.
+    // Page of the production window intake chose last: 0 Start, else the FamilyIndex.
     int page = 0;
     // The product summary shows only while the code has exactly eight characters.
     bool configPanelVisible() const { return configCode.size() == 8; }
@@ -130,6 +130,12 @@ Q_SIGNALS:
     void productStarted(const vc::ProductState &product, int firstStep);
     // The view selects the whole order number (ready for the next scan).
     void orderNrSelected();
+    // Intake turns the production window to a page (0 Start, else the FamilyIndex), once, as it decides;
+    // between such moments the page is the operator's.
+    void pageChosen(int page);
+    // The label texts of the product's family are complete (before any question about mounting): the
+    // label window's page gets them, with every field the family does not set back to its design text.
+    void labelFieldsReady(const vc::ProductState &product);
 
 private:
     QCoro::Task<bool> handleFamily(QString familyCode, StopToken stop);
@@ -141,6 +147,7 @@ private:
     // value with a line break, a control character or a character the code page lacks is refused with the
     // reason (true) rather than written with lines of its own or '?' in it.
     bool refusedUnfitValue();
+    void showPage(int page);
     void paintSensors();
     void update() { Q_EMIT changed(); }
 

@@ -48,7 +48,7 @@ struct ProductState
     QString peFanTypeCode;
     QString peControlTypeCode;
 
-    bool enkelConfig = false;
+    bool enkelConfig = false; // "Enkel configureren" at intake (the first step); later steps read the box
     ProductLabelFields label;
 
     int modeNumberValue() const { return modeNumber.toInt(); }

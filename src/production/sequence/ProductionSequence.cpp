@@ -300,7 +300,7 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
         } else if (step == 3) {
             auto t = waitPress(int(Press::GoOn), -1, &p);
             o = co_await t;
-            next = m_product.enkelConfig ? 7 : 4;
+            next = enkelConfig() ? 7 : 4;
         } else if (step == 4 || step == 6) {
             auto t = operatorCheck(step == 6, sequencelimits::kFanCheckMs);
             o = co_await t;
@@ -320,7 +320,7 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
         } else if (step == 10) {
             auto t = sensorStep();
             o = co_await t;
-            if (o == Outcome::Done && !m_product.enkelConfig) {
+            if (o == Outcome::Done && !enkelConfig()) {
                 auto w = waitPress(int(Press::GoOn), -1, &p);
                 o = co_await w;
             }

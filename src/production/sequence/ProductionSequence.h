@@ -122,6 +122,9 @@ public:
         RecordWriter *records = nullptr;     // required
         ProductLabelPrinter *labels = nullptr; // optional: no label without it
         QString iniFolder;                   // "Toestellen.ini", "EEPROM_xx.ini"
+        // "Enkel configureren" on the Start page, read whenever a step depends on it (the operator may
+        // change it while the product runs); unset, the product's own setting from intake counts.
+        std::function<bool()> enkelConfig;
         // Wall clock of the serial numbers and the programming date (tests fix it).
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         // The program's one serial-number source: numbers never repeat across the line, labels and stations.
@@ -201,6 +204,7 @@ private:
     // What a wait that returned tells: the run was replaced, STOP was pressed, or it goes on.
     Outcome interrupted(quint64 runId) const;
     bool current(quint64 runId) const { return m_runId == runId; }
+    bool enkelConfig() const { return m_c.enkelConfig ? m_c.enkelConfig() : m_product.enkelConfig; }
     void setStep(int step);
     void setTask(int index, FieldColour colour);
     void setDeadline(qint64 limitMs);

@@ -60,7 +60,11 @@ public:
 class LabelWindowPrinter final : public ProductLabelPrinter
 {
 public:
-    explicit LabelWindowPrinter(TProductie &frame) : m_frame(frame) {}
+    // enkelConfig: the Start page's "Enkel configureren" as it is when the label is done.
+    LabelWindowPrinter(TProductie &frame, std::function<bool()> enkelConfig)
+        : m_frame(frame), m_enkelConfig(std::move(enkelConfig))
+    {
+    }
     LabelWindowSeam *seam() const { return m_frame.hooks.labelWindow ? m_frame.hooks.labelWindow() : nullptr; }
 
     void setSpecialLabel(bool enabled, const SpecialLabel &t) override
@@ -88,37 +92,33 @@ public:
             w->setField(*page, LabelWindowSeam::Field::ArticleCode, product.label.peReference);
         LabelWindowSeam::AutoPrint request;
         request.familyIndex = product.familyIndex;
-        const bool enkel = product.enkelConfig;
-        request.finishWithoutOperator = [enkel] { return enkel; };
+        request.finishWithoutOperator = m_enkelConfig;
         auto print = w->runAutoPrint(request, stop);
         co_await print;
     }
-    // Intake's label fields of the product's family page.
+    // Intake's label fields of the product's family page, as a whole: the page starts from its design texts,
+    // so a field this product does not set shows nothing of the product before.
     void fill(const ProductState &p)
     {
         LabelWindowSeam *w = seam();
-        const auto page = LabelWindowSeam::pageOfFamily(p.familyIndex);
+        const auto page = LabelWindowSeam::fieldsPageOfFamily(p.familyIndex);
         if (!w || !page)
             return;
+        w->clearPage(*page);
         using F = LabelWindowSeam::Field;
         const ProductLabelFields &l = p.label;
-        if (p.familyIndex == FamilyPE) {
-            if (!l.caption.isEmpty())
-                w->setField(*page, F::FamilyCaption, l.caption);
-            w->setField(*page, F::ArticleCode, l.peReference);
-        } else {
-            w->setField(*page, F::Type, l.type);
-        }
-        w->setField(*page, F::Power, l.power);
-        if (!l.supply.isEmpty())
-            w->setField(*page, F::SupplyVoltage, l.supply);
-        if (!l.bmsBox.isEmpty())
-            w->setField(*page, F::BmsBox, l.bmsBox);
+        const std::pair<F, const QString &> fields[] = {{F::FamilyCaption, l.caption}, {F::Type, l.type},
+                                                         {F::Power, l.power},          {F::SupplyVoltage, l.supply},
+                                                         {F::BmsBox, l.bmsBox},        {F::ArticleCode, l.peReference}};
+        for (const auto &[field, text] : fields)
+            if (!text.isEmpty())
+                w->setField(*page, field, text);
         w->setMainsStickerVisible(*page, l.sticker230);
     }
 
 private:
     TProductie &m_frame;
+    std::function<bool()> m_enkelConfig;
 };
 
 ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders)
@@ -131,7 +131,9 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     m_intake->setToAuto(start->TOAuto->isChecked());
 
     m_records = std::make_unique<RecordWriter>(folders.records, folders.outbox);
-    auto *labelWindow = new LabelWindowPrinter(frame);
+    // "Enkel configureren" counts as it is when a step asks, not as it was at intake.
+    const auto enkelConfig = [this] { return m_intake->view().enkelConfig; };
+    auto *labelWindow = new LabelWindowPrinter(frame, enkelConfig);
     m_labels = labelWindow;
     m_labelWindow = labelWindow;
     applySettings();
@@ -146,6 +148,7 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     c.records = m_records.get();
     c.labels = relay;
     c.iniFolder = folders.ini;
+    c.enkelConfig = enkelConfig;
     c.setWaitingForUnplug = [this](bool on) { m_frame.waitingForUnplug = on; };
     c.shownVersion = [this] { return m_frame.dspVersionInfo2->text(); };
     c.sensorText = [this](int family, SensorCase k) {
@@ -184,12 +187,19 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     connect(start->TOAuto, &QCheckBox::toggled, this, [this](bool on) { m_intake->setToAuto(on); });
     connect(m_intake.get(), &OrderIntake::changed, this, &ProductionLine::showIntake);
     connect(m_intake.get(), &OrderIntake::orderNrSelected, this, [this] { m_frame.start->OrderNr->selectAll(); });
+    connect(m_intake.get(), &OrderIntake::pageChosen, this, [this](int page) {
+        QWidget *p = page == 0 ? m_frame.start : m_frame.familyPage(page);
+        if (p)
+            m_frame.PageControl1->setCurrentWidget(p);
+    });
+    connect(m_intake.get(), &OrderIntake::labelFieldsReady, this, [this](const ProductState &p) {
+        if (m_labels == m_labelWindow)
+            m_labelWindow->fill(p);
+    });
     connect(m_intake.get(), &OrderIntake::productStarted, this, [this](const ProductState &p, int firstStep) {
         m_frame.stopFlag = false;
         m_frame.passFlag = false;
         m_runningFamily = p.familyIndex;
-        if (m_labels == m_labelWindow)
-            m_labelWindow->fill(p);
         // A new product shows its family's page, also when the Start page was up for the scan.
         if (QWidget *page = m_frame.familyPage(p.familyIndex))
             m_frame.PageControl1->setCurrentWidget(page);
@@ -296,13 +306,6 @@ void ProductionLine::showIntake()
     s->PanelGeenRuimteSensor->setEnabled(v.roomEnabled);
     panels::paint(s->PanelWaterTempSensor, colourOf(v.water));
     panels::paint(s->PanelGeenWaterTempSensor, colourOf(v.geenWater));
-    // The page turns when intake decides it, not on every change: typing the next order number while a
-    // product runs leaves the window where the operator put it.
-    if (v.page != m_intakePage) {
-        m_intakePage = v.page;
-        if (QWidget *p = v.page > 0 ? m_frame.familyPage(v.page) : m_frame.start)
-            m_frame.PageControl1->setCurrentWidget(p);
-    }
 }
 
 void ProductionLine::showSequence()

@@ -66,8 +66,6 @@ private:
     // The step whose page was last brought forward: the family page comes forward when the step changes,
     // never on the sequence's ticks (the operator may be reading ERRORS).
     int m_shownStep = -1;
-    // The intake's page last shown.
-    int m_intakePage = 0;
 };
 
 } // namespace vc
