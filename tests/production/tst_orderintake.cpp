@@ -1,6 +1,7 @@
 // Order intake on the Start page: codes to panels, label fields and the family's first step; the order
 // lookup with its TO number; the questions it asks; every key release restarting it.
 
+#include "common/Clock.h"
 #include "common/Prompts.h"
 #include "common/Waits.h"
 #include "production/core/DeviceTypeFile.h"
@@ -68,6 +69,8 @@ private slots:
     void labelFieldsStartFreshForEveryProduct_data();
     void labelFieldsStartFreshForEveryProduct();
     void boosterLabelFieldsAtIntake();
+    void rescanWhileTheDatabaseIsSlow_data();
+    void rescanWhileTheDatabaseIsSlow();
 
 private:
     // Runs a key release to its end: the intake's waits are on prompts and lookups that resolve in the loop.
@@ -590,6 +593,54 @@ void TestOrderIntake::boosterLabelFieldsAtIntake()
     QVERIFY(started.isEmpty());
     QCOMPARE(pages.size(), 1);
     QCOMPARE(pages.first().at(0).toInt(), int(FamilyKV));
+}
+
+void TestOrderIntake::rescanWhileTheDatabaseIsSlow_data()
+{
+    QTest::addColumn<qint64>("rescanAfterMs"); // into the first lookup, which takes 2 s
+    QTest::addColumn<QString>("secondOrder");
+    QTest::newRow("double scan") << qint64(50) << kOrder;
+    QTest::newRow("same order during a slow answer") << qint64(1900) << kOrder;
+    QTest::newRow("next order during a slow answer") << qint64(1000) << "0010230394400302";
+}
+
+void TestOrderIntake::rescanWhileTheDatabaseIsSlow()
+{
+    QFETCH(qint64, rescanAfterMs);
+    QFETCH(QString, secondOrder);
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    FixedOrders db;
+    db.delayMs = 2000;
+    db.rows[{kOrder, "MXC_BESTELREF"}] = {"MXC.DV22", "VO2026100301"};
+    db.rows[{kOrder, "DVN_TYPE"}] = {"T03", "VO2026100301"};
+    db.rows[{"0010230394400302", "MXC_BESTELREF"}] = {"MXC.MI13", "VO2026100302"};
+    db.rows[{"0010230394400302", "MIR_TYPE"}] = {"02", "VO2026100302"};
+    OrderQuery query(db);
+    OrderIntake intake(m_tables, &query);
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+
+    intake.setOrderNr(kOrder);
+    intake.OrderNrKeyUp(OrderIntake::kEnterKey);
+    clock.advance(rescanAfterMs);
+    QVERIFY(query.isShown());
+    intake.setOrderNr(secondOrder);
+    intake.OrderNrKeyUp(OrderIntake::kEnterKey);
+    // The first lookup ends without closing the window under the second.
+    clock.advanceUntil([&] { return db.asks.size() >= 2; }, 10000, 10);
+    QVERIFY(query.isShown());
+    QVERIFY(clock.advanceUntil([&] { return !started.isEmpty(); }, 30000, 10));
+
+    const ProductState p = started.first().at(0).value<ProductState>();
+    QCOMPARE(p.orderNr, secondOrder);
+    QCOMPARE(p.configCode, secondOrder == kOrder ? QStringLiteral("MXC.DV22") : QStringLiteral("MXC.MI13"));
+    QCOMPARE(p.toNumber, secondOrder == kOrder ? QStringLiteral("TO100301") : QStringLiteral("TO100302"));
+    QCOMPARE(p.label.type, secondOrder == kOrder ? QStringLiteral("T03") : QStringLiteral("02"));
+    // Each scan asked once for its code: no try was spent on the lookup that was still running.
+    QCOMPARE(db.asks.count("MXC_BESTELREF"), 2);
+    clock.advance(10000);
+    QCOMPARE(started.size(), 1);
+    QVERIFY(!query.isShown());
 }
 
 QTEST_GUILESS_MAIN(TestOrderIntake)

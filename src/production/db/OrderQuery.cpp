@@ -88,6 +88,7 @@ QCoro::Task<void> OrderQuery::getWaarde()
     auto task = m_db.lookup(order, characteristic);
     const LookupResult r = co_await task;
     m_running = false;
+    m_idle.notify();
     if (r.failed()) {
         m_lastFailed = true;
         m_rows.clear();
@@ -105,13 +106,31 @@ QCoro::Task<void> OrderQuery::getWaarde()
 QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind)
 {
     const RetryRule rule = retryRule(kind);
+    const quint64 caller = ++m_caller;
+    // What the caller left in the TO number before asking; an earlier caller's lookup ending now must not
+    // change it.
+    const QString toNumber = m_toNumber;
+    const StopToken stop = m_scope.token();
     show();
     setResult(QString());
     QString taken;
     for (int attempt = 1; attempt <= rule.attempts && m_shown; ++attempt) {
+        if (m_running) {
+            while (m_running) {
+                const bool stopped = co_await WakeUp(-1, &m_idle, stop);
+                if (stopped)
+                    co_return QString(); // the window is going
+            }
+            if (caller != m_caller)
+                co_return QString();
+            setToNumber(toNumber);
+            setResult(QString());
+        }
         setLookup(orderNumber, characteristic);
         auto task = getWaarde();
         co_await task;
+        if (caller != m_caller)
+            co_return QString(); // a newer caller has the window: this answer is not for it, nor for this one
         if (m_lastFailed || !m_db.isEnabled())
             break;
         if (m_result.size() >= rule.minimumLength) {
@@ -151,6 +170,7 @@ QCoro::Task<void> OrderQuery::testCurrentLookup()
     auto task = runIntoGrid(m_order, m_characteristic, &r);
     const bool ok = co_await task;
     m_running = false;
+    m_idle.notify();
     if (!ok)
         co_return; // the button stays disabled until the window closes
     m_result = r.value();

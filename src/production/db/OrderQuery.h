@@ -4,6 +4,8 @@
 // every lookup sets as a side effect. Callers run their lookups through lookupWithRetries(), which holds
 // the retry rules of the order intake and the activator station.
 
+#include "common/OpScope.h"
+#include "common/Waits.h"
 #include "production/db/OrderDatabase.h"
 
 #include <QCoro/QCoroTask>
@@ -69,6 +71,9 @@ public:
     // The callers' loop: shows the window, empties the result, tries by the kind's rule while the window
     // stays shown, hides it and returns the value taken (empty when none). A failure ends the tries: the
     // operator has been told once, and the next tries would only wait out the same time limit again.
+    // One caller at a time: a new call (a rescan, a double scan) takes the window over. A lookup still
+    // running for the caller before is waited for without counting as a try, its answer is not taken, and
+    // that caller gets an empty value without closing the window under the new one.
     QCoro::Task<QString> lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind);
     // The window's two test buttons; with lookups disabled both only empty the TO number. "BitBtn1" runs the
     // current lookup into the grid and the result (the TO number stays); "BitBtn4" runs the design-time
@@ -100,7 +105,11 @@ private:
     bool m_toAuto = true;
     bool m_lastFailed = false;
     bool m_running = false;
+    Notifier m_idle; // a lookup has ended
+    quint64 m_caller = 0; // the lookupWithRetries that owns the window
     int m_lookupsRun = 0;
+    // Last member: a caller waiting for the window ends before the rest goes.
+    OpScope m_scope;
 };
 
 } // namespace vc
