@@ -23,6 +23,7 @@
 #include "production/ui/TProductie.h"
 #include "production/ui/TResultWindow.h"
 #include "support/AppTestEnvironment.h"
+#include "support/ProductionShift.h"
 #include "support/UnitSim.h"
 
 #include <QCheckBox>
@@ -109,8 +110,8 @@ public:
                                + "\r\n");
         for (const char *folder : {"network", "tonumbers"})
             ok = ok && QDir().mkpath(env.path(QLatin1String(folder)));
-        for (const char *name :
-             {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini", "PELMOUNITS.ini", "production.sql"}) {
+        for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini", "EEPROM_SO.ini", "EEPROM_PE.ini",
+                                 "PELMOUNITS.ini", "production.sql"}) {
             const QString file = QLatin1String(name);
             ok = ok && QFile::copy(sample(file), env.path(QStringLiteral("inifiles/") + file));
         }
@@ -232,6 +233,18 @@ public:
             && turnKnob(sim, 2) && (atStep(10) || said(QStringLiteral("knob check")));
     }
 
+    // Clicks a button of a family's page (kinds as vc::shift::familyButton) and waits for the step it leads to
+    // (none: -1).
+    bool click(int family, int step, const char *kind, int next)
+    {
+        QPushButton *b = vc::shift::familyButton(line->page(family), step, kind);
+        if (!b || !b->isEnabled())
+            return said(QStringLiteral("no usable %1 on step %2").arg(QLatin1String(kind)).arg(step));
+        b->click();
+        return next < 0 || atStep(next)
+            || said(QStringLiteral("%1 of step %2 led to step %3, not %4").arg(QLatin1String(kind)).arg(step).arg(this->step()).arg(next));
+    }
+
     bool ok = false;
     AppTestEnvironment env;
     vc::PromptService prompts;
@@ -241,11 +254,11 @@ public:
     vc::ProductionLine *line = nullptr;
 };
 
-QStringList unitArguments()
+QStringList unitArguments(const QString &eepromFile = QStringLiteral("EEPROM_DV.ini"))
 {
     // The unit announces itself now and then (its identity broadcast): that is how the line sees it come up.
     return {"--baud", "0", "--model-supply", "--mode-switch", "0", "--firmware", "1.2",
-            "--eeprom", sample(QStringLiteral("EEPROM_DV.ini"))};
+            "--eeprom", sample(eepromFile)};
 }
 
 // The program on the line in its own process: a product stopped at step 2 (a "FAIL_" record), then a product
@@ -368,6 +381,91 @@ private Q_SLOTS:
         QCOMPARE(p.env.readFile(QStringLiteral("network/") + records.first()), record);
         QVERIFY(p.files(QStringLiteral("ProductionOutbox")).isEmpty());
         QVERIFY(!p.windows.messageWindow()->isVisible());
+    }
+
+    void otherFamiliesThroughTheProductionWindow_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("eeprom"); // the family's EEPROM as a new unit has it
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("toNumber");
+        QTest::addColumn<QString>("reference"); // Pelmo: the unit type reference
+        QTest::newRow("SO with a control panel") << "0010230394400101" << "MXC.SO14" << "EEPROM_SO.ini" << 1
+                                                  << "TO100101" << "";
+        QTest::newRow("PE with the red LEDs") << "0010230394400501" << "MXC.PE44" << "EEPROM_PE.ini" << 4 << "TO100501"
+                                              << "HVEP-PEL-12008-000002";
+    }
+    void otherFamiliesThroughTheProductionWindow()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, code);
+        QFETCH(QString, eeprom);
+        QFETCH(int, mode);
+        QFETCH(QString, toNumber);
+        QFETCH(QString, reference);
+        const int family = vc::familyByCode(code.mid(4, 2))->index;
+        vc::test::UnitSim sim(unitArguments(eeprom));
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        Line p(sim);
+        QVERIFY(p.ok);
+        QVERIFY(p.start());
+        p.labelWindow()->findChild<QCheckBox *>(QStringLiteral("EnablePrinting"))->setChecked(false);
+
+        vc::StartPage *start = p.production->start;
+        start->OrderNr->setText(order);
+        QTest::keyClick(start->OrderNr, Qt::Key_Return);
+        QVERIFY(p.runUntil([&] { return start->ConfigCode->text() == code; }));
+        QCOMPARE(start->TONummer->text(), toNumber);
+        if (vc::submodeSetting(family, code.at(7))->controlPanelFitted)
+            QVERIFY(p.clickPrompt(vc::OrderIntake::kControlPanelCaption, vc::OrderIntake::kControlPanelButton));
+        QVERIFY(p.atStep(1));
+        QCOMPARE(p.production->PageControl1->currentWidget(), p.production->familyPage(family));
+
+        // The operator's way, the knob turned as the pages ask.
+        QVERIFY(p.click(family, 1, "go", 2) && p.turnKnob(sim, 0) && p.click(family, 2, "go", 3)
+                && p.click(family, 3, "go", 4) && p.click(family, 4, "NEE", 5) && p.turnKnob(sim, 1)
+                && p.click(family, 5, "go", 6) && p.click(family, 6, "JA", 7) && p.turnKnob(sim, 0)
+                && p.click(family, 7, "go", 8));
+        QPushButton *programmed = vc::shift::familyButton(p.line->page(family), 8, "go");
+        QVERIFY(p.runUntil([&] { return programmed->isEnabled(); }) || p.said(QStringLiteral("programming")));
+        QVERIFY(p.click(family, 8, "go", 9) && p.turnKnob(sim, mode) && p.atStep(10));
+        QCOMPARE(sim.command(QStringLiteral("pc-link off")), QStringLiteral("OK"));
+        QVERIFY(p.unplugged());
+        QVERIFY(p.click(family, 10, "go", -1));
+        if (family == vc::FamilyPE) {
+            QVERIFY(p.atStep(11));
+            QVERIFY(p.click(family, 11, "PASS", -1));
+        }
+        QWidget *labels = p.labelWindow();
+        QVERIFY(p.runUntil([&] { return labels->isVisible(); }, Line::Pace::Fast));
+        const auto page = vc::LabelWindowSeam::pageOfFamily(family);
+        labels->findChild<QWidget *>(QStringLiteral("LabelPage") + vc::labelProfile(*page).offsetSection)
+            ->findChild<QPushButton *>(QStringLiteral("PrintingOK"))
+            ->click();
+        vc::TResultWindow *pass = p.result("TPASS");
+        QVERIFY(p.runUntil([&] { return pass->isVisible(); }, Line::Pace::Fast));
+        pass->BitBtn1->click();
+        QVERIFY(p.runUntil([&] { return !p.sequence().isRunning() && !pass->isVisible(); }, Line::Pace::Fast));
+
+        const QStringList records = p.files(QStringLiteral("ProductionLogfileDir"));
+        QCOMPARE(records.size(), 1);
+        QVERIFY2(records.first().endsWith(u'_' + code + QStringLiteral(".txt")), qPrintable(records.first()));
+        const QByteArray record = p.env.readFile(QStringLiteral("ProductionLogfileDir/") + records.first());
+        QCOMPARE(recordProblem(record), QString());
+        QCOMPARE(recordValue(record, "CONFIGURATIECODE"), code);
+        QCOMPARE(recordValue(record, "TONummer"), toNumber);
+        QCOMPARE(recordValue(record, "TEST RESULT"), QStringLiteral("1"));
+        QCOMPARE(recordValue(record, "FWVERSIE"), QStringLiteral("1.2"));
+        if (!reference.isEmpty()) {
+            QCOMPARE(recordValue(record, "ToestelTYpe"), reference);
+            QCOMPARE(recordValue(record, "ToestelBreedte"), reference.mid(9, 3));
+            QCOMPARE(recordValue(record, "ToestelVentType"), reference.mid(12, 2));
+        }
+        // The unit carries its family and mode.
+        QCOMPARE(sim.command(QStringLiteral("get eeprom 242")), QStringLiteral("EEPROM 242 %1").arg(int(code.at(4).unicode())));
+        QCOMPARE(sim.command(QStringLiteral("get eeprom 243")), QStringLiteral("EEPROM 243 %1").arg(int(code.at(5).unicode())));
+        QCOMPARE(p.files(QStringLiteral("network")), records);
     }
 
     void killedWhileWritingARecordLeavesOnlyWholeRecords()
