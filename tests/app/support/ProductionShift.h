@@ -251,7 +251,8 @@ public:
                                   ProductionLine::Folders{ini(QString()), dir.filePath("000_TONUMMERS/"),
                                                           dir.filePath("ProductionLogfileDir/"),
                                                           dir.filePath("ProductionOutbox/")});
-        ProductionWindowSeam::ModeOptions options{OperatingMode(9)};
+        ProductionWindowSeam::ModeOptions options;
+        options.mode = OperatingMode(9);
         options.databaseEnabled = true;
         frame->applyModeOptions(options);
         frame->openProduction();
