@@ -1141,7 +1141,16 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
     ProductState p = dvProduct(true);
     p.orderNr = orderNr;
     QVERIFY(rig.configuredToUnplug(p));
+    const auto answerOk = m_prompts.autoAnswer;
+    m_prompts.autoAnswer = [](const PromptService::Open &) { return -1; };
     rig.unit().setPcLink(false);
+    // The operator reads the message before the label window can come up over it.
+    QVERIFY(rig.run([&] { return !m_prompts.openPrompts().isEmpty(); }, 60000));
+    rig.line->clock().advance(10000);
+    QVERIFY(rig.labels.printed.isEmpty());
+    QVERIFY(rig.seq->isRunning());
+    m_prompts.autoAnswer = answerOk;
+    QVERIFY(m_prompts.answer("OK"));
     QVERIFY(rig.ended());
 
     const bool kept = !keptIn.isEmpty();
