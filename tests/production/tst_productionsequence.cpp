@@ -1117,8 +1117,8 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails_data()
     QTest::newRow("local folder and outbox files: nowhere") << true << true << false << order << "";
     QTest::newRow("order number with lines of its own") << false << false << false
                                                          << QStringLiteral("X\r\nTEST RESULT = 1") << "";
-    QTest::newRow("order number Windows-1252 cannot hold") << false << false << true
-                                                            << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437") << "";
+    QTest::newRow("order number Windows-1252 cannot hold")
+        << false << false << true << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437") << "";
 }
 
 void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
