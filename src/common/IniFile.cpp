@@ -58,11 +58,6 @@ QStringView trimmedBlanks(QStringView s)
     return s.sliced(b, e - b);
 }
 
-bool hasLineBreak(const QString &s)
-{
-    return s.contains(u'\n') || s.contains(u'\r');
-}
-
 } // namespace
 
 QString fromWindows1252(QByteArrayView bytes)
@@ -103,7 +98,8 @@ QString unfitFileValue(QStringView text)
         if (u == u'\r' || u == u'\n')
             return QStringLiteral("a line break");
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            return QStringLiteral("the control character U+%1").arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+            return QStringLiteral("the control character U+%1")
+                .arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
         if (u > 0xFF && std::find(std::begin(kHigh), std::end(kHigh), u) == std::end(kHigh))
             return QStringLiteral("the character \"%1\", which Windows-1252 cannot hold").arg(c);
     }
@@ -448,9 +444,15 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     const QString sec = trimmedBlanks(QStringView(section)).toString();
     const QString k = trimmedBlanks(QStringView(key)).toString();
-    if (sec.isEmpty() || k.isEmpty() || hasLineBreak(sec) || hasLineBreak(k) || hasLineBreak(value)
-        || sec.contains(u']') || k.contains(u'=') || k.startsWith(u';') || k.startsWith(u'['))
+    if (sec.isEmpty() || k.isEmpty() || sec.contains(u']') || k.contains(u'=') || k.startsWith(u';')
+        || k.startsWith(u'['))
         return fail(QStringLiteral("cannot store \"%1\" / \"%2\" in an INI file").arg(section, key));
+    // One line each, written as it is or not at all: never lines of its own, never a '?' for a character
+    // the code page lacks.
+    for (const QString *part : {&sec, &k, &value})
+        if (const QString why = unfitFileValue(*part); !why.isEmpty())
+            return fail(
+                QStringLiteral("cannot store \"%1\" / \"%2\" in an INI file: it holds %3").arg(section, key, why));
 
     // Taken back if the write fails, so the object keeps telling what is on disk. (A batch keeps its
     // changes pending instead.)

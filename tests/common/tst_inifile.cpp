@@ -134,6 +134,13 @@ void TestIniFile::semantics_data()
                                   << QByteArray("[Port]\r\nName=COM1\r\n");
     QTest::newRow("line break refused") << basic << QStringList{"write", "Port", "Name", "a\r\nb=c"} << "0"
                                         << kUnchanged;
+    QTest::newRow("control character refused") << basic << QStringList{"write", "Port", "Name", "a\x1b"} << "0"
+                                               << kUnchanged;
+    QTest::newRow("character outside Windows-1252 refused")
+        << basic << QStringList{"write", "Port", "Name", QString::fromUtf8("\u0417")} << "0" << kUnchanged;
+    QTest::newRow("Windows-1252 written as it is")
+        << basic << QStringList{"write", "Port", "Name", QString::fromUtf8("\u20ac\u00e9")} << "1"
+        << QByteArray("[Port]\r\nName=\x80\xe9\r\n");
     QTest::newRow("= in key refused") << basic << QStringList{"write", "Port", "a=b", "c"} << "0" << kUnchanged;
     QTest::newRow("delete key") << QByteArray("[A]\r\nk=1\r\n;c\r\nj=2\r\n") << QStringList{"delete", "a", "K"} << "1"
                                 << QByteArray("[A]\r\n;c\r\nj=2\r\n");

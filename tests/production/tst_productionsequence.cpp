@@ -1117,8 +1117,8 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails_data()
     QTest::newRow("local folder and outbox files: nowhere") << true << true << false << order << "";
     QTest::newRow("order number with lines of its own") << false << false << false
                                                          << QStringLiteral("X\r\nTEST RESULT = 1") << "";
-    QTest::newRow("order number Windows-1252 cannot hold") << false << false << true
-                                                            << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437") << "";
+    QTest::newRow("order number Windows-1252 cannot hold")
+        << false << false << true << QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437") << "";
 }
 
 void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
@@ -1141,7 +1141,16 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
     ProductState p = dvProduct(true);
     p.orderNr = orderNr;
     QVERIFY(rig.configuredToUnplug(p));
+    const auto answerOk = m_prompts.autoAnswer;
+    m_prompts.autoAnswer = [](const PromptService::Open &) { return -1; };
     rig.unit().setPcLink(false);
+    // The operator reads the message before the label window can come up over it.
+    QVERIFY(rig.run([&] { return !m_prompts.openPrompts().isEmpty(); }, 60000));
+    rig.line->clock().advance(10000);
+    QVERIFY(rig.labels.printed.isEmpty());
+    QVERIFY(rig.seq->isRunning());
+    m_prompts.autoAnswer = answerOk;
+    QVERIFY(m_prompts.answer("OK"));
     QVERIFY(rig.ended());
 
     const bool kept = !keptIn.isEmpty();

@@ -132,7 +132,8 @@ void ProductionSequence::press(Press button)
     if ((m_view.accepted & int(button)) == 0)
         return;
     if (button == Press::Record) {
-        writeRecord();
+        if (const std::optional<RecordNotice> notice = writeRecord())
+            showMessage(notice->caption, notice->text);
         return;
     }
     if (button == Press::Label) {
@@ -645,7 +646,15 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
 {
     const quint64 id = m_runId;
     m_passFlag = true;
-    writeRecord();
+    if (const std::optional<RecordNotice> notice = writeRecord()) {
+        // Read before the label window comes up over it.
+        Q_EMIT message(notice->caption, notice->text);
+        auto read = PromptService::instance().ask(
+            Prompt::message(notice->caption, notice->text, Dialogs::Ok, Dialogs::Icon::Critical), m_token);
+        co_await read;
+        if (const Outcome o = interrupted(id); o != Outcome::Done)
+            co_return o;
+    }
     // A record that is nowhere has failed the product already: no label for it.
     if (m_passFlag && m_c.labels) {
         m_view.labelPanel = FieldColour::Yellow;
@@ -660,7 +669,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
     co_return Outcome::Done;
 }
 
-void ProductionSequence::writeRecord()
+std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord()
 {
     m_view.recordPanel = FieldColour::Yellow;
     update();
@@ -703,28 +712,27 @@ void ProductionSequence::writeRecord()
         written = m_c.records->write(recordFileName(d), bytes);
     m_requiredVersion = QStringLiteral("0");
     m_lastRecordPath = written.kept() ? written.keptPath : QString();
+    std::optional<RecordNotice> notice;
+    m_view.recordPanel = written.localWritten && written.networkWritten ? FieldColour::Lime : FieldColour::Red;
     if (!written.kept()) {
-        // A product never passes without its record.
-        m_passFlag = false;
-        m_view.recordPanel = FieldColour::Red;
-        m_errors.prepend(QStringLiteral("Record: ") + written.error);
-        Q_EMIT errorLine(m_errors.first());
-        showMessage(kRecordLocalError,
-                    QStringLiteral("ERROR\nHet record is nergens weggeschreven, het product is FAIL.\n")
-                        + written.error);
+        // A product never passes without its record. (Written again once it has ended, a failed write leaves
+        // the record it has as it was.)
+        if (m_running)
+            m_passFlag = false;
+        m_errors.prepend(written.error);
+        Q_EMIT errorLine(written.error);
+        notice = RecordNotice{kRecordLocalError,
+                              QStringLiteral("ERROR\nHet record is nergens weggeschreven, het product is FAIL.\n")
+                                  + written.error};
     } else if (!written.localWritten) {
-        m_view.recordPanel = FieldColour::Red;
-        showMessage(kRecordLocalError,
-                    QStringLiteral("ERROR\nHet record is bewaard in %1\n").arg(QDir::toNativeSeparators(
-                        written.keptPath))
-                        + written.error);
+        notice = RecordNotice{kRecordLocalError, QStringLiteral("ERROR\nHet record is bewaard in %1\n")
+                                                     .arg(QDir::toNativeSeparators(written.keptPath))
+                                                     + written.error};
     } else if (!written.networkWritten) {
-        m_view.recordPanel = FieldColour::Red;
         showMessage(QLatin1StringView(m_profile->networkWriteError), QStringLiteral("ERROR"));
-    } else {
-        m_view.recordPanel = FieldColour::Lime;
     }
     update();
+    return notice;
 }
 
 void ProductionSequence::endFailed()
@@ -737,7 +745,8 @@ void ProductionSequence::endFailed()
     m_c.setWaitingForUnplug(false);
     m_view.step = 0;
     m_view.testPanel = FieldColour::Red;
-    writeRecord();
+    if (const std::optional<RecordNotice> notice = writeRecord())
+        showMessage(notice->caption, notice->text);
     m_view.result = SequenceView::Result::Fail;
     m_c.link->setCommunicationSwitch(true);
     update();

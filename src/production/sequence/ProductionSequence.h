@@ -46,6 +46,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace vc {
 
@@ -198,7 +199,13 @@ private:
     // Waits while the run is held; what a wait that returned tells, as interrupted().
     QCoro::Task<Outcome> unheld();
     QCoro::Task<void> printAgain();
-    void writeRecord();
+    // What the operator must read about a record that is not in the local folder: where it is kept, or that
+    // it is nowhere (and the product failed).
+    struct RecordNotice
+    {
+        QString caption, text;
+    };
+    std::optional<RecordNotice> writeRecord();
     void endFailed();
     void endPassed();
     // What a wait that returned tells: the run was replaced, STOP was pressed, or it goes on.
