@@ -57,12 +57,18 @@ public:
 
 struct Window
 {
-    explicit Window(int mode)
+    // deviceTypes: what the device-type file holds instead of the shipped sample (null: the sample).
+    explicit Window(int mode, const QByteArray &deviceTypes = QByteArray())
     {
         QDir(dir.path()).mkpath("inifiles");
         for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini"})
             QFile::copy(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + QLatin1String(name),
                         dir.filePath(QStringLiteral("inifiles/") + QLatin1String(name)));
+        if (!deviceTypes.isNull()) {
+            QFile types(dir.filePath("inifiles/Toestellen.ini"));
+            if (!types.open(QIODevice::WriteOnly | QIODevice::Truncate) || types.write(deviceTypes) != deviceTypes.size())
+                qFatal("cannot write the device-type file");
+        }
         line = std::make_unique<test::InProcessUnitLine>(
             QStringList{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
                         dir.filePath("inifiles/EEPROM_DV.ini")});
@@ -145,6 +151,8 @@ private slots:
     void closingTheWindowEndsTheProductWithoutRecord();
     void controlPanelWindow_data();
     void controlPanelWindow();
+    void settingsProblemsShowBeforeTheProductStarts_data();
+    void settingsProblemsShowBeforeTheProductStarts();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -364,6 +372,52 @@ void TestProductionLine::controlPanelWindow()
     QVERIFY(w.atStep(1));
     QVERIFY(!panel.isVisible());
     QVERIFY(panel.findChild<QLabel *>(picture)->isHidden());
+}
+
+void TestProductionLine::settingsProblemsShowBeforeTheProductStarts_data()
+{
+    QTest::addColumn<QByteArray>("deviceTypes");
+    QTest::addColumn<QString>("problem"); // what the Start page's error panel says, after the file's path
+    QTest::addColumn<bool>("message");    // also told in a message
+
+    QFile sample(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/Toestellen.ini"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray types = sample.readAll();
+    const qsizetype dv = types.indexOf("\r\n[DV]\r\n") + 2;
+    const qsizetype next = types.indexOf("\r\n[", dv) + 2;
+    QTest::newRow("no [DV] section") << QByteArray(types).remove(dv, next - dv) << ": section [DV] is missing" << true;
+    QTest::newRow("an empty file") << QByteArray("")
+                                   << ": section [BESTAANDEEXPERTCODES] holds no configuration codes" << false;
+}
+
+// A unit that would be programmed without its order's values never starts: the operator is told what is
+// missing where, on the Start page, before anything is mounted or written.
+void TestProductionLine::settingsProblemsShowBeforeTheProductStarts()
+{
+    QFETCH(QByteArray, deviceTypes);
+    QFETCH(QString, problem);
+    QFETCH(bool, message);
+    Window w(11, deviceTypes);
+    StartPage *start = w.frame->start;
+    start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(start->ConfigCode, "MXC.DV22");
+    w.line->clock().advance(60000);
+    QCOMPARE(w.productionLine->sequence().isRunning(), false);
+    QCOMPARE(w.productionLine->sequence().view().step, 0);
+    QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(start));
+    const QString path = w.dir.filePath("inifiles/Toestellen.ini");
+    QVERIFY(start->CodeErrorPanel->isVisible());
+    QCOMPARE(start->CodeErrorPanel->text(), path + problem);
+    QCOMPARE(w.asked.contains(OrderIntake::kSettingsCaption), message);
+    if (!message) // the load said it on the ERRORS page already
+        QVERIFY(w.frame->Memo1->toPlainText().contains(path + problem));
+    QCOMPARE(w.line->received("WEE"), 0);
+    QVERIFY(w.records().isEmpty());
+    QVERIFY(!w.asked.contains("PASS"));
+    // A code that does exist in a sound file: the panel has its own text again.
+    start->ConfigCode->clear();
+    QTest::keyClicks(start->ConfigCode, "MXC.XX99");
+    QCOMPARE(start->CodeErrorPanel->text(), message ? QStringLiteral("ERROR code bestaat niet ") : path + problem);
 }
 
 QTEST_MAIN(TestProductionLine)

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QTextCursor>
 
+#include <utility>
+
 namespace vc {
 
 namespace {
@@ -283,6 +285,15 @@ void ProductionLine::showIntake()
     if (s->TONummer->text() != v.toNumber)
         s->TONummer->setText(v.toNumber);
     panels::paint(s->TONummer, colourOf(v.toNumberColour));
+    // The panel names a problem of the settings files in place of its own text, which comes back after.
+    if (!v.codeProblem.isEmpty()) {
+        if (!m_codeErrorOwnText)
+            m_codeErrorOwnText = s->CodeErrorPanel->text();
+        s->CodeErrorPanel->setWordWrap(true);
+        s->CodeErrorPanel->setText(v.codeProblem);
+    } else if (m_codeErrorOwnText) {
+        s->CodeErrorPanel->setText(*std::exchange(m_codeErrorOwnText, std::nullopt));
+    }
     s->CodeErrorPanel->setVisible(v.codeErrorVisible);
     s->PanelToestel->setText(v.panelToestel);
     s->PanelMode->setText(v.panelMode);

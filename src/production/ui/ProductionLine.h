@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace vc {
 
@@ -68,6 +69,8 @@ private:
     int m_shownStep = -1;
     // The intake's page last shown.
     int m_intakePage = 0;
+    // The code error panel's own text while it names a settings problem instead.
+    std::optional<QString> m_codeErrorOwnText;
 };
 
 } // namespace vc

@@ -226,6 +226,8 @@ void TProductie::ReadIniSettingsClick()
     other->refresh();
     if (!loaded.ok)
         reportLoadError(loaded.error);
+    else if (!loaded.fileProblem.isEmpty())
+        addError(loaded.fileProblem); // every code is refused; the code error panel says why
 }
 
 void TProductie::reportLoadError(const QString &text)
