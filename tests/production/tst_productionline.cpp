@@ -13,6 +13,7 @@
 #include "production/ui/Panels.h"
 #include "production/ui/TBedieningspaneel.h"
 #include "production/ui/TProductie.h"
+#include "production/ui/TResultWindow.h"
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
 
@@ -58,7 +59,7 @@ public:
 struct Window
 {
     // deviceTypes: what the device-type file holds instead of the shipped sample (null: the sample).
-    explicit Window(int mode, const QByteArray &deviceTypes = QByteArray())
+    explicit Window(int mode, const QByteArray &deviceTypes = QByteArray(), const QStringList &simArgs = {})
     {
         QDir(dir.path()).mkpath("inifiles");
         for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini"})
@@ -71,10 +72,13 @@ struct Window
         }
         line = std::make_unique<test::InProcessUnitLine>(
             QStringList{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
-                        dir.filePath("inifiles/EEPROM_DV.ini")});
+                        dir.filePath("inifiles/EEPROM_DV.ini")}
+            + simArgs);
         PromptService::install(&prompts);
         prompts.autoAnswer = [this](const PromptService::Open &o) {
             asked.append(o.prompt.caption);
+            if (keepResultsOpen && !o.prompt.presenter.isEmpty())
+                return -1;
             for (const QString &b : {QStringLiteral("DV T02"), QStringLiteral("SOLEN T02"), QStringLiteral("PASS"),
                                      QStringLiteral("FAIL"), QStringLiteral("OK")})
                 if (o.prompt.buttons.contains(b))
@@ -132,6 +136,8 @@ struct Window
     std::unique_ptr<test::InProcessUnitLine> line;
     PromptService prompts;
     QStringList asked;
+    // The PASS and FAIL windows stay until the test (or the line) takes them down.
+    bool keepResultsOpen = false;
     FakeLabelWindow labels;
     std::unique_ptr<TProductie> frame;
     ProductionLine *productionLine = nullptr;
@@ -153,6 +159,8 @@ private slots:
     void controlPanelWindow();
     void settingsProblemsShowBeforeTheProductStarts_data();
     void settingsProblemsShowBeforeTheProductStarts();
+    void failWindowGoesWhenTheTaskStartsAgain_data();
+    void failWindowGoesWhenTheTaskStartsAgain();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -418,6 +426,56 @@ void TestProductionLine::settingsProblemsShowBeforeTheProductStarts()
     start->ConfigCode->clear();
     QTest::keyClicks(start->ConfigCode, "MXC.XX99");
     QCOMPARE(start->CodeErrorPanel->text(), message ? QStringLiteral("ERROR code bestaat niet ") : path + problem);
+}
+
+void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("step");        // where the task fails
+    QTest::addColumn<QString>("again");   // the button that starts it again
+    // Two addresses that read back otherwise than planned fail the programming; a knob in the wrong place the
+    // knob check.
+    QTest::newRow("programming, START again") << QStringList() << 8 << "StartDVSequence";
+    QTest::newRow("knob check, checked again") << QStringList{"--mode-switch", "5"} << 9 << "SetModeButtonCorrectDV";
+}
+
+void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, step);
+    QFETCH(QString, again);
+    Window w(11, QByteArray(), simArgs);
+    w.keepResultsOpen = true;
+    TPASS pass(w.prompts);
+    TFAILFORM fail(w.prompts);
+    w.frame->useResultWindows(&pass, &fail);
+    if (step == 8) {
+        QVERIFY(w.line->devices().unit().setEeprom(500, 7));
+        QVERIFY(w.line->devices().unit().setEeprom(600, 8));
+    }
+    w.frame->start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(3));
+    w.dv("DVS2GAVERDER")->click();
+    QVERIFY(w.atStep(7));
+    w.dv("BitBtn17")->click();
+    QVERIFY(w.atStep(8));
+    if (step == 9) {
+        QVERIFY(w.run([&] { return w.dv("DVS4GAVERDER")->isEnabled(); }));
+        w.dv("DVS4GAVERDER")->click();
+        QVERIFY(w.atStep(9));
+    }
+    QVERIFY(w.run([&] { return fail.isVisible(); }, 400000));
+    QVERIFY(w.productionLine->sequence().isRunning());
+
+    // The FAIL window covers the page: starting the task again takes it down, unanswered.
+    w.dv(again.toLatin1().constData())->click();
+    QVERIFY(w.run([&] { return !fail.isVisible(); }, 1000));
+    QVERIFY(w.prompts.openPrompts().isEmpty());
+    QCOMPARE(w.productionLine->sequence().view().step, step);
+    QVERIFY(w.productionLine->sequence().isRunning());
+    // It fails again: the FAIL window comes back.
+    QVERIFY(w.run([&] { return fail.isVisible(); }, 400000));
 }
 
 QTEST_MAIN(TestProductionLine)

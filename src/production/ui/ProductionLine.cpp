@@ -233,6 +233,8 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
         top.insertText(line + u'\n');
     });
     connect(m_sequence.get(), &ProductionSequence::resultShown, this, &ProductionLine::onResult);
+    // The programming or the knob check starting again takes down the FAIL window of its last try.
+    connect(m_sequence.get(), &ProductionSequence::resultHidden, &m_frame, &TProductie::hideResult);
 
     m_outboxLabel = new QLabel(start);
     m_outboxLabel->setObjectName(QStringLiteral("OutboxCount"));
@@ -334,7 +336,8 @@ void ProductionLine::showSequence()
 
 void ProductionLine::onResult(bool passed)
 {
-    if (FamilyStepPage *p = page(m_runningFamily)) {
+    // A task that failed on its page leaves the product on the line: its record comes when it ends.
+    if (FamilyStepPage *p = m_sequence->isRunning() ? nullptr : page(m_runningFamily)) {
         QFile record(m_sequence->lastRecordPath());
         if (record.open(QIODevice::ReadOnly))
             p->showRecord(fromWindows1252(record.readAll()));
