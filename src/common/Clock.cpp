@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace vc {
 
 namespace {
@@ -40,7 +43,12 @@ Clock::Id SystemClock::callAt(qint64 deadlineMs, QObject *ctx, std::function<voi
     timer->setTimerType(Qt::PreciseTimer);
     QPointer<QObject> guard(ctx);
     const bool hadCtx = ctx != nullptr;
-    connect(timer, &QTimer::timeout, this, [this, id, timer, guard, hadCtx, fn = std::move(fn)]() {
+    connect(timer, &QTimer::timeout, this, [this, id, timer, deadlineMs, guard, hadCtx, fn = std::move(fn)]() {
+        // A deadline further off than one timer interval reaches comes in several legs.
+        if (nowMs() < deadlineMs) {
+            timer->start(timerInterval(deadlineMs));
+            return;
+        }
         m_pending.remove(id);
         timer->deleteLater();
         if (hadCtx && !guard)
@@ -48,8 +56,15 @@ Clock::Id SystemClock::callAt(qint64 deadlineMs, QObject *ctx, std::function<voi
         fn();
     });
     m_pending.insert(id, timer);
-    timer->start(int(qMax<qint64>(0, deadlineMs - nowMs())));
+    timer->start(timerInterval(deadlineMs));
     return id;
+}
+
+int SystemClock::timerInterval(qint64 deadlineMs) const
+{
+    // Waits without a limit stand on a deadline far in the future: cut to what a timer takes, never wrapped
+    // into a negative int.
+    return int(std::clamp<qint64>(deadlineMs - nowMs(), 0, std::numeric_limits<int>::max()));
 }
 
 void SystemClock::cancel(Id id)

@@ -46,6 +46,8 @@ public:
     void cancel(Id id) override;
 
 private:
+    // Milliseconds from now to deadlineMs as a timer takes them: 0 for a deadline passed, at most INT_MAX.
+    int timerInterval(qint64 deadlineMs) const;
     QElapsedTimer m_started;
     QHash<Id, QTimer *> m_pending;
     Id m_next = 1;

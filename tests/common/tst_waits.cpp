@@ -2,8 +2,10 @@
 #include "common/Waits.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
 #include <optional>
 
 using namespace vc;
@@ -254,6 +256,29 @@ private Q_SLOTS:
         QVERIFY(!done);
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QVERIFY(t.elapsed() >= 29);
+    }
+
+    // Waits without a limit stand on a deadline far beyond what a timer holds in an int of milliseconds: it
+    // must neither wrap into a negative interval (which the timer refuses with a warning) nor fire early.
+    void systemClockTakesADeadlineBeyondWhatATimerHolds()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("negative interval")));
+        Clock &clock = Clock::instance();
+        bool fired = false;
+        const qint64 far = std::numeric_limits<qint64>::max() / 4;
+        const Clock::Id id = clock.callAt(far, nullptr, [&fired] { fired = true; });
+        Notifier n;
+        bool ready = false;
+        std::optional<bool> met;
+        recordWait(met, [&ready] { return ready; }, far, &n);
+        QTest::qWait(50);
+        QVERIFY(!fired);
+        QVERIFY(!met);
+        // The wait still ends by its condition.
+        ready = true;
+        n.notify();
+        QTRY_COMPARE_WITH_TIMEOUT(met, std::optional<bool>(true), 5000);
+        clock.cancel(id);
     }
 };
 

@@ -47,7 +47,10 @@ private slots:
     void codeLookupIsExact_data();
     void codeLookupIsExact();
     void modeLettersUseDecimalKeys();
+    void missingFileRefusesEveryCode_data();
     void missingFileRefusesEveryCode();
+    void familySettings_data();
+    void familySettings();
     void flagThatIsNotANumberKeepsTheTables();
     void writeTwiceGivesSameBytesAndCaption();
     void shippedSampleIsWhatWriteMakesOfIt();
@@ -114,15 +117,99 @@ void TestDeviceTypeFile::modeLettersUseDecimalKeys()
     QVERIFY(!ini.valueExists("DV", "CONFIGNAMEA_4"));
 }
 
+void TestDeviceTypeFile::missingFileRefusesEveryCode_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("no file") << QByteArray() << " does not exist";
+    QTest::newRow("an empty file") << QByteArray("") << ": section [BESTAANDEEXPERTCODES] holds no configuration codes";
+    QTest::newRow("a code list without codes") << QByteArray("[BESTAANDEEXPERTCODES]\r\n0=\r\n[DV]\r\nSWVERSION=1.2\r\n")
+                                               << ": section [BESTAANDEEXPERTCODES] holds no configuration codes";
+}
+
+// A file that offers no code refuses them all; why is the file's problem, not the code's.
 void TestDeviceTypeFile::missingFileRefusesEveryCode()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, problem);
     QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    if (!content.isNull())
+        writeAll(path, content);
     CodeTables tables;
-    QVERIFY(tables.load(DeviceTypeFile(kSample)).ok);
-    const CodeTables::LoadResult r = tables.load(DeviceTypeFile(dir.filePath("Toestellen.ini")));
+    const CodeTables::LoadResult sample = tables.load(DeviceTypeFile(kSample));
+    QVERIFY(sample.ok);
+    QCOMPARE(sample.fileProblem, QString());
+    const CodeTables::LoadResult r = tables.load(DeviceTypeFile(path));
     QVERIFY(r.ok);
     QVERIFY(!tables.findExpertCode("MXC.DV22"));
     QCOMPARE(tables.cell(FamilyDV, 2, 2).expertAllowed, 0);
+    QCOMPARE(r.fileProblem, path + problem);
+    QCOMPARE(tables.fileProblem(), r.fileProblem);
+    QCOMPARE(tables.path(), path);
+}
+
+void TestDeviceTypeFile::familySettings_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<QByteArray>("deviceTypes"); // null: no file
+    QTest::addColumn<QByteArray>("toFile");      // null: the order has none
+    QTest::addColumn<QStringList>("problems");   // %T the device-type file, %O the order's file
+
+    const QByteArray dv = "[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\n";
+    const QByteArray pelmo = "[PELMO]\r\nSWVERSION=1.3\r\nEEPROM12008_010=35\r\n";
+    QTest::newRow("DV complete") << int(FamilyDV) << dv << QByteArray() << QStringList();
+    QTest::newRow("PE complete") << int(FamilyPE) << pelmo << QByteArray() << QStringList();
+    QTest::newRow("no file") << int(FamilyDV) << QByteArray() << QByteArray() << QStringList{"%T does not exist"};
+    // One file misses the section once, not once for the plan and once for the version.
+    QTest::newRow("another family's section only") << int(FamilySO) << dv << QByteArray()
+                                                   << QStringList{"%T: section [SOLEN] is missing"};
+    QTest::newRow("no plan, no version") << int(FamilyDV) << QByteArray("[DV]\r\nSWVERSION=\r\n") << QByteArray()
+                                         << QStringList{"%T: section [DV] has no EEPROM values (keys EEPROMnnn)",
+                                                        "%T: section [DV], key SWVERSION is missing"};
+    QTest::newRow("PE: no values of its unit") << int(FamilyPE) << QByteArray(pelmo).replace("12008", "12012") << QByteArray()
+                                               << QStringList{"%T: section [PELMO] has no EEPROM values (keys EEPROM12008_nnn)"};
+    QTest::newRow("values that are not bytes")
+        << int(FamilyDV) << QByteArray(dv + "EEPROM011=-1\r\nEEPROM012=x\r\n") << QByteArray()
+        << QStringList{"%T: section [DV], key EEPROM011: \"-1\" is not an EEPROM value (0..255)",
+                       "%T: section [DV], key EEPROM012: \"x\" is not an EEPROM value (0..255)"};
+    // The order's file gives the plan, the device-type file the version.
+    QTest::newRow("order's file complete") << int(FamilyDV) << dv << QByteArray("[DV]\r\nEEPROM010=33\r\n")
+                                           << QStringList();
+    QTest::newRow("order's file without the section") << int(FamilyDV) << dv << QByteArray("[LABEL]\r\nNAME=x\r\n")
+                                                      << QStringList{"%O: section [DV] is missing"};
+    QTest::newRow("order's file, no device-type file") << int(FamilyDV) << QByteArray() << QByteArray(dv)
+                                                       << QStringList{"%T does not exist"};
+    QTest::newRow("order's file, version in it only")
+        << int(FamilyDV) << QByteArray("[DV]\r\nEEPROM010=20\r\n") << QByteArray(dv)
+        << QStringList{"%T: section [DV], key SWVERSION is missing"};
+}
+
+void TestDeviceTypeFile::familySettings()
+{
+    QFETCH(int, family);
+    QFETCH(QByteArray, deviceTypes);
+    QFETCH(QByteArray, toFile);
+    QFETCH(QStringList, problems);
+    QTemporaryDir dir;
+    const QString types = dir.filePath("Toestellen.ini");
+    const QString order = dir.filePath("TO1.ini");
+    if (!deviceTypes.isNull())
+        writeAll(types, deviceTypes);
+    if (!toFile.isNull())
+        writeAll(order, toFile);
+    const FamilySettings s =
+        readFamilySettings(toFile.isNull() ? QString() : order, types, *familyByIndex(family), u"120", u"08");
+    QStringList expected;
+    for (const QString &p : problems)
+        expected << QString(p).replace("%T", types).replace("%O", order);
+    QCOMPARE(s.problems, expected);
+    QCOMPARE(s.ok(), problems.isEmpty());
+    QCOMPARE(s.settingsPath, toFile.isNull() ? types : order);
+    if (s.ok()) {
+        QCOMPARE(s.swVersion, family == FamilyPE ? QStringLiteral("1.3") : QStringLiteral("1.2"));
+        QCOMPARE(s.plan.values[10], toFile.isNull() ? (family == FamilyPE ? 35 : 20) : 33);
+    }
 }
 
 void TestDeviceTypeFile::flagThatIsNotANumberKeepsTheTables()
@@ -282,7 +369,7 @@ void TestDeviceTypeFile::eepromPlanAndDefaults()
     QCOMPARE(plan.values[10], 20);
     QCOMPARE(plan.values[11], -1); // 300 does not fit a byte: not planned, and said so
     QCOMPARE(plan.problems.size(), 1);
-    QVERIFY(plan.problems.first().contains("EEPROM011=300"));
+    QCOMPARE(plan.problems.first(), path + ": section [DV], key EEPROM011: \"300\" is not an EEPROM value (0..255)");
     QCOMPARE(plan.values[12], -1);
     QCOMPARE(plan.values[100], -1);
     QCOMPARE(plan.plannedCount(), 2);

@@ -39,6 +39,21 @@ void fillOrder(FixedOrders &db)
         db.rows[{kOrder, QLatin1String(key)}] = {QLatin1String(value), ref};
 }
 
+// What each family's products are programmed with: a plan and a firmware version (Pelmo: per unit type).
+const QByteArray kFamilySettings = "[SOLEN]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\n[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\n"
+                                   "[MIRAT]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\n[PELMO]\r\nSWVERSION=1.2\r\n"
+                                   "EEPROM08004_010=1\r\nEEPROM08008_010=1\r\nEEPROM12008_010=1\r\nEEPROM12012_010=1\r\n"
+                                   "EEPROM16008_010=1\r\nEEPROM09907_010=1\r\n";
+
+QByteArray deviceTypes(const QByteArray &familySettings)
+{
+    QByteArray file = "[BESTAANDEEXPERTCODES]\r\n";
+    int i = 0;
+    for (const char *code : kCodes)
+        file += QByteArray::number(i++) + "=" + code + "\r\n";
+    return file + familySettings;
+}
+
 } // namespace
 
 class TestOrderIntake : public QObject
@@ -53,6 +68,8 @@ private slots:
     void codeToProduct();
     void refusedCodes_data();
     void refusedCodes();
+    void settingsProblemsKeepTheProductFromStarting_data();
+    void settingsProblemsKeepTheProductFromStarting();
     void controlPanelPromptComesFirst();
     void everyKeyReleaseRestarts();
     void orderLookupGivesCodeTypeAndToNumber();
@@ -93,10 +110,7 @@ void TestOrderIntake::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QFile f(m_dir->filePath("Toestellen.ini"));
     QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("[BESTAANDEEXPERTCODES]\r\n");
-    int i = 0;
-    for (const char *code : kCodes)
-        f.write(QByteArray::number(i++) + "=" + code + "\r\n");
+    f.write(deviceTypes(kFamilySettings));
     f.close();
     DeviceTypeFile file(f.fileName());
     QVERIFY(m_tables.load(file).ok);
@@ -246,6 +260,78 @@ void TestOrderIntake::refusedCodes()
     }
 }
 
+void TestOrderIntake::settingsProblemsKeepTheProductFromStarting_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("problem"); // after the file's path
+    QTest::addColumn<QString>("asked");
+
+    QByteArray noDv = kFamilySettings;
+    noDv.replace("[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\n", "");
+    // Before the control panel is mounted.
+    QTest::newRow("no family section") << deviceTypes(noDv) << "MXC.DVA4" << ": section [DV] is missing"
+                                       << OrderIntake::kSettingsCaption;
+    QByteArray noVersion = kFamilySettings;
+    noVersion.replace("[MIRAT]\r\nSWVERSION=1.2\r\n", "[MIRAT]\r\n");
+    QTest::newRow("no SWVERSION") << deviceTypes(noVersion) << "MXC.MI13" << ": section [MIRAT], key SWVERSION is missing"
+                                  << OrderIntake::kSettingsCaption;
+    QByteArray otherUnits = kFamilySettings;
+    otherUnits.replace("EEPROM12008_010=1\r\n", "");
+    QTest::newRow("no values of the Pelmo unit")
+        << deviceTypes(otherUnits) << "MXC.PE41" << ": section [PELMO] has no EEPROM values (keys EEPROM12008_nnn)"
+        << OrderIntake::kChoicePe + u'|' + OrderIntake::kSettingsCaption;
+    // An empty file offers no code: the panel says so instead of blaming the code.
+    QTest::newRow("an empty device-type file")
+        << QByteArray("") << "MXC.DV22" << ": section [BESTAANDEEXPERTCODES] holds no configuration codes" << "";
+}
+
+void TestOrderIntake::settingsProblemsKeepTheProductFromStarting()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, code);
+    QFETCH(QString, problem);
+    QFETCH(QString, asked);
+    const QString path = m_dir->filePath("Toestellen.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(file);
+    f.close();
+    CodeTables tables;
+    QVERIFY(tables.load(DeviceTypeFile(path)).ok);
+
+    OrderIntake intake(tables, nullptr);
+    intake.setPelmoReferences({"x", "x", "x", "x", "HVEPxxxxx12008xxxxx02", "x"});
+    intake.setOrderNr("123"); // the database type stands: no type choice
+    intake.setAutoMode(!code.contains("PE"));
+    m_answer = code.contains("PE") ? QStringLiteral("8 ventilatoren 12cm") : QString();
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    intake.setConfigCode(code);
+    release(intake);
+    QCOMPARE(m_asked.join(u'|'), asked);
+    QVERIFY(started.isEmpty());
+    QVERIFY(intake.view().codeErrorVisible);
+    QCOMPARE(intake.view().codeProblem, path + problem);
+    QCOMPARE(intake.view().page, 0);
+    if (!asked.isEmpty()) {
+        const QList<PromptService::Open> open = m_prompts.openPrompts();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first().prompt.text, path + problem);
+        QVERIFY(m_prompts.answer("OK"));
+    }
+
+    // Put right, the same code starts, and the panel no longer names the problem.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(deviceTypes(kFamilySettings));
+    f.close();
+    QVERIFY(tables.load(DeviceTypeFile(path)).ok);
+    m_answer = code.contains("PE") ? QStringLiteral("8 ventilatoren 12cm") : OrderIntake::kControlPanelButton;
+    release(intake);
+    QTRY_COMPARE(started.size(), 1);
+    QVERIFY(!intake.view().codeErrorVisible);
+    QCOMPARE(intake.view().codeProblem, QString());
+}
+
 void TestOrderIntake::controlPanelPromptComesFirst()
 {
     OrderIntake intake(m_tables, nullptr);
@@ -293,6 +379,7 @@ void TestOrderIntake::orderLookupGivesCodeTypeAndToNumber()
     intake.setToNumberFolder(m_dir->path() + "/");
     QFile to(m_dir->filePath("TO789012.ini"));
     QVERIFY(to.open(QIODevice::WriteOnly));
+    to.write("[DV]\r\nEEPROM010=33\r\n"); // the order's own plan
     to.close();
     QSignalSpy started(&intake, &OrderIntake::productStarted);
 

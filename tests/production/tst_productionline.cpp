@@ -13,6 +13,7 @@
 #include "production/ui/Panels.h"
 #include "production/ui/TBedieningspaneel.h"
 #include "production/ui/TProductie.h"
+#include "production/ui/TResultWindow.h"
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
 
@@ -61,18 +62,27 @@ public:
 
 struct Window
 {
-    explicit Window(int mode)
+    // deviceTypes: what the device-type file holds instead of the shipped sample (null: the sample).
+    explicit Window(int mode, const QByteArray &deviceTypes = QByteArray(), const QStringList &simArgs = {})
     {
         QDir(dir.path()).mkpath("inifiles");
         for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini"})
             QFile::copy(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + QLatin1String(name),
                         dir.filePath(QStringLiteral("inifiles/") + QLatin1String(name)));
+        if (!deviceTypes.isNull()) {
+            QFile types(dir.filePath("inifiles/Toestellen.ini"));
+            if (!types.open(QIODevice::WriteOnly | QIODevice::Truncate) || types.write(deviceTypes) != deviceTypes.size())
+                qFatal("cannot write the device-type file");
+        }
         line = std::make_unique<test::InProcessUnitLine>(
             QStringList{"--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
-                        dir.filePath("inifiles/EEPROM_DV.ini")});
+                        dir.filePath("inifiles/EEPROM_DV.ini")}
+            + simArgs);
         PromptService::install(&prompts);
         prompts.autoAnswer = [this](const PromptService::Open &o) {
             asked.append(o.prompt.caption);
+            if (keepResultsOpen && !o.prompt.presenter.isEmpty())
+                return -1;
             for (const QString &b : {QStringLiteral("DV T02"), QStringLiteral("SOLEN T02"), QStringLiteral("PASS"),
                                      QStringLiteral("FAIL"), QStringLiteral("OK")})
                 if (o.prompt.buttons.contains(b))
@@ -130,6 +140,8 @@ struct Window
     std::unique_ptr<test::InProcessUnitLine> line;
     PromptService prompts;
     QStringList asked;
+    // The PASS and FAIL windows stay until the test (or the line) takes them down.
+    bool keepResultsOpen = false;
     FakeLabelWindow labels;
     std::unique_ptr<TProductie> frame;
     ProductionLine *productionLine = nullptr;
@@ -153,6 +165,10 @@ private slots:
     void refusedPelmoShowsItsErrorOnTheStartPage();
     void enkelConfigCountsAsItIsWhenTheStepRuns_data();
     void enkelConfigCountsAsItIsWhenTheStepRuns();
+    void settingsProblemsShowBeforeTheProductStarts_data();
+    void settingsProblemsShowBeforeTheProductStarts();
+    void failWindowGoesWhenTheTaskStartsAgain_data();
+    void failWindowGoesWhenTheTaskStartsAgain();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -372,6 +388,8 @@ void TestProductionLine::controlPanelWindow()
     QVERIFY(w.atStep(1));
     QVERIFY(!panel.isVisible());
     QVERIFY(panel.findChild<QLabel *>(picture)->isHidden());
+}
+
 void TestProductionLine::boosterLabelAtIntake()
 {
     // A booster starts no sequence: what its label says must reach the label window at intake.
@@ -457,6 +475,102 @@ void TestProductionLine::enkelConfigCountsAsItIsWhenTheStepRuns()
     QVERIFY(w.records().first().endsWith("_MXC.DV22.txt"));
     // The label window finishes by itself only when the box says so as the label is done.
     QCOMPARE(w.labels.finishedByThemselves, QList<bool>{now});
+}
+
+void TestProductionLine::settingsProblemsShowBeforeTheProductStarts_data()
+{
+    QTest::addColumn<QByteArray>("deviceTypes");
+    QTest::addColumn<QString>("problem"); // what the Start page's error panel says, after the file's path
+    QTest::addColumn<bool>("message");    // also told in a message
+
+    QFile sample(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/Toestellen.ini"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray types = sample.readAll();
+    const qsizetype dv = types.indexOf("\r\n[DV]\r\n") + 2;
+    const qsizetype next = types.indexOf("\r\n[", dv) + 2;
+    QTest::newRow("no [DV] section") << QByteArray(types).remove(dv, next - dv) << ": section [DV] is missing" << true;
+    QTest::newRow("an empty file") << QByteArray("")
+                                   << ": section [BESTAANDEEXPERTCODES] holds no configuration codes" << false;
+}
+
+// A unit that would be programmed without its order's values never starts: the operator is told what is
+// missing where, on the Start page, before anything is mounted or written.
+void TestProductionLine::settingsProblemsShowBeforeTheProductStarts()
+{
+    QFETCH(QByteArray, deviceTypes);
+    QFETCH(QString, problem);
+    QFETCH(bool, message);
+    Window w(11, deviceTypes);
+    StartPage *start = w.frame->start;
+    start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(start->ConfigCode, "MXC.DV22");
+    w.line->clock().advance(60000);
+    QCOMPARE(w.productionLine->sequence().isRunning(), false);
+    QCOMPARE(w.productionLine->sequence().view().step, 0);
+    QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(start));
+    const QString path = w.dir.filePath("inifiles/Toestellen.ini");
+    QVERIFY(start->CodeErrorPanel->isVisible());
+    QCOMPARE(start->CodeErrorPanel->text(), path + problem);
+    QCOMPARE(w.asked.contains(OrderIntake::kSettingsCaption), message);
+    if (!message) // the load said it on the ERRORS page already
+        QVERIFY(w.frame->Memo1->toPlainText().contains(path + problem));
+    QCOMPARE(w.line->received("WEE"), 0);
+    QVERIFY(w.records().isEmpty());
+    QVERIFY(!w.asked.contains("PASS"));
+    // A code that does exist in a sound file: the panel has its own text again.
+    start->ConfigCode->clear();
+    QTest::keyClicks(start->ConfigCode, "MXC.XX99");
+    QCOMPARE(start->CodeErrorPanel->text(), message ? QStringLiteral("ERROR code bestaat niet ") : path + problem);
+}
+
+void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain_data()
+{
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("step");        // where the task fails
+    QTest::addColumn<QString>("again");   // the button that starts it again
+    // Two addresses that read back otherwise than planned fail the programming; a knob in the wrong place the
+    // knob check.
+    QTest::newRow("programming, START again") << QStringList() << 8 << "StartDVSequence";
+    QTest::newRow("knob check, checked again") << QStringList{"--mode-switch", "5"} << 9 << "SetModeButtonCorrectDV";
+}
+
+void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain()
+{
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, step);
+    QFETCH(QString, again);
+    Window w(11, QByteArray(), simArgs);
+    w.keepResultsOpen = true;
+    TPASS pass(w.prompts);
+    TFAILFORM fail(w.prompts);
+    w.frame->useResultWindows(&pass, &fail);
+    if (step == 8) {
+        QVERIFY(w.line->devices().unit().setEeprom(500, 7));
+        QVERIFY(w.line->devices().unit().setEeprom(600, 8));
+    }
+    w.frame->start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(3));
+    w.dv("DVS2GAVERDER")->click();
+    QVERIFY(w.atStep(7));
+    w.dv("BitBtn17")->click();
+    QVERIFY(w.atStep(8));
+    if (step == 9) {
+        QVERIFY(w.run([&] { return w.dv("DVS4GAVERDER")->isEnabled(); }));
+        w.dv("DVS4GAVERDER")->click();
+        QVERIFY(w.atStep(9));
+    }
+    QVERIFY(w.run([&] { return fail.isVisible(); }, 400000));
+    QVERIFY(w.productionLine->sequence().isRunning());
+
+    // The FAIL window covers the page: starting the task again takes it down, unanswered.
+    w.dv(again.toLatin1().constData())->click();
+    QVERIFY(w.run([&] { return !fail.isVisible(); }, 1000));
+    QVERIFY(w.prompts.openPrompts().isEmpty());
+    QCOMPARE(w.productionLine->sequence().view().step, step);
+    QVERIFY(w.productionLine->sequence().isRunning());
+    // It fails again: the FAIL window comes back.
+    QVERIFY(w.run([&] { return fail.isVisible(); }, 400000));
 }
 
 QTEST_MAIN(TestProductionLine)

@@ -16,6 +16,7 @@
 #include "unitsim/simulator.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -326,6 +327,9 @@ private slots:
     void stopAndTimeOutEndWithAFailRecord();
     void newProductInTheMiddleOfProgramming();
     void refusedToNumberProgramsNothing();
+    void settingsProblemsProgramNothing_data();
+    void settingsProblemsProgramNothing();
+    void productionRunOnTheSystemClockStartsNoNegativeTimer();
 
     void serialNumbers_data();
     void serialNumbers();
@@ -942,6 +946,101 @@ void TestProductionSequence::refusedToNumberProgramsNothing()
     QCOMPARE(rig.line->received("WEE"), 0);
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages.first().at(1).toString().contains("../evil"));
+}
+
+void TestProductionSequence::settingsProblemsProgramNothing_data()
+{
+    QTest::addColumn<QByteArray>("deviceTypes");
+    QTest::addColumn<QByteArray>("toFile"); // empty: no TO-number file
+    QTest::addColumn<QString>("problem");   // what the message and the ERRORS memo name
+
+    QByteArray noDv = kDeviceTypes;
+    noDv.replace("[DV]\r\nSWVERSION=1.2\r\nEEPROM010=20\r\nEEPROM011=28\r\nEEPROM100=1\r\n", "");
+    QTest::newRow("no family section") << noDv << QByteArray() << "Toestellen.ini: section [DV] is missing";
+    QTest::newRow("an empty device-type file") << QByteArray() << QByteArray() << "Toestellen.ini: section [DV] is missing";
+    QByteArray noVersion = kDeviceTypes;
+    noVersion.replace("[DV]\r\nSWVERSION=1.2\r\n", "[DV]\r\n");
+    QTest::newRow("no SWVERSION") << noVersion << QByteArray() << "Toestellen.ini: section [DV], key SWVERSION is missing";
+    QByteArray noPlan = kDeviceTypes;
+    noPlan.replace("EEPROM010=20\r\nEEPROM011=28\r\nEEPROM100=1\r\n[SOLEN]", "[SOLEN]");
+    QTest::newRow("an empty plan") << noPlan << QByteArray()
+                                   << "Toestellen.ini: section [DV] has no EEPROM values (keys EEPROMnnn)";
+    QByteArray badValue = kDeviceTypes;
+    badValue.replace("EEPROM011=28\r\nEEPROM100=1\r\n[SOLEN]", "EEPROM011=280\r\nEEPROM100=1\r\n[SOLEN]");
+    QTest::newRow("a value that is not a byte")
+        << badValue << QByteArray() << "Toestellen.ini: section [DV], key EEPROM011: \"280\" is not an EEPROM value (0..255)";
+    QTest::newRow("an order's file without the family section")
+        << kDeviceTypes << QByteArray("[LABEL]\r\nNAME=Spec\r\n") << "TO123456.ini: section [DV] is missing";
+    QTest::newRow("an order's file, the device-type file without the section")
+        << noDv << QByteArray("[DV]\r\nEEPROM010=33\r\n") << "Toestellen.ini: section [DV] is missing";
+}
+
+// A unit programmed without its order's values, or checked against no firmware version, must not pass: the
+// programming fails before it writes anything, and says what is missing where.
+void TestProductionSequence::settingsProblemsProgramNothing()
+{
+    QFETCH(QByteArray, deviceTypes);
+    QFETCH(QByteArray, toFile);
+    QFETCH(QString, problem);
+    Rig rig({}, deviceTypes);
+    ProductState p = dvProduct(true);
+    if (!toFile.isEmpty()) {
+        p.toNumber = "TO123456";
+        p.toNumberFile = rig.dir.filePath("000_TONUMMERS/TO123456.ini");
+        writeFile(p.toNumberFile, toFile);
+    }
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    rig.seq->start(p, 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(!rig.programmed());
+    QCOMPARE(rig.seq->view().tasks[1], FieldColour::Lime);
+    QCOMPARE(rig.seq->view().tasks[2], FieldColour::Yellow);
+    QCOMPARE(rig.line->received("WEE"), 0);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kSettingsError);
+    const QString said = messages.first().at(1).toString();
+    QVERIFY2(said.endsWith(problem), qPrintable(said));
+    QCOMPARE(rig.seq->errors().size(), 1);
+    QVERIFY2(rig.seq->errors().first().endsWith(problem), qPrintable(rig.seq->errors().first()));
+    // It waits on its page: no record, no PASS, until STOP or START again.
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
+    QVERIFY(rig.seq->isRunning());
+    QVERIFY(rig.recordNames().isEmpty());
+}
+
+// On the real clock a wait without a limit stands on a deadline further off than any timer: a production run
+// must not hand the timer a wrapped, negative interval (the warning came by the hundred in every run).
+void TestProductionSequence::productionRunOnTheSystemClockStartsNoNegativeTimer()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("negative interval")));
+    const QString ini = QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/");
+    test::PtyUnitLine line({"--baud", "0", "--model-supply", "--mode-switch", "2", "--firmware", "1.2", "--eeprom",
+                            ini + "EEPROM_DV.ini"});
+    QVERIFY2(line.isRunning(), qPrintable(line.errorString()));
+    QTemporaryDir dir;
+    RecordWriter records(dir.filePath("ProductionLogfileDir"), dir.filePath("outbox"));
+    LineTimer timer(line.session());
+    ProductionSequence::Context c;
+    c.link = &line.session();
+    c.setWaitingForUnplug = [&timer](bool on) { timer.waitingForUnplug = on; };
+    c.shownVersion = [&timer] { return timer.version; };
+    c.records = &records;
+    c.iniFolder = ini;
+    ProductionSequence seq(c);
+    const auto at = [&](int step) { return line.runUntil([&] { return seq.view().step == step; }, 30000); };
+
+    seq.start(dvProduct(true), 3);
+    QVERIFY(at(3));
+    seq.press(Press::GoOn);
+    QVERIFY(at(7));
+    seq.press(Press::GoOn);
+    QVERIFY(at(8));
+    QVERIFY(line.runUntil([&] { return seq.view().goOnEnabled; }, 60000));
+    seq.press(Press::GoOn);
+    QVERIFY(at(10));
+    QCOMPARE(line.command("pc-link off"), QStringLiteral("OK"));
+    QVERIFY(line.runUntil([&] { return !seq.isRunning(); }, 30000));
+    QCOMPARE(seq.view().result, SequenceView::Result::Pass);
 }
 
 void TestProductionSequence::serialNumbers_data()

@@ -59,6 +59,22 @@ bool isDecimal(QStringView s)
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+// A plan or default value that is not a byte, with where it stands.
+QString valueProblem(const QString &path, const QString &section, const QString &key, const QString &text)
+{
+    return QStringLiteral("%1: section [%2], key %3: \"%4\" is not an EEPROM value (0..255)").arg(path, section, key, text);
+}
+
+// Why a file cannot give what it should: missing or unreadable; empty when it was read.
+QString unreadable(const DeviceTypeFile &file)
+{
+    if (!file.exists())
+        return QStringLiteral("%1 does not exist").arg(file.path());
+    if (file.ini().readFailed())
+        return QStringLiteral("%1 cannot be read").arg(file.path());
+    return {};
+}
+
 std::array<QString, 200> readCodeList(const IniFile &ini, const QString &section)
 {
     std::array<QString, 200> codes;
@@ -118,7 +134,7 @@ EepromPlan DeviceTypeFile::planFromKeys(const QString &section, const QString &p
         if (const std::optional<int> v = eepromValue(text))
             plan.values[size_t(digits.toInt())] = *v;
         else
-            plan.problems.append(QStringLiteral("%1: [%2] %3=%4").arg(path(), section, key, text));
+            plan.problems.append(valueProblem(path(), section, key, text));
     }
     return plan;
 }
@@ -225,7 +241,7 @@ EepromDefaults readEepromDefaults(const QString &path, const QString &section)
         if (const std::optional<int> v = eepromValue(text))
             out.values[size_t(digits.toInt())] = *v;
         else
-            out.problems.append(QStringLiteral("%1: [%2] %3=%4").arg(path, section, key, text));
+            out.problems.append(valueProblem(path, section, key, text));
     }
     return out;
 }
@@ -251,6 +267,53 @@ QString toNumberFilePath(const QString &toNumber, const QString &folder)
 QString productSettingsFilePath(const QString &toNumberFile, const QString &deviceTypeFile)
 {
     return !toNumberFile.isEmpty() && QFileInfo::exists(toNumberFile) ? toNumberFile : deviceTypeFile;
+}
+
+FamilySettings readFamilySettings(const QString &toNumberFile, const QString &deviceTypePath, const FamilyInfo &family,
+                                  QStringView peWidthCode, QStringView peFanTypeCode)
+{
+    FamilySettings out;
+    const QString settingsPath = productSettingsFilePath(toNumberFile, deviceTypePath);
+    out.settingsPath = settingsPath;
+    const QString section = QLatin1StringView(family.section);
+    const DeviceTypeFile settings(settingsPath);
+    const QString settingsProblem = unreadable(settings);
+    const bool settingsHasSection = settingsProblem.isEmpty() && settings.ini().sectionExists(section);
+    if (!settingsProblem.isEmpty()) {
+        out.problems.append(settingsProblem);
+    } else if (!settingsHasSection) {
+        out.problems.append(QStringLiteral("%1: section [%2] is missing").arg(settingsPath, section));
+    } else {
+        const bool pelmo = family.index == FamilyPE;
+        out.plan = pelmo ? settings.pelmoEepromPlan(peWidthCode, peFanTypeCode) : settings.eepromPlan(family);
+        out.problems += out.plan.problems;
+        if (out.plan.plannedCount() == 0 && out.plan.problems.isEmpty()) {
+            const QString keys = QStringLiteral("EEPROM")
+                                 + (pelmo ? peWidthCode.toString() + peFanTypeCode.toString() + u'_' : QString());
+            out.problems.append(
+                QStringLiteral("%1: section [%2] has no EEPROM values (keys %3nnn)").arg(settingsPath, section, keys));
+        }
+    }
+    out.specialLabel = settings.specialLabel();
+
+    // The firmware version always comes from the device-type file, also for an order with its own file.
+    std::unique_ptr<DeviceTypeFile> other;
+    if (deviceTypePath != settingsPath)
+        other = std::make_unique<DeviceTypeFile>(deviceTypePath);
+    const DeviceTypeFile &types = other ? *other : settings;
+    const QString key = QStringLiteral("SWVERSION");
+    if (const QString problem = unreadable(types); !problem.isEmpty()) {
+        if (other)
+            out.problems.append(problem);
+    } else if (!types.ini().sectionExists(section)) {
+        if (other)
+            out.problems.append(QStringLiteral("%1: section [%2] is missing").arg(deviceTypePath, section));
+    } else if (types.ini().readString(section, key).isEmpty()) {
+        out.problems.append(QStringLiteral("%1: section [%2], key %3 is missing").arg(deviceTypePath, section, key));
+    } else {
+        out.swVersion = types.swVersion(family);
+    }
+    return out;
 }
 
 // ---- code tables ----------------------------------------------------------------------------------------
@@ -341,7 +404,8 @@ CodeTables::LoadResult CodeTables::load(const DeviceTypeFile &file)
                         const std::optional<int> v = fmt::toInt(text);
                         if (!v) {
                             return {false, QStringLiteral("%1: section [%2], key %3: \"%4\" is not a whole number")
-                                               .arg(file.path(), section, key, text)};
+                                               .arg(file.path(), section, key, text),
+                                    {}};
                         }
                         *flag = *v;
                     }
@@ -349,10 +413,18 @@ CodeTables::LoadResult CodeTables::load(const DeviceTypeFile &file)
             }
         }
     }
+    LoadResult result;
+    result.fileProblem = unreadable(file);
+    const bool noCodes = std::all_of(expert.begin(), expert.end(), [](const QString &c) { return c.isEmpty(); });
+    if (result.fileProblem.isEmpty() && noCodes)
+        result.fileProblem = QStringLiteral("%1: section [%2] holds no configuration codes")
+                                 .arg(file.path(), QLatin1StringView(devicetype::kExpertCodesSection));
     m_expertCodes = std::move(expert);
     m_userCodes = std::move(user);
     m_cells = std::move(cells);
-    return {};
+    m_fileProblem = result.fileProblem;
+    m_path = file.path();
+    return result;
 }
 
 bool CodeTables::findExpertCode(const QString &code) const

@@ -155,6 +155,26 @@ QString toNumberFilePath(const QString &toNumber, const QString &folder);
 // else the device-type file.
 QString productSettingsFilePath(const QString &toNumberFile, const QString &deviceTypeFile);
 
+// What a product of a family is programmed with and checked against: the EEPROM plan and the special label
+// from its product settings file (its TO-number file when there is one, else the device-type file: see
+// productSettingsFilePath), the firmware version from the device-type file. A unit programmed without them would leave the line with nothing of its order in it and still pass
+// (no section means no plan, and SWVERSION's default "0.0" is what an unread unit shows), so each missing
+// part is a problem, as is a plan value that is not a byte. Each problem names the file, the section and
+// the key (and the value).
+struct FamilySettings
+{
+    QString settingsPath; // the product settings file read
+    EepromPlan plan;
+    SpecialLabel specialLabel;
+    QString swVersion;
+    QStringList problems;
+    bool ok() const { return problems.isEmpty(); }
+};
+// Pelmo products (PE) read their plan by width and fan type code (see pelmoEepromPlan); other families ignore
+// the two codes.
+FamilySettings readFamilySettings(const QString &toNumberFile, const QString &deviceTypePath, const FamilyInfo &family,
+                                  QStringView peWidthCode = {}, QStringView peFanTypeCode = {});
+
 // The in-memory tables of the device-type file that intake and the code generator work with.
 constexpr int kCodeListSize = 250;    // entries 200..249 stay empty
 constexpr int kFamilySlots = kLastCodeFamily + 1; // slot = FamilyIndex 1..5; slot 0 unused
@@ -174,11 +194,18 @@ public:
     {
         bool ok = true;
         QString error; // file, section, key and value of the first flag that is not a whole number
+        QString fileProblem; // see fileProblem()
     };
     // Reads both code lists and the five family sections. All or nothing: a USERMode or EXPERTMode value
     // that is not a whole number leaves the tables as they were, so a half-read file never decides which
     // codes are offered. A missing file gives empty tables (every code refused).
     LoadResult load(const DeviceTypeFile &file);
+
+    // Why the last load found no existing code at all (the file missing, unreadable, or without codes), so
+    // that a refused code can be told apart from a file that offers none; empty when codes were read.
+    QString fileProblem() const { return m_fileProblem; }
+    // The device-type file of the last load.
+    QString path() const { return m_path; }
 
     // Exact, case-sensitive comparison with the 250 entries.
     bool findExpertCode(const QString &code) const;
@@ -208,6 +235,8 @@ private:
     std::array<QString, kCodeListSize> m_expertCodes;
     std::array<QString, kCodeListSize> m_userCodes;
     std::array<FamilyCells, kFamilySlots> m_cells;
+    QString m_fileProblem;
+    QString m_path;
 };
 
 // Section "PATH" of setings.ini: the network folders of production records and TO-number files.

@@ -9,14 +9,14 @@ namespace {
 constexpr char kDvNetworkError[] = "KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK";
 constexpr char kNetworkError[] = "KAN BESTAND NIET NAAR NETWERK WEGSCHRIJVEN";
 
-//                       pelmo  write   PON  mode7  focus  sensors redLED last  network         ON    blip   pages
-constexpr FamilyProfile kSo{FamilySO, false, 30000, 300, true, false, true, false, 11, kNetworkError, true, false,
+//                       write   PON  mode7  focus  sensors redLED last  network         ON    blip   pages
+constexpr FamilyProfile kSo{FamilySO, 30000, 300, true, false, true, false, 11, kNetworkError, true, false,
                             "PCSO"};
-constexpr FamilyProfile kDv{FamilyDV, false, 60000, 100, true, true, true, false, 11, kDvNetworkError, false, true,
+constexpr FamilyProfile kDv{FamilyDV, 60000, 100, true, true, true, false, 11, kDvNetworkError, false, true,
                             "PCDV"};
-constexpr FamilyProfile kMi{FamilyMI, false, 30000, 300, true, false, true, false, 11, kNetworkError, true, false,
+constexpr FamilyProfile kMi{FamilyMI, 30000, 300, true, false, true, false, 11, kNetworkError, true, false,
                             "PCMI"};
-constexpr FamilyProfile kPe{FamilyPE, true, 30000, 300, false, false, false, true, 12, kNetworkError, true, false,
+constexpr FamilyProfile kPe{FamilyPE, 30000, 300, false, false, false, true, 12, kNetworkError, true, false,
                             "PCPE"};
 
 } // namespace

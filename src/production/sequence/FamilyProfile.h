@@ -1,5 +1,6 @@
 #pragma once
-// What the families' production sequences do differently. One engine (ProductionSequence) runs every family;
+// What the families' production sequences do differently (where each family's EEPROM plan and firmware version
+// stand is the device-type file's: readFamilySettings). One engine (ProductionSequence) runs every family;
 // this table is all it knows of a family. DV is the reference; SO, MI and PE differ only where a column says.
 
 #include <QString>
@@ -9,7 +10,6 @@ namespace vc {
 struct FamilyProfile
 {
     int familyIndex;
-    bool pelmoEepromKeys;       // "EEPROM" + width + fan type + "_" + nnn instead of "EEPROM" + nnn
     int eepromWriteLimitMs;     // task 3
     int ponRepeatMs;            // mode-knob check: PON poll repeat
     bool mode7MountingPicture;  // step 1 shows another picture in mode 7

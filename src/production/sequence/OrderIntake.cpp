@@ -275,9 +275,10 @@ QCoro::Task<QString> OrderIntake::choose(QString caption, QStringList entries, Q
     co_return values.value(outcome.button);
 }
 
-void OrderIntake::refuseCode()
+void OrderIntake::refuseCode(const QString &problem)
 {
     m_view.codeErrorVisible = true;
+    m_view.codeProblem = problem;
     m_view.panelMode.clear();
     m_view.panelToestel.clear();
     m_view.bed = m_view.geenBed = FieldColour::White;
@@ -392,13 +393,15 @@ QCoro::Task<void> OrderIntake::StartClick()
     if (refusedUnfitValue())
         co_return;
     if (!m_codes.findExpertCode(code)) {
-        refuseCode();
+        // With no code to find at all, the device-type file is what is wrong, not the code.
+        refuseCode(m_codes.fileProblem());
         co_return;
     }
     m_view.codeErrorVisible = false;
     // Nothing of the product before may reach this one: its label texts above all, which a family that does
     // not set them would otherwise print as its own.
     m_product = ProductState{};
+    m_view.codeProblem.clear();
     m_product.orderNr = m_view.orderNr;
     m_product.toNumber = m_view.toNumber;
     m_product.configCode = code;
@@ -458,14 +461,29 @@ QCoro::Task<void> OrderIntake::StartClick()
     m_view.geenBed = m_product.controlPanelFitted ? FieldColour::White : FieldColour::Red;
 
     if (!m_codes.findExpertCode(code)) {
-        refuseCode();
+        refuseCode(m_codes.fileProblem());
+        co_return;
+    }
+    const bool sequenced =
+        familyIndex == FamilySO || familyIndex == FamilyDV || familyIndex == FamilyMI || familyIndex == FamilyPE;
+    // A product whose settings files cannot give it its plan or firmware version would be programmed with
+    // nothing of its order and still pass: it does not start, and the operator is told what is missing where.
+    const FamilySettings settings =
+        !sequenced ? FamilySettings{}
+                   : readFamilySettings(m_product.toNumberFile, m_codes.path(), *familyByIndex(familyIndex),
+                                        m_product.peWidthCode, m_product.peFanTypeCode);
+    if (!settings.ok()) {
+        m_view.page = 0;
+        refuseCode(settings.problems.join(u'\n'));
+        PromptService::instance().ask(
+            Prompt::message(kSettingsCaption, settings.problems.join(u'\n'), Dialogs::Ok, Dialogs::Icon::Critical));
         co_return;
     }
     m_view.codeErrorVisible = false;
     showPage(familyIndex);
     Q_EMIT labelFieldsReady(m_product);
 
-    if (familyIndex != FamilySO && familyIndex != FamilyDV && familyIndex != FamilyMI && familyIndex != FamilyPE)
+    if (!sequenced)
         co_return;
     if (m_product.controlPanelFitted) {
         Prompt prompt;

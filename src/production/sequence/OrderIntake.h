@@ -49,6 +49,9 @@ struct IntakeView
     bool toAuto = true;      // "Auto" beside the TO number
     bool orderEntryVisible = true;
     bool codeErrorVisible = false; // "ERROR code bestaat niet "
+    // What the error panel says instead of its own text: a device-type file without codes, or the settings
+    // files missing what the product needs (file, section, key). Empty: the code itself was refused.
+    QString codeProblem;
     QString panelToestel;
     QString panelMode;
     FieldColour bed = FieldColour::White;
@@ -82,6 +85,7 @@ public:
     static inline const QString kControlPanelPresenter = QStringLiteral("TBedieningspaneel");
     static inline const QString kUnsafeToCaption = QStringLiteral("Attention!");
     static inline const QString kUnfitValueCaption = QStringLiteral("Ongeldige invoer");
+    static inline const QString kSettingsCaption = QStringLiteral("Attention!");
 
     // codes: the existing codes; query: the order lookups (nullptr without a database window). Not owned.
     OrderIntake(const CodeTables &codes, OrderQuery *query, QObject *parent = nullptr);
@@ -142,7 +146,7 @@ private:
     QCoro::Task<bool> supplyIsJa(StopToken stop);
     QCoro::Task<QString> lookup(QString characteristic, int kind, StopToken stop);
     QCoro::Task<QString> choose(QString caption, QStringList entries, QStringList values, StopToken stop);
-    void refuseCode();
+    void refuseCode(const QString &problem = QString());
     // Order number, code and TO number go into records and INI files as one line of Windows-1252 text: a
     // value with a line break, a control character or a character the code page lacks is refused with the
     // reason (true) rather than written with lines of its own or '?' in it.

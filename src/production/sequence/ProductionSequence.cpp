@@ -231,6 +231,15 @@ void ProductionSequence::tick()
     update();
 }
 
+void ProductionSequence::addErrors(const QStringList &newestFirst)
+{
+    // The memo shows the newest line on top: lines go in from the oldest.
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
+        m_errors.prepend(*it);
+        Q_EMIT errorLine(*it);
+    }
+}
+
 void ProductionSequence::showMessage(const QString &caption, const QString &text)
 {
     Q_EMIT message(caption, text);
@@ -457,18 +466,23 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
                         .arg(m_product.toNumber));
         co_return Outcome::Failed;
     }
-    const QString settingsPath = productSettingsFilePath(m_product.toNumberFile, deviceTypePath);
-    if (settingsPath != deviceTypePath) {
+    const FamilySettings settings = readFamilySettings(m_product.toNumberFile, deviceTypePath,
+                                                       *familyByIndex(m_product.familyIndex), m_product.peWidthCode,
+                                                       m_product.peFanTypeCode);
+    if (settings.settingsPath != deviceTypePath) {
         m_view.toPanelVisible = true;
         m_view.toPanelText = QStringLiteral("TO NR : ") + m_product.toNumber;
     }
-    const DeviceTypeFile settings(settingsPath);
-    const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
-    const EepromPlan plan = m_profile->pelmoEepromKeys
-                                ? settings.pelmoEepromPlan(m_product.peWidthCode, m_product.peFanTypeCode)
-                                : settings.eepromPlan(family);
-    m_plan = plan.values;
-    const SpecialLabel special = settings.specialLabel();
+    if (!settings.ok()) {
+        // Intake refuses such a product, but the files may have changed since: a unit programmed without its
+        // order's values must fail here, not pass with the defaults.
+        addErrors(settings.problems);
+        showMessage(kSettingsError, settings.problems.join(u'\n'));
+        co_return Outcome::Failed;
+    }
+    m_plan = settings.plan.values;
+    m_settingsVersion = settings.swVersion;
+    const SpecialLabel &special = settings.specialLabel;
     m_hasSpecialLabel = special.present;
     m_special = special;
     if (m_c.labels)
@@ -497,11 +511,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
     const ReadBackResult result = co_await verify;
     if (const Outcome o = interrupted(id); o != Outcome::Done)
         co_return o;
-    // The memo shows the newest line on top: lines go in from the oldest.
-    for (auto it = result.errorLines.crbegin(); it != result.errorLines.crend(); ++it) {
-        m_errors.prepend(*it);
-        Q_EMIT errorLine(*it);
-    }
+    addErrors(result.errorLines);
     co_return result.agreed() ? Outcome::Done : Outcome::Failed;
 }
 
@@ -515,9 +525,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
         unit->storeInfo(0, 0.0);
     state.infDone = false;
     state.infAlive = false;
-    const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
-    m_requiredVersion =
-        DeviceTypeFile(QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName))).swVersion(family);
+    m_requiredVersion = m_settingsVersion;
     const double required = fmt::toDoubleDef(m_requiredVersion, 0.0);
     const double before = fmt::toDoubleDef(m_c.shownVersion ? m_c.shownVersion() : QString(), 0.0);
 

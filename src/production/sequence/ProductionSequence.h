@@ -111,6 +111,8 @@ public:
     static inline const QString kReadEeprom = QStringLiteral("<PCU999MXC999ZPEE>");
     static inline const QString kReadInfo = QStringLiteral("<PCU999MXC999ZINF>");
     static inline const QString kRecordLocalError = QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN");
+    // Caption of the message when the settings files cannot give the product its plan or firmware version.
+    static inline const QString kSettingsError = QStringLiteral("Attention!");
 
     struct Context
     {
@@ -217,6 +219,8 @@ private:
     void setDeadline(qint64 limitMs);
     void tick();
     void showMessage(const QString &caption, const QString &text);
+    // Lines at the top of the ERRORS memo, given newest first.
+    void addErrors(const QStringList &newestFirst);
     void update();
 
     Context m_c;
@@ -228,6 +232,7 @@ private:
     bool m_hasSpecialLabel = false;
     SpecialLabel m_special;
     QString m_requiredVersion;
+    QString m_settingsVersion; // SWVERSION as the programming read it with the plan
     QString m_lastRecordPath;
     QString m_recordSerial; // of the product's record, once written
     bool m_running = false;

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QTextCursor>
 
+#include <utility>
+
 namespace vc {
 
 namespace {
@@ -241,6 +243,8 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
         top.insertText(line + u'\n');
     });
     connect(m_sequence.get(), &ProductionSequence::resultShown, this, &ProductionLine::onResult);
+    // The programming or the knob check starting again takes down the FAIL window of its last try.
+    connect(m_sequence.get(), &ProductionSequence::resultHidden, &m_frame, &TProductie::hideResult);
 
     m_outboxLabel = new QLabel(start);
     m_outboxLabel->setObjectName(QStringLiteral("OutboxCount"));
@@ -293,6 +297,15 @@ void ProductionLine::showIntake()
     if (s->TONummer->text() != v.toNumber)
         s->TONummer->setText(v.toNumber);
     panels::paint(s->TONummer, colourOf(v.toNumberColour));
+    // The panel names a problem of the settings files in place of its own text, which comes back after.
+    if (!v.codeProblem.isEmpty()) {
+        if (!m_codeErrorOwnText)
+            m_codeErrorOwnText = s->CodeErrorPanel->text();
+        s->CodeErrorPanel->setWordWrap(true);
+        s->CodeErrorPanel->setText(v.codeProblem);
+    } else if (m_codeErrorOwnText) {
+        s->CodeErrorPanel->setText(*std::exchange(m_codeErrorOwnText, std::nullopt));
+    }
     s->CodeErrorPanel->setVisible(v.codeErrorVisible);
     s->PanelToestel->setText(v.panelToestel);
     s->PanelMode->setText(v.panelMode);
@@ -326,7 +339,8 @@ void ProductionLine::showSequence()
 
 void ProductionLine::onResult(bool passed)
 {
-    if (FamilyStepPage *p = page(m_runningFamily)) {
+    // A task that failed on its page leaves the product on the line: its record comes when it ends.
+    if (FamilyStepPage *p = m_sequence->isRunning() ? nullptr : page(m_runningFamily)) {
         QFile record(m_sequence->lastRecordPath());
         if (record.open(QIODevice::ReadOnly))
             p->showRecord(fromWindows1252(record.readAll()));

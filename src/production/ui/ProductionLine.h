@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 namespace vc {
 
@@ -66,6 +67,8 @@ private:
     // The step whose page was last brought forward: the family page comes forward when the step changes,
     // never on the sequence's ticks (the operator may be reading ERRORS).
     int m_shownStep = -1;
+    // The code error panel's own text while it names a settings problem instead.
+    std::optional<QString> m_codeErrorOwnText;
 };
 
 } // namespace vc

@@ -226,6 +226,8 @@ void TProductie::ReadIniSettingsClick()
     other->refresh();
     if (!loaded.ok)
         reportLoadError(loaded.error);
+    else if (!loaded.fileProblem.isEmpty())
+        addError(loaded.fileProblem); // every code is refused; the code error panel says why
 }
 
 void TProductie::reportLoadError(const QString &text)
@@ -449,12 +451,17 @@ QCoro::Task<PromptOutcome> TProductie::showResult(bool pass, StopToken stop)
         p.caption = pass ? QStringLiteral("PASS") : QStringLiteral("PASS/FAIL");
         p.buttons = QStringList{pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
     }
-    // The caller's token when it has one (its sequence stops with it), else this window's.
+    // The caller's token when it has one (its sequence stops with it), else the result windows' own.
     const QPointer<TProductie> self(this);
-    const PromptOutcome outcome = co_await m_prompts.ask(p, stop.stoppable() ? stop : m_scope.token());
+    const PromptOutcome outcome = co_await m_prompts.ask(p, stop.stoppable() ? stop : m_resultScope.token());
     if (self && outcome.answered())
         resultButtonDone();
     co_return outcome;
+}
+
+void TProductie::hideResult()
+{
+    m_resultScope.stop();
 }
 
 void TProductie::resultButtonDone()

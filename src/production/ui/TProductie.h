@@ -149,6 +149,9 @@ public:
     // back to the Start page's code "OK" when only configuring, and the link shown as lost until the next
     // unit answers.
     QCoro::Task<PromptOutcome> showResult(bool pass, StopToken stop = {});
+    // Takes down a result window shown without a caller's token, as if it had never been answered (the link
+    // stays as it is): the product it belongs to goes on.
+    void hideResult();
 
 Q_SIGNALS:
     // STOP: a running product ends as failed.
@@ -187,6 +190,8 @@ private:
     QPointer<TResultWindow> m_fail;
     bool m_blink = false;
     bool m_closing = false;
+    // The result windows shown for the sequence; hideResult() ends them.
+    OpScope m_resultScope;
     // Last member: prompts still open when the window goes end with it.
     OpScope m_scope;
 };
