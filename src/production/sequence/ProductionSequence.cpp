@@ -355,11 +355,8 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
         }
         if (o == Outcome::Superseded)
             co_return;
+        // A failed check ends the product at once, like STOP: the operator sees FAIL wherever the window is.
         if (o != Outcome::Done) {
-            auto hold = unheld();
-            const Outcome held = co_await hold;
-            if (held == Outcome::Superseded)
-                co_return;
             endFailed();
             co_return;
         }

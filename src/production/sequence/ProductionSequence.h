@@ -22,8 +22,8 @@
 //   STOP at any point: FAIL end (a "FAIL_" record, FAIL). A new product (start()) or the window closing
 //   (cancel()) ends the run at once, without a record: nothing of it sends afterwards.
 //
-//   While the window shows the Start page (setHeld) the run neither turns to its next page nor ends; a task
-//   under way goes on, and STOP still ends the product. After the end the last page's panels write the
+//   While the window shows the Start page (setHeld) the run neither turns to its next page nor passes; a
+//   task under way goes on, and STOP or a failed check still ends the product at once. After the end the last page's panels write the
 //   record and print the label again.
 //
 // Every wait runs on the program clock under the engine's OpScope. The view shows SequenceView and forwards
