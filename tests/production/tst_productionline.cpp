@@ -502,6 +502,7 @@ void TestProductionLine::settingsProblemsShowBeforeTheProductStarts()
     QFETCH(bool, message);
     Window w(11, deviceTypes);
     StartPage *start = w.frame->start;
+    const QString own = start->CodeErrorPanel->text(); // as the language file has it
     start->EnkelConfig->setChecked(true);
     QTest::keyClicks(start->ConfigCode, "MXC.DV22");
     w.line->clock().advance(60000);
@@ -520,7 +521,7 @@ void TestProductionLine::settingsProblemsShowBeforeTheProductStarts()
     // A code that does exist in a sound file: the panel has its own text again.
     start->ConfigCode->clear();
     QTest::keyClicks(start->ConfigCode, "MXC.XX99");
-    QCOMPARE(start->CodeErrorPanel->text(), message ? QStringLiteral("ERROR code bestaat niet ") : path + problem);
+    QCOMPARE(start->CodeErrorPanel->text(), message ? own : path + problem);
 }
 
 void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain_data()
