@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -28,21 +29,26 @@ void placeWindowCentredOn(QWidget *window, const QPoint &centre)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // The frame (title bar and borders) is part of what must stay reachable; before the first show it is
-    // not known yet and counts as nothing.
-    QRect frame = window->frameGeometry();
-    const QSize decoration = frame.size() - window->size();
-    frame.moveCenter(centre);
+    // The client area is centred (windows with alike frames then have their frames centred on each other
+    // too), and the frame, title bar included, is what must stay on the screen. Before the first show the
+    // frame is not known yet: a title bar's height is kept free above.
+    const QRect frameNow = window->frameGeometry(), clientNow = window->geometry();
+    QMargins frame(clientNow.left() - frameNow.left(), clientNow.top() - frameNow.top(),
+                   frameNow.right() - clientNow.right(), frameNow.bottom() - clientNow.bottom());
+    if (frame.isNull())
+        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
     const QRect available = screen->availableGeometry();
-    QRect fitted = fitInside(frame, available);
-    if (fitted.size() != frame.size()) {
-        window->resize(fitted.size() - decoration);
+    QRect client(QPoint(0, 0), window->size());
+    client.moveCenter(centre);
+    QRect fitted = fitInside(client.marginsAdded(frame), available);
+    if (fitted.size() != client.marginsAdded(frame).size()) {
+        window->resize(fitted.marginsRemoved(frame).size());
         // A minimum size may have kept it larger: its top left corner, with the title bar, stays in reach.
-        frame.setSize(window->size() + decoration);
-        frame.moveCenter(centre);
-        fitted = fitInside(frame, available);
+        client.setSize(window->size());
+        client.moveCenter(centre);
+        fitted = fitInside(client.marginsAdded(frame), available);
     }
-    window->move(fitted.topLeft());
+    window->setGeometry(QRect(fitted.marginsRemoved(frame).topLeft(), window->size()));
 }
 
 } // namespace vc

@@ -13,7 +13,7 @@ namespace vc {
 // frame moved, and shrunk where it is larger, so that it lies inside available.
 QRect fitInside(const QRect &frame, const QRect &available);
 
-// Puts window (a top-level) with its frame centred on centre, inside the available area of the screen at
+// Puts window (a top-level) centred on centre, with its frame inside the available area of the screen at
 // centre (the window's own screen when no screen is there). A window larger than that area is made smaller.
 void placeWindowCentredOn(QWidget *window, const QPoint &centre);
 

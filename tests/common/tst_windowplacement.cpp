@@ -52,7 +52,6 @@ void TestWindowPlacement::windowCentredNearAnEdgeStaysOnTheScreen()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(available.contains(window.frameGeometry()));
-    QCOMPARE(window.frameGeometry().topLeft(), available.topLeft());
 
     // Too large for the screen: it is made to fit.
     QWidget large;

@@ -223,6 +223,7 @@ void TestProductionLine::dvProductThroughTheWindow()
 
     // The last page's panels write the record and print the label again, for the product that ended.
     const QString first = w.productionLine->sequence().lastRecordPath();
+    QVERIFY(QFile::remove(first));
     w.frame->PageControl1->setCurrentWidget(w.frame->familyPage(FamilyDV));
     w.productionLine->page(FamilyDV)->pageControl()->setCurrentIndex(10);
     auto *record = w.dv<QLabel>("LogDVData");
@@ -231,10 +232,11 @@ void TestProductionLine::dvProductThroughTheWindow()
     QVERIFY(label->isEnabled());
     w.line->clock().advance(1000);
     QTest::mouseClick(record, Qt::LeftButton);
+    // One product, one record: written again under its name.
     const QString again = w.productionLine->sequence().lastRecordPath();
-    QVERIFY(!again.isEmpty());
-    QVERIFY(again != first);
+    QCOMPARE(again, first);
     QVERIFY(QFile::exists(again));
+    QCOMPARE(w.records().size(), 1);
     QCOMPARE(w.dv<QLabel>("DVProductSnrValue")->text(), QFileInfo(again).fileName().left(16));
     QCOMPARE(panels::panelColour(record), panels::lime);
     QTest::mouseClick(label, Qt::LeftButton);
