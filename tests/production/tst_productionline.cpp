@@ -232,8 +232,9 @@ void TestProductionLine::dvProductThroughTheWindow()
     w.line->clock().advance(1000);
     QTest::mouseClick(record, Qt::LeftButton);
     const QString again = w.productionLine->sequence().lastRecordPath();
-    QVERIFY(!again.isEmpty());
-    QVERIFY(again != first);
+    // One product, one record: written again, it stays that record under the product's serial number.
+    QCOMPARE(again, first);
+    QCOMPARE(w.records().size(), 1);
     QVERIFY(QFile::exists(again));
     QCOMPARE(w.dv<QLabel>("DVProductSnrValue")->text(), QFileInfo(again).fileName().left(16));
     QCOMPARE(panels::panelColour(record), panels::lime);
