@@ -1354,6 +1354,9 @@ void TestProductionSequence::stopWhileTheLabelPrintsLeavesOneRecord()
     const QStringList one{"FAIL_" + serial + "_MXC.DV22.txt"};
     QCOMPARE(rig.recordNames(), one);
     QVERIFY(readFile(rig.seq->lastRecordPath()).contains("\r\nTEST RESULT = 0\r\n"));
+    // Written again from the page's record panel: still that one record.
+    rig.seq->press(Press::Record);
+    QCOMPARE(rig.recordNames(), one);
     if (share.isEmpty())
         return;
     put("there");
