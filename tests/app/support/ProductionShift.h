@@ -229,7 +229,7 @@ public:
         // Mounting the control panel is done at once; the result windows are the operator's to click; anything
         // else (a message) is seen and acknowledged, and the shift fails on it.
         prompts.autoAnswer = [this](const PromptService::Open &o) {
-            if (!o.prompt.presenter.isEmpty())
+            if (o.prompt.presenter == u"TPASS" || o.prompt.presenter == u"TFAILFORM")
                 return -1;
             asked.append(o.prompt.caption + QStringLiteral(": ") + o.prompt.text);
             const qsizetype mounted = o.prompt.buttons.indexOf(QStringLiteral("OK ga verder"));
