@@ -417,8 +417,13 @@ private Q_SLOTS:
         QTest::keyClick(start->OrderNr, Qt::Key_Return);
         QVERIFY(p.runUntil([&] { return start->ConfigCode->text() == code; }));
         QCOMPARE(start->TONummer->text(), toNumber);
-        if (vc::submodeSetting(family, code.at(7))->controlPanelFitted)
-            QVERIFY(p.clickPrompt(vc::OrderIntake::kControlPanelCaption, vc::OrderIntake::kControlPanelButton));
+        if (vc::submodeSetting(family, code.at(7))->controlPanelFitted) {
+            // The control-panel window: mounted, its button pressed.
+            QWidget *panel = p.windows.window(vc::OrderIntake::kControlPanelPresenter);
+            QVERIFY(panel);
+            QVERIFY(p.runUntil([&] { return panel->isVisible(); }));
+            panel->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        }
         QVERIFY(p.atStep(1));
         QCOMPARE(p.production->PageControl1->currentWidget(), p.production->familyPage(family));
 
