@@ -175,6 +175,10 @@ void TestLabelPrinting::failureIsReported()
 // Without a printer (none chosen, no default) the reason names the problem and its remedy, not an empty name.
 void TestLabelPrinting::noPrinterIsNamed()
 {
+    // A printer object without a file falls back to the system's default printer: where one exists (the
+    // test run's CUPS queue) this would print a real job, which the queue test would then take for its own.
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("This machine has a printer: a printer object always names one here");
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString());
