@@ -970,7 +970,7 @@ void TestProductionSequence::settingsProblemsProgramNothing_data()
     QTest::newRow("a value that is not a byte")
         << badValue << QByteArray() << "Toestellen.ini: section [DV], key EEPROM011: \"280\" is not an EEPROM value (0..255)";
     QTest::newRow("an order's file without the family section")
-        << kDeviceTypes << QByteArray("[LABEL]\r\nNAME=Spec\r\n") << "TO123456.ini: section [DV] is missing";
+        << kDeviceTypes << QByteArray("[LABEL]\r\nNAME=Custom\r\n") << "TO123456.ini: section [DV] is missing";
     QTest::newRow("an order's file, the device-type file without the section")
         << noDv << QByteArray("[DV]\r\nEEPROM010=33\r\n") << "Toestellen.ini: section [DV] is missing";
 }
