@@ -32,7 +32,9 @@ void AutoPrintSequence::tick()
             m_actions.print(*target);
         break;
     case 4:
-        if (m_actions.windowVisible() && m_actions.finishWithoutOperator && m_actions.finishWithoutOperator())
+        // A print still running keeps the window up: its failure is told while the operator can still act.
+        if (m_actions.windowVisible() && !(m_actions.printing && m_actions.printing())
+            && m_actions.finishWithoutOperator && m_actions.finishWithoutOperator())
             m_actions.finish();
         break;
     }

@@ -5,7 +5,8 @@
 //   step 1  select the page ............................................. -> 2
 //   step 2  compose the label (at least one tick after selecting, so the page is painted) -> 3
 //   step 3  step := 4 first, then print if "Enable printing" is checked  -> 4
-//   step 4  window visible and finishWithoutOperator() -> finish ("Printing OK": step 0, window hidden)
+//   step 4  window visible, no print job still running and finishWithoutOperator() -> finish ("Printing OK":
+//           step 0, window hidden)
 //           otherwise stay at 4; the operator may make and print again and ends with "Printing OK"
 //
 // The page is the special label's in special-label mode, else the family's page (FamilyIndex 1..5). A
@@ -30,6 +31,7 @@ public:
         std::function<void(Page)> print;
         std::function<bool()> printingEnabled;
         std::function<bool()> windowVisible;
+        std::function<bool()> printing; // a print job started by the sequence has not ended yet
         std::function<bool()> finishWithoutOperator;
         std::function<void()> finish;
     };

@@ -1,8 +1,10 @@
 #include "labels/LabelPrinting.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace vc {
 
@@ -49,9 +51,24 @@ bool printLabelBitmap(QPrinter &printer, const QImage &bitmap, QString *error)
     return true;
 }
 
-PrinterOutput::PrinterOutput() = default;
+namespace {
 
-PrinterOutput::~PrinterOutput() = default;
+// How long one wait for a job lasts before it looks again; a job has no time limit as such (the spooler
+// decides), the operator's STOP ends the wait.
+constexpr qint64 kJobRecheckMs = 60 * 1000;
+
+} // namespace
+
+PrinterOutput::PrinterOutput(Job job) : m_work(std::move(job))
+{
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_jobEnded, &Notifier::notify);
+}
+
+PrinterOutput::~PrinterOutput()
+{
+    // The worker paints into m_printer: it must be done before the printer goes. At most one label's job.
+    m_job.waitForFinished();
+}
 
 QPrinter &PrinterOutput::printer()
 {
@@ -61,16 +78,70 @@ QPrinter &PrinterOutput::printer()
     return *m_printer;
 }
 
-bool PrinterOutput::print(const QImage &bitmap, QString *error)
+QCoro::Task<PrintOutcome> PrinterOutput::print(QImage bitmap, StopToken stop)
 {
-    return printLabelBitmap(printer(), bitmap, error);
+    // A job still printing has the printer, and so has the operator while the settings dialog is open (or
+    // waits to open): this job goes after them.
+    for (;;) {
+        const PrinterOutput *self = this;
+        const bool free = co_await waitFor([self] { return self->printerFree(); }, kJobRecheckMs, &m_jobEnded, stop);
+        if (stop.stopRequested())
+            co_return PrintOutcome{false, QString::fromLatin1(kPrintStopped)};
+        if (free)
+            break;
+    }
+    QPrinter *target = &printer();
+    m_job = QtConcurrent::run([work = m_work, target, bitmap = std::move(bitmap)] {
+        PrintOutcome outcome;
+        outcome.printed = work(*target, bitmap, &outcome.error);
+        return outcome;
+    });
+    m_watcher.setFuture(m_job);
+    for (;;) {
+        const QFuture<PrintOutcome> *job = &m_job;
+        const bool ended = co_await waitFor([job] { return job->isFinished(); }, kJobRecheckMs, &m_jobEnded, stop);
+        if (stop.stopRequested())
+            co_return PrintOutcome{false, QString::fromLatin1(kPrintStopped)};
+        if (ended)
+            co_return m_job.result();
+    }
 }
 
 void PrinterOutput::setUp(QWidget *parent)
 {
+    if (!m_job.isRunning()) {
+        openSettings(parent);
+        return;
+    }
+    // The dialog changes the printer the running job paints into: it opens when that job is done.
+    if (m_settingsWaiting)
+        return;
+    m_settingsWaiting = true;
+    QPointer<QWidget> guard(parent);
+    auto *once = new QObject(&m_watcher);
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, once, [this, guard, once] {
+        once->deleteLater();
+        m_settingsWaiting = false;
+        openSettings(guard);
+    });
+}
+
+bool PrinterOutput::printerFree() const
+{
+    return !m_job.isRunning() && !m_settingsWaiting && !m_dialog;
+}
+
+void PrinterOutput::openSettings(QWidget *parent)
+{
+    if (m_dialog) {
+        m_dialog->raise();
+        return;
+    }
     // Not exec(): the dialog must not run a nested event loop while a sequence may be waiting on the window.
     auto *dialog = new QPrintDialog(&printer(), parent);
+    m_dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QObject::destroyed, &m_jobEnded, &Notifier::notify);
     dialog->setWindowTitle(QStringLiteral("PRINTER Settings"));
     dialog->open();
 }

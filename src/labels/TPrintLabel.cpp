@@ -39,6 +39,7 @@ TPrintLabel::TPrintLabel(Setup setup, QWidget *parent)
           [this](Page p) { printPage(p); },
           [this] { return m_enablePrinting->isChecked(); },
           [this] { return isVisible(); },
+          [this] { return m_printsRunning > 0; },
           {},
           [this] { finish(); },
       })
@@ -238,13 +239,19 @@ void TPrintLabel::makeLabel(Page p)
     page(p)->compose();
 }
 
-bool TPrintLabel::printPage(Page p)
+QCoro::Task<bool> TPrintLabel::printPage(Page p)
 {
-    QString error;
-    if (m_setup.output->print(page(p)->printedLabel(), &error))
-        return true;
-    tell(QStringLiteral("The %1 label was not printed: %2.").arg(labelProfile(p).caption, error), true);
-    return false;
+    const StopToken stop = m_scope.token();
+    ++m_printsRunning;
+    const PrintOutcome outcome = co_await m_setup.output->print(page(p)->printedLabel(), stop);
+    // The window is going: nothing of it may be touched.
+    if (stop.stopRequested())
+        co_return false;
+    --m_printsRunning;
+    if (outcome.printed)
+        co_return true;
+    tell(QStringLiteral("The %1 label was not printed: %2.").arg(labelProfile(p).caption, outcome.error), true);
+    co_return false;
 }
 
 bool TPrintLabel::saveOffsets()
@@ -272,11 +279,16 @@ QCoro::Task<void> TPrintLabel::printSpecialCopies(int copies)
         // Cancelled or the window going: cancel has put the buttons back, and nothing else is touched.
         if (!painted)
             co_return;
-        // A printer that fails fails every copy after it too: one message, not a message per copy.
-        if (!printPage(Page::Osnel))
-            break;
-        const bool printed = co_await sleepFor(kCopyPauseMs, stop);
+        // A printer that fails fails every copy after it too: one message, not a message per copy. The copy
+        // being printed when "cancel" comes still ends (and tells its failure); no copy comes after it.
+        const StopToken window = m_scope.token();
+        const bool printed = co_await printPage(Page::Osnel);
+        if (window.stopRequested() || stop.stopRequested())
+            co_return;
         if (!printed)
+            break;
+        const bool paused = co_await sleepFor(kCopyPauseMs, stop);
+        if (!paused)
             co_return;
     }
     showCopiesRunning(false);
@@ -318,19 +330,22 @@ void TPrintLabel::openSpecialLabelPage()
 
 QCoro::Task<LabelWindowSeam::AutoPrintEnd> TPrintLabel::runAutoPrint(AutoPrint request, StopToken stop)
 {
+    // The caller's STOP, or this window going (its scope): either ends the wait without touching the window.
+    const StopToken window = m_scope.token();
     m_sequence.setFinishWithoutOperator(std::move(request.finishWithoutOperator));
     show();
     raise();
-    const bool shown = co_await yieldOnce(stop);
+    const bool shown = co_await yieldOnce(stop, window);
     if (!shown)
         co_return AutoPrintEnd::Stopped;
     startAutoPrint(request.familyIndex);
     for (;;) {
-        const bool hidden = co_await waitFor([this] { return isHidden(); }, kHiddenRecheckMs, &m_hidden, stop);
+        const bool hidden =
+            co_await waitFor([this] { return isHidden(); }, kHiddenRecheckMs, &m_hidden, stop, window);
+        if (window.stopRequested() || stop.stopRequested())
+            co_return AutoPrintEnd::Stopped;
         if (hidden)
             co_return AutoPrintEnd::Finished;
-        if (stop.stopRequested())
-            co_return AutoPrintEnd::Stopped;
     }
 }
 

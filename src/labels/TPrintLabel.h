@@ -74,8 +74,11 @@ public:
     // "Make Label" of a page (the special label's fills T1..T5 first).
     void makeLabel(Page page);
     // "Reprint": prints the page's printed-label bitmap; false when the printer failed (told in the
-    // message window).
-    bool printPage(Page page);
+    // message window) or the window went before the job ended. The bitmap is taken at once; the job runs
+    // while the window goes on.
+    QCoro::Task<bool> printPage(Page page);
+    // Print jobs started here that have not ended yet.
+    int printsRunning() const { return m_printsRunning; }
     // "SAVE": the active page's offsets into its section of the device-type file.
     bool saveOffsets();
     // "print" on the special label's page: compose and print the given number of copies, 100 ms apart. Nothing
@@ -111,6 +114,7 @@ private:
     QPushButton *m_printCopies = nullptr;
     QPushButton *m_cancelCopies = nullptr;
     bool m_copiesRunning = false;
+    int m_printsRunning = 0;
     AutoPrintSequence m_sequence;
     Timer m_timer;
     Notifier m_hidden;

@@ -16,9 +16,15 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <optional>
 
 using namespace vc;
 using namespace vc::test;
@@ -40,6 +46,43 @@ QImage testBitmap()
     for (int x = 0; x < 300; x += 2)
         p.fillRect(20 + x, 200, 1, 50, Qt::black);
     p.fillRect(340, 460, 13, 13, Qt::black); // up to the right and bottom edges
+    return img;
+}
+
+// Collects a print's outcome when it comes.
+QCoro::Task<void> printInto(LabelOutput &output, QImage bitmap, StopToken stop, std::optional<PrintOutcome> *into)
+{
+    *into = co_await output.print(std::move(bitmap), stop);
+}
+
+// A printer that takes as long as the test says: each job waits for a release, then reports the width of its
+// bitmap (2 pixels wide: a jam).
+struct SlowPrinter
+{
+    QSemaphore release;
+    std::atomic<QThread *> thread{nullptr};
+    std::atomic<int> started{0};
+    std::atomic<int> ended{0};
+    PrinterOutput::Job job()
+    {
+        return [this](QPrinter &, const QImage &bitmap, QString *error) {
+            thread = QThread::currentThread();
+            ++started;
+            release.acquire();
+            ++ended;
+            if (bitmap.width() == 2) {
+                *error = QStringLiteral("paper jam");
+                return false;
+            }
+            return true;
+        };
+    }
+};
+
+QImage blank(int width)
+{
+    QImage img(width, 1, QImage::Format_RGB32);
+    img.fill(Qt::white);
     return img;
 }
 
@@ -117,6 +160,8 @@ private slots:
     void failureIsReported();
     void noPrinterIsNamed();
     void throughCupsQueue();
+    void jobsRunOffTheWindowThreadOneAtATime();
+    void stoppedCallerLeavesTheJobToEnd();
 };
 
 void TestLabelPrinting::transparentColour()
@@ -222,6 +267,59 @@ void TestLabelPrinting::throughCupsQueue()
     // The queue's filters redraw the page, so colours may move a little; placement and blanks may not.
     const int wrong = wrongPixels(page, bitmap, 40, &first);
     QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 pixels wrong, first %2").arg(wrong).arg(first)));
+}
+
+// A slow printer never holds up the window thread (and with it the sequences waiting there); a second label
+// waits for the first instead of painting into the same printer at once.
+void TestLabelPrinting::jobsRunOffTheWindowThreadOneAtATime()
+{
+    SlowPrinter slow;
+    PrinterOutput output(slow.job());
+    std::optional<PrintOutcome> first, second;
+    printInto(output, blank(1), {}, &first);
+    printInto(output, blank(2), {}, &second);
+    QTRY_COMPARE(slow.started.load(), 1);
+    QVERIFY(slow.thread.load() != QThread::currentThread());
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(1);
+    QTRY_VERIFY(beats >= 5); // the window thread goes on while the job prints
+    QVERIFY(!first && !second);
+    QVERIFY(output.busy());
+    QCOMPARE(slow.started.load(), 1);
+
+    slow.release.release();
+    QTRY_VERIFY(first.has_value());
+    QVERIFY(first->printed);
+    QTRY_COMPARE(slow.started.load(), 2);
+    QVERIFY(!second);
+    slow.release.release();
+    QTRY_VERIFY(second.has_value());
+    QVERIFY(!second->printed);
+    QCOMPARE(second->error, QStringLiteral("paper jam"));
+    QVERIFY(!output.busy());
+}
+
+// STOP (or the window going) ends the caller's wait at once; the job, already with the spooler, ends on its
+// own, and the output going away waits for it rather than pulling the printer from under it.
+void TestLabelPrinting::stoppedCallerLeavesTheJobToEnd()
+{
+    SlowPrinter slow;
+    std::optional<PrintOutcome> outcome;
+    {
+        PrinterOutput output(slow.job());
+        OpScope scope;
+        printInto(output, blank(1), scope.token(), &outcome);
+        QTRY_COMPARE(slow.started.load(), 1);
+        scope.stop();
+        QTRY_VERIFY(outcome.has_value());
+        QVERIFY(!outcome->printed);
+        QCOMPARE(outcome->error, QString::fromLatin1(kPrintStopped));
+        QCOMPARE(slow.ended.load(), 0);
+        slow.release.release();
+    }
+    QCOMPARE(slow.ended.load(), 1);
 }
 
 QTEST_MAIN(TestLabelPrinting)

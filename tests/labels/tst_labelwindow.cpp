@@ -114,6 +114,8 @@ private slots:
     void autoPrint_data();
     void autoPrint();
     void autoPrintFailedPrintIsToldAndGoesOn();
+    void autoPrintWaitsForASlowPrinter_data();
+    void autoPrintWaitsForASlowPrinter();
     void boosterOrderStaysAtStepOne();
     void autoPrintStoppedLeavesWindowAlone();
     void specialLabelSerialNumbers();
@@ -371,6 +373,56 @@ void TestLabelWindow::autoPrintFailedPrintIsToldAndGoesOn()
     QVERIFY(w.messages.shown > 0);
     clock.advance(1500); // no retry
     QCOMPARE(w.messages.lines.size(), 1);
+}
+
+// A printer that takes its time: the sequence goes on ticking, and a configure-only product's window closes
+// only once the job has ended, so a failed print is told while the label window is still up. The window
+// going while the job prints ends the wait without touching the window.
+void TestLabelWindow::autoPrintWaitsForASlowPrinter_data()
+{
+    QTest::addColumn<QString>("failWith");
+    QTest::addColumn<bool>("closeWhilePrinting");
+    QTest::newRow("printed") << QString() << false;
+    QTest::newRow("failed") << QStringLiteral("printer out of paper") << false;
+    QTest::newRow("window goes while printing") << QString() << true;
+}
+
+void TestLabelWindow::autoPrintWaitsForASlowPrinter()
+{
+    QFETCH(QString, failWith);
+    QFETCH(bool, closeWhilePrinting);
+    auto &clock = static_cast<ManualClock &>(Clock::instance());
+    StartFolder folder;
+    Window w(folder);
+    w.output->hold = true;
+    w.output->failWith = failWith;
+    bool done = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        const auto end = co_await static_cast<LabelWindowSeam &>(*w.window).runAutoPrint({1, [] { return true; }}, {});
+        done = end == LabelWindowSeam::AutoPrintEnd::Finished;
+    };
+    run();
+    QTRY_COMPARE(w.window->autoPrintStep(), 1);
+    clock.advance(1500);
+    QCOMPARE(w.window->autoPrintStep(), 4);
+    QCOMPARE(w.output->started, 1);
+    QCOMPARE(w.window->printsRunning(), 1);
+    clock.advance(5000);
+    QVERIFY(!done);
+    QVERIFY(w.window->isVisible());
+    if (closeWhilePrinting) {
+        w.window.reset();
+        QVERIFY(!done);
+        return;
+    }
+    w.output->letGo();
+    QTRY_COMPARE(w.window->printsRunning(), 0);
+    QCOMPARE(w.messages.lines.size(), failWith.isEmpty() ? 0 : 1);
+    QVERIFY(w.window->isVisible());
+    clock.advance(500);
+    QTRY_VERIFY(done);
+    QVERIFY(!w.window->isVisible());
+    QCOMPARE(w.output->printed.size(), failWith.isEmpty() ? 1 : 0);
 }
 
 void TestLabelWindow::boosterOrderStaysAtStepOne()

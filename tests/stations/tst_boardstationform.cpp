@@ -45,14 +45,12 @@ class Output final : public LabelOutput
 {
 public:
     explicit Output(QList<QImage> &printed, const QString &failWith) : m_printed(printed), m_failWith(failWith) {}
-    bool print(const QImage &bitmap, QString *error) override
+    QCoro::Task<PrintOutcome> print(QImage bitmap, StopToken) override
     {
-        if (!m_failWith.isEmpty()) {
-            *error = m_failWith;
-            return false;
-        }
+        if (!m_failWith.isEmpty())
+            co_return PrintOutcome{false, m_failWith};
         m_printed << bitmap;
-        return true;
+        co_return PrintOutcome{true, {}};
     }
     void setUp(QWidget *) override {}
 
@@ -294,7 +292,7 @@ private slots:
 
         Station failing;
         QVERIFY(failing.make(BoardStationProfile::booster(), kDeviceTypes, QStringLiteral("out of labels")));
-        QVERIFY(!failing.form->btnPrintLabelClick());
+        QVERIFY(!QCoro::waitFor(failing.form->btnPrintLabelClick()));
         QCOMPARE(failing.messages.lines.size(), 1);
         QVERIFY(failing.messages.lines[0].contains(u"out of labels"));
     }

@@ -41,14 +41,14 @@ public:
     }
     void setFirmwareVersion(const QString &version) override { calls << "firmware " + version; }
     void makeLabel() override { calls << "make"; }
-    bool printLabel(QString *error) override
+    QCoro::Task<bool> printLabel(QString *why, StopToken) override
     {
         calls << "print";
         if (failPrints <= 0)
-            return true;
+            co_return true;
         --failPrints;
-        *error = QStringLiteral("printer out of paper");
-        return false;
+        *why = QStringLiteral("printer out of paper");
+        co_return false;
     }
     int failPrints = 0; // the next prints that fail
 };
@@ -711,6 +711,12 @@ void TestBoardStationRun::failedPrint()
     QCOMPARE(b.run->testStep(), passes ? BoardStationRun::kPassed : BoardStationRun::kFailed);
     QCOMPARE(b.passShown(), passes);
     QCOMPARE(b.failShown(), !passes);
+    // One board, one record: failed for its label, the board is failed on file too.
+    const QStringList records = QDir(b.dir.filePath("ProductionLogfileDir")).entryList(QDir::Files);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].startsWith(u"FAIL_"), !passes);
+    QCOMPARE(b.run->recordPath(), b.dir.filePath("ProductionLogfileDir/" + records[0]));
+    QVERIFY(readFile(b.run->recordPath()).contains(passes ? "TEST RESULT = 1\r\n" : "TEST RESULT = 0\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardStationRun)

@@ -44,7 +44,7 @@ using vc::shots::save;
 class NoPrinter final : public vc::LabelOutput
 {
 public:
-    bool print(const QImage &, QString *) override { return true; }
+    QCoro::Task<vc::PrintOutcome> print(QImage, vc::StopToken) override { co_return vc::PrintOutcome{true, {}}; }
     void setUp(QWidget *) override {}
 };
 

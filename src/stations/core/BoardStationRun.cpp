@@ -6,6 +6,7 @@
 #include "production/core/SerialNumberSource.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -230,6 +231,7 @@ void BoardStationRun::forgetLastBoard()
     // serial number, which a record made now would otherwise claim.
     m_testResult = 0;
     m_stamp.reset();
+    m_recorded.reset(); // before the image it points into
     m_comparedImage.reset();
     for (QString &s : m_display.stampPanel)
         s = QStringLiteral("00");
@@ -426,6 +428,7 @@ QCoro::Task<void> BoardStationRun::run()
         if (!*alive)
             co_return;
         if (!labelled) {
+            failRecordedBoard();
             finish(false);
             co_return;
         }
@@ -740,6 +743,7 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
     QString error;
     if (onFile.isEmpty() && writeStationRecord(record, m_context.recordFolder, &error)) {
         m_recordPath = QDir(m_context.recordFolder).filePath(record.fileName());
+        m_recorded = record;
         setPanel(page, kLime);
         m_display.recordMemoColour = kLime;
         ++m_handoff.testStep;
@@ -766,6 +770,25 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
     m_display.recordButtonEnabled = true;
     notify();
     co_return false;
+}
+
+void BoardStationRun::failRecordedBoard()
+{
+    // One board, one record: a board that fails after its passed record was written (no label, STOP) is
+    // failed on file too. The failed record goes down first, so one of the two is on file at every moment.
+    if (!m_recorded || m_recorded->testResult == 0 || m_recordPath.isEmpty())
+        return;
+    StationRecord failed = *m_recorded;
+    failed.testResult = 0;
+    QString error;
+    if (!writeStationRecord(failed, m_context.recordFolder, &error)) {
+        addLine(Memo::Record, QStringLiteral("The passed record could not be marked failed: %1").arg(error), true);
+        m_display.recordMemoColour = kRed;
+        return;
+    }
+    QFile::remove(m_recordPath);
+    m_recordPath = QDir(m_context.recordFolder).filePath(failed.fileName());
+    m_recorded = failed;
 }
 
 // --- Label ----------------------------------------------------------------------------------------------
@@ -826,7 +849,10 @@ QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
     // the label page stays usable) and prints again, or fails the run.
     for (;;) {
         QString error;
-        if (label->printLabel(&error))
+        const bool printed = co_await label->printLabel(&error, stop);
+        if (!*alive || stop.stopRequested())
+            co_return false;
+        if (printed)
             co_return true;
         Prompt ask;
         ask.caption = QStringLiteral("PRINT LABEL");

@@ -69,8 +69,9 @@ public:
     // The firmware version the unit reported, "0.0", when it is the expected one (booster label).
     virtual void setFirmwareVersion(const QString &version) = 0;
     virtual void makeLabel() = 0;
-    // False with the reason when the label was not printed.
-    virtual bool printLabel(QString *error) = 0;
+    // Prints the label made last; false with the reason in *why (which must outlive the wait) when it was
+    // not printed. The job prints off the window thread while the run waits for it.
+    virtual QCoro::Task<bool> printLabel(QString *why, StopToken stop) = 0;
 };
 
 // What the station window shows, all of it; the window draws it after every changed().
@@ -222,6 +223,7 @@ private:
     QCoro::Task<void> askResult(bool passed);
     void unitEnded();
     void forgetLastBoard();
+    void failRecordedBoard();
     // A message box for the operator, outside any step.
     QCoro::Task<void> tell(QString caption, QString text);
     // The record of the same board (serial number and product code) already in the record folder, either
@@ -254,6 +256,7 @@ private:
     // The image the last comparison saw (read back in this listing; 255 where nothing arrived).
     std::optional<std::array<float, 1000>> m_comparedImage;
     QString m_recordPath;
+    std::optional<StationRecord> m_recorded; // what m_recordPath holds (its image: m_comparedImage)
     BoardStationDisplay m_display;
     QStringList m_memos[3];
     Notifier m_changed;

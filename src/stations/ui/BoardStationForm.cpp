@@ -88,7 +88,10 @@ public:
     }
     void makeLabel() override { m_form.brnMakeLabelClick(); }
     // The run asks the operator about a failed print itself.
-    bool printLabel(QString *error) override { return m_form.printComposedLabel(error); }
+    QCoro::Task<bool> printLabel(QString *why, StopToken stop) override
+    {
+        return m_form.printComposedLabel(why, stop);
+    }
 
 private:
     BoardStationForm &m_form;

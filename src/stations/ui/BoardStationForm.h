@@ -10,10 +10,12 @@
 // small: the label page's settings (offsets, template picture), making and printing the label, SAVE of the
 // offsets into the profile's label section, and that closing it ends the program.
 
+#include "common/OpScope.h"
 #include "common/WindowSeams.h"
 #include "labels/LabelLayout.h"
 
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QWidget>
 
@@ -73,8 +75,9 @@ public:
     void brnMakeLabelClick();
     // The label "Make Label" composed last (white before the first).
     QImage printedLabel() const;
-    // Prints the page's last composed label; false when the printer failed (told in the message window).
-    bool btnPrintLabelClick();
+    // Prints the page's last composed label; false when the printer failed (told in the message window) or
+    // the window went first.
+    QCoro::Task<bool> btnPrintLabelClick();
     // "SAVE": the four offsets into the profile's label section of the device-type file, nothing else.
     bool BitBtn21Click();
     void BitBtn2Click();  // "PRINTER Settings"
@@ -126,7 +129,7 @@ private:
     // station's plan types do not meet in one translation unit.
     void buildLabelPage(QWidget *page);
     void readLabelSettings();
-    bool printComposedLabel(QString *error);
+    QCoro::Task<bool> printComposedLabel(QString *why, StopToken stop);
     void build();
     QWidget *instructionPage(int index, const QString &text);
     void refresh();
@@ -146,6 +149,7 @@ private:
     // Before the run: the run goes first and finds its label page still there.
     std::unique_ptr<BoardStationLabel> m_label;
     std::unique_ptr<BoardStationRun> m_run;
+    OpScope m_printScope; // last: "Print Label" outside a run ends its wait before the window goes
 };
 
 } // namespace vc

@@ -34,7 +34,7 @@ void BoardStationForm::buildLabelPage(QWidget *page)
     area->setWidget(labelPage);
     static_cast<QVBoxLayout *>(page->layout())->addWidget(area, 1);
     connect(labelPage, &LabelPage::makeLabelClicked, this, &BoardStationForm::brnMakeLabelClick);
-    connect(labelPage, &LabelPage::printClicked, this, &BoardStationForm::btnPrintLabelClick);
+    connect(labelPage, &LabelPage::printClicked, this, [this] { btnPrintLabelClick(); });
     connect(labelPage, &LabelPage::saveClicked, this, &BoardStationForm::BitBtn21Click);
     connect(labelPage, &LabelPage::printerSettingsClicked, this, &BoardStationForm::BitBtn2Click);
 }
@@ -74,18 +74,24 @@ LabelOutput &BoardStationForm::labelOutput() const
     return *m_setup.output;
 }
 
-bool BoardStationForm::printComposedLabel(QString *error)
+QCoro::Task<bool> BoardStationForm::printComposedLabel(QString *why, StopToken stop)
 {
-    return m_setup.output->print(labelPage->printedLabel(), error);
+    const PrintOutcome outcome = co_await m_setup.output->print(labelPage->printedLabel(), stop);
+    if (!outcome.printed && why)
+        *why = outcome.error;
+    co_return outcome.printed;
 }
 
-bool BoardStationForm::btnPrintLabelClick()
+QCoro::Task<bool> BoardStationForm::btnPrintLabelClick()
 {
+    const StopToken stop = m_printScope.token();
     QString error;
-    if (printComposedLabel(&error))
-        return true;
-    tell(QStringLiteral("The label was not printed: %1.").arg(error));
-    return false;
+    const bool printed = co_await printComposedLabel(&error, stop);
+    if (stop.stopRequested())
+        co_return false;
+    if (!printed)
+        tell(QStringLiteral("The label was not printed: %1.").arg(error));
+    co_return printed;
 }
 
 bool BoardStationForm::BitBtn21Click()

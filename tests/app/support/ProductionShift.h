@@ -55,10 +55,10 @@ class RecordingOutput final : public LabelOutput
 {
 public:
     explicit RecordingOutput(int *count) : m_count(count) {}
-    bool print(const QImage &, QString *) override
+    QCoro::Task<PrintOutcome> print(QImage, StopToken) override
     {
         ++*m_count;
-        return true;
+        co_return PrintOutcome{true, {}};
     }
     void setUp(QWidget *) override {}
 

@@ -31,20 +31,36 @@ public:
 class RecordingOutput final : public LabelOutput
 {
 public:
-    bool print(const QImage &bitmap, QString *error) override
+    QCoro::Task<PrintOutcome> print(QImage bitmap, StopToken stop) override
     {
-        if (failWith.isEmpty()) {
-            printed << bitmap;
-            return true;
+        ++started;
+        // A slow printer: the job ends when the test lets it go.
+        while (hold) {
+            const bool stopped = co_await WakeUp(-1, &m_released, stop);
+            if (stopped)
+                co_return PrintOutcome{false, QString::fromLatin1(kPrintStopped)};
         }
-        *error = failWith;
-        return false;
+        if (!failWith.isEmpty())
+            co_return PrintOutcome{false, failWith};
+        printed << bitmap;
+        co_return PrintOutcome{true, {}};
     }
     void setUp(QWidget *) override { ++setUps; }
+
+    void letGo()
+    {
+        hold = false;
+        m_released.notify();
+    }
 
     QList<QImage> printed;
     QString failWith; // non-empty: every print fails with this reason
     int setUps = 0;
+    int started = 0;
+    bool hold = false; // prints wait for letGo()
+
+private:
+    Notifier m_released;
 };
 
 // Compares image with the reference PNG name (without extension) under the test references folder. With
