@@ -5,6 +5,7 @@
 #include "app/AppWindows.h"
 #include "app/VersionInfo.h"
 #include "common/Clock.h"
+#include "common/DiagnosticLog.h"
 #include "common/Dialogs.h"
 #include "common/FileListBox.h"
 #include "common/Platform.h"
@@ -383,6 +384,7 @@ void TForm1::FormCreate()
 
     m_context.folders = vc::AppFolders::forStart(QDir::currentPath(), m_context.mode);
     m_context.folders.createMissing();
+    vc::DiagnosticLog::instance().setFolder(m_context.folders.logfiles);
     LogFileListBox->setMask(QStringLiteral("*.xls"));
     LogFileListBox->setDirectory(m_context.folders.logfiles);
     UserManualListBox->setMask(QStringLiteral("*.pdf"));

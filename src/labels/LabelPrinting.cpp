@@ -1,5 +1,7 @@
 #include "labels/LabelPrinting.h"
 
+#include "common/DiagnosticLog.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -102,8 +104,15 @@ QCoro::Task<PrintOutcome> PrinterOutput::print(QImage bitmap, StopToken stop)
         const bool ended = co_await waitFor([job] { return job->isFinished(); }, kJobRecheckMs, &m_jobEnded, stop);
         if (stop.stopRequested())
             co_return PrintOutcome{false, QString::fromLatin1(kPrintStopped)};
-        if (ended)
-            co_return m_job.result();
+        if (ended) {
+            const PrintOutcome outcome = m_job.result();
+            if (!outcome.printed)
+                diagnose(u"printer", QStringLiteral("%1: %2").arg(
+                                         target->outputFileName().isEmpty() ? target->printerName()
+                                                                            : target->outputFileName(),
+                                         outcome.error));
+            co_return outcome;
+        }
     }
 }
 

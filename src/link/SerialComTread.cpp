@@ -1,6 +1,7 @@
 #include "link/SerialComTread.h"
 #include "common/OperatingMode.h"
 
+#include "common/DiagnosticLog.h"
 #include "common/Platform.h"
 #include "common/Waits.h"
 #include "link/FrameCodec.h"
@@ -127,6 +128,8 @@ public:
             m_port->setStopBits(settings.stopBits);
             m_port->setBaudRate(settings.baudRate);
             m_port->clearError();
+        } else {
+            diagnose(u"port", QStringLiteral("%1 could not be opened: %2").arg(path, m_port->errorString()));
         }
         m_configuring = false;
         return ok;
@@ -502,6 +505,7 @@ void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)
     // A failure of an earlier opening that arrives after the port was opened again is stale.
     if (!m_connected || opening != m_opening)
         return;
+    diagnose(u"port", errorText);
     Q_EMIT comMemoLine(errorText);
     setConnected(false);
     Q_EMIT portFailed(errorText);

@@ -4,12 +4,15 @@
 // The PostgreSQL cases need the throw-away server that scripts/test.sh starts (scripts/pg-test-server.sh):
 // without it they are skipped and say so.
 
+#include "common/DiagnosticLog.h"
 #include "common/IniFile.h"
 #include "production/db/DatabaseSettings.h"
 #include "production/db/OrderDatabase.h"
 #include "production/db/OrderQuery.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -128,6 +131,8 @@ private slots:
     void newSettingsEndAWaitingLookup();
     void unreachableDatabaseReportsError_data();
     void unreachableDatabaseReportsError();
+    void refusedLoginIsInTheDiagnosticLog_data();
+    void refusedLoginIsInTheDiagnosticLog();
     void settings_data();
     void settings();
     void startUpConfiguration();
@@ -635,16 +640,19 @@ void TestOrderDatabase::unreachableDatabaseReportsError_data()
 {
     QTest::addColumn<QString>("driver");
     QTest::addColumn<QString>("name");
-    QTest::newRow("SQLite file missing") << "QSQLITE" << "absent.db";
+    QTest::addColumn<QString>("why"); // the operator's line under "Error while connecting" starts so
+    QTest::newRow("SQLite file missing") << "QSQLITE" << "absent.db" << "The [Database] settings";
     QTest::newRow("no server on the port") << "QODBC"
-                                           << "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=y";
-    QTest::newRow("driver not installed") << "QNOSUCHDRIVER" << "x";
+                                           << "DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=1;DATABASE=x;UID=y"
+                                           << "The database server reported an error";
+    QTest::newRow("driver not installed") << "QNOSUCHDRIVER" << "x" << "The database driver is not installed";
 }
 
 void TestOrderDatabase::unreachableDatabaseReportsError()
 {
     QFETCH(QString, driver);
     QFETCH(QString, name);
+    QFETCH(QString, why);
     if (!QSqlDatabase::isDriverAvailable(driver) && driver == u"QODBC")
         QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
     OrderDatabase db;
@@ -658,10 +666,69 @@ void TestOrderDatabase::unreachableDatabaseReportsError()
     QCoro::waitFor(query.getWaarde());
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(), QStringLiteral("Error while connecting"));
-    QVERIFY(!errors.first().at(1).toString().isEmpty());
+    QVERIFY2(errors.first().at(1).toString().startsWith(why), qPrintable(errors.first().at(1).toString()));
     QCOMPARE(query.result(), QString());
     QCOMPARE(query.toNumber(), QStringLiteral("TO123456"));
     QVERIFY(!QFile::exists(m_dir.filePath("absent.db")));
+}
+
+// A server that refuses the log-in: the operator reads one line of why, the diagnostic log has the driver's
+// own words, and the password is nowhere in it.
+void TestOrderDatabase::refusedLoginIsInTheDiagnosticLog_data()
+{
+    addBackendColumn();
+    QTest::newRow("PostgreSQL through ODBC") << "postgres";
+    QTest::newRow("PostgreSQL, Qt's own driver") << "postgres-native";
+}
+
+void TestOrderDatabase::refusedLoginIsInTheDiagnosticLog()
+{
+    QFETCH(QString, backend);
+    if (!m_pg)
+        QSKIP(qPrintable(m_pgWhyNot));
+    if (backend == u"postgres-native" && !QSqlDatabase::isDriverAvailable("QPSQL"))
+        QSKIP("Qt's PostgreSQL driver (libqt6sql6-psql) is not installed");
+    const QByteArray wrong = "not-the-password-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    const QString pwFile = m_dir.filePath("wrong-pw-" + backend);
+    {
+        QFile f(pwFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(wrong + "\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    const QString settingsFile = m_dir.filePath("refused-" + backend + ".ini");
+    QFile::remove(settingsFile);
+    QVERIFY(QFile::copy(backend == u"postgres" ? m_pgSettings : m_pgNativeSettings, settingsFile));
+    QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        IniFile ini(settingsFile);
+        ini.writeString("Database", "PasswordFile", pwFile);
+    }
+    QString error;
+    const std::optional<DatabaseSettings> settings = DatabaseSettings::read(settingsFile, m_dir.path(), &error);
+    QVERIFY2(settings, qPrintable(error));
+    const std::optional<ConnectionParams> params = connectionParams(*settings, &error);
+    QVERIFY2(params, qPrintable(error));
+
+    const QString logs = m_dir.filePath("logfiles-" + backend);
+    DiagnosticLog::instance().setFolder(logs);
+    OrderDatabase db;
+    db.setConnection(*params);
+    OrderQuery query(db);
+    QSignalSpy errors(&query, &OrderQuery::connectionError);
+    query.setToNumber("TO123456");
+    QCoro::waitFor(query.getWaarde());
+    QVERIFY(DiagnosticLog::instance().flush());
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.first().at(1).toString().startsWith(u"The database server reported an error"));
+
+    QFile log(QDir(logs).filePath(DiagnosticLog::kFileName));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY2(text.contains("password authentication failed"), text.constData());
+    QVERIFY2(text.contains("\tdatabase\t"), text.constData());
+    QVERIFY2(!text.contains(wrong), text.constData());
 }
 
 void TestOrderDatabase::settings_data()

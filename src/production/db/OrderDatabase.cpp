@@ -1,5 +1,7 @@
 #include "production/db/OrderDatabase.h"
 
+#include "common/DiagnosticLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,7 @@ public:
     void handle(quint64 id, bool openOnly, const QString &sql, const QVariantList &values)
     {
         DbReply reply;
-        if (!openDb(&reply.error)) {
+        if (!openDb(&reply.error, &reply.fault)) {
             Q_EMIT replied(id, reply);
             return;
         }
@@ -59,8 +61,10 @@ public:
                     reply.rows.clear();
                 }
             }
-            if (!reply.ok)
+            if (!reply.ok) {
                 reply.error = q.lastError().text();
+                reply.fault = DbReply::Fault::Server;
+            }
         }
         // After an error the connection may be half gone (server restarted, network cut): start afresh.
         if (!reply.ok)
@@ -72,7 +76,7 @@ Q_SIGNALS:
     void replied(quint64 id, vc::DbReply reply);
 
 private:
-    bool openDb(QString *error)
+    bool openDb(QString *error, DbReply::Fault *fault)
     {
         if (QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen())
             return true;
@@ -80,6 +84,7 @@ private:
                                                          : QSqlDatabase::addDatabase(m_params.driver, m_name);
         if (!db.isValid()) {
             *error = QStringLiteral("the database driver %1 is not installed").arg(m_params.driver);
+            *fault = DbReply::Fault::Driver;
             return false;
         }
         db.setDatabaseName(m_params.databaseName);
@@ -90,11 +95,13 @@ private:
         db.setConnectOptions(m_params.connectOptions);
         if (m_params.driver == u"QSQLITE" && !QFileInfo::exists(m_params.databaseName)) {
             *error = QStringLiteral("the database file %1 is not there").arg(m_params.databaseName);
+            *fault = DbReply::Fault::Settings;
             return false;
         }
         if (db.open())
             return true;
         *error = db.lastError().text();
+        *fault = DbReply::Fault::Server;
         return false;
     }
 
@@ -116,14 +123,45 @@ private:
 namespace {
 std::atomic<int> g_connectionSerial{0};
 
-LookupResult failedResult(const QString &detail)
+QString reasonFor(DbReply::Fault fault)
+{
+    switch (fault) {
+    case DbReply::Fault::Settings:
+        return QStringLiteral("The [Database] settings in setings.ini were refused (details in %1).")
+            .arg(QLatin1StringView(DiagnosticLog::kFileName));
+    case DbReply::Fault::Driver:
+        return QStringLiteral("The database driver is not installed (details in %1).")
+            .arg(QLatin1StringView(DiagnosticLog::kFileName));
+    case DbReply::Fault::TimeLimit:
+        return QStringLiteral("The database did not answer in time (details in %1).")
+            .arg(QLatin1StringView(DiagnosticLog::kFileName));
+    case DbReply::Fault::None:
+    case DbReply::Fault::Server:
+        break;
+    }
+    return QStringLiteral("The database server reported an error (details in %1).")
+        .arg(QLatin1StringView(DiagnosticLog::kFileName));
+}
+
+} // namespace
+
+LookupResult OrderDatabase::failed(const DbReply &reply) const
 {
     LookupResult r;
     r.status = LookupResult::Status::Failed;
-    r.detail = detail;
+    r.detail = reply.error;
+    r.reason = reasonFor(reply.fault);
+    QString where = m_params.driver;
+    if (!m_params.host.isEmpty())
+        where += QStringLiteral(" host %1").arg(m_params.host);
+    if (!m_params.databaseName.isEmpty())
+        where += QStringLiteral(" database %1").arg(m_params.databaseName);
+    if (!m_params.user.isEmpty())
+        where += QStringLiteral(" user %1").arg(m_params.user);
+    diagnose(u"database", QStringLiteral("%1: %2").arg(where.isEmpty() ? QStringLiteral("no connection") : where,
+                                                       reply.error));
     return r;
 }
-} // namespace
 
 OrderDatabase::OrderDatabase(QObject *parent) : QObject(parent)
 {
@@ -184,7 +222,7 @@ void OrderDatabase::abandonWorker()
     // Requests still waiting for this worker would otherwise sit out their whole time limit.
     for (auto &[id, pending] : m_pending) {
         if (!pending->done) {
-            pending->reply = DbReply{false, QStringLiteral("the connection was given up"), {}};
+            pending->reply = DbReply{false, DbReply::Fault::Server, QStringLiteral("the connection was given up"), {}};
             pending->done = true;
         }
     }
@@ -234,14 +272,16 @@ QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariant
     if (worker == m_worker)
         abandonWorker();
     DbReply late;
+    late.fault = DbReply::Fault::TimeLimit;
     late.error = QStringLiteral("no answer within %1 ms").arg(m_params.timeoutMs);
     co_return late;
 }
 
-QCoro::Task<bool> OrderDatabase::ensureOpen(QString *error)
+QCoro::Task<bool> OrderDatabase::ensureOpen(DbReply *failure)
 {
     if (!m_settingsError.isEmpty()) {
-        *error = m_settingsError;
+        failure->error = m_settingsError;
+        failure->fault = DbReply::Fault::Settings;
         co_return false;
     }
     if (m_connected && m_worker)
@@ -250,32 +290,33 @@ QCoro::Task<bool> OrderDatabase::ensureOpen(QString *error)
     const DbReply reply = co_await task;
     m_connected = reply.ok;
     if (!reply.ok)
-        *error = reply.error;
+        *failure = reply;
     co_return reply.ok;
 }
 
 QCoro::Task<LookupResult> OrderDatabase::open()
 {
-    QString error;
-    auto task = ensureOpen(&error);
+    DbReply failure;
+    auto task = ensureOpen(&failure);
     const bool ok = co_await task;
     LookupResult r;
     if (!ok)
-        r = failedResult(error);
+        r = failed(failure);
     co_return r;
 }
 
 QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values)
 {
-    QString error;
-    auto opening = ensureOpen(&error);
-    if (!co_await opening)
-        co_return failedResult(error);
+    DbReply failure;
+    auto opening = ensureOpen(&failure);
+    const bool opened = co_await opening;
+    if (!opened)
+        co_return failed(failure);
     auto task = request(false, sql, values);
     const DbReply reply = co_await task;
     if (!reply.ok) {
         m_connected = false; // the worker closed its connection
-        co_return failedResult(reply.error);
+        co_return failed(reply);
     }
     LookupResult r;
     r.rows = reply.rows;
@@ -312,6 +353,8 @@ QString configureOrderDatabase(OrderDatabase &db, const QString &iniFolder, int 
                      || ensureSqliteDatabase(settings->sqliteFile, settings->sqliteScript, &error)))
         params = connectionParams(*settings, &error);
     if (!params) {
+        diagnose(u"database", QStringLiteral("the [Database] settings of %1 were refused: %2")
+                                  .arg(QDir(iniFolder).absoluteFilePath(QStringLiteral("setings.ini")), error));
         db.setSettingsError(error);
         return error;
     }

@@ -41,7 +41,8 @@ struct LookupResult
     enum class Status { Found, NotFound, Disabled, Failed };
     Status status = Status::NotFound;
     QList<QStringList> rows; // "Waarde", "OrderNr" per row, as the grid shows them
-    QString detail;          // the driver's or settings' message when Failed
+    QString detail;          // the driver's or settings' message when Failed (also in the diagnostic log)
+    QString reason;          // when Failed: one line for the operator, why (settings, driver, time, server)
 
     bool failed() const { return status == Status::Failed; }
     // "Waarde" of the first row; empty without rows.
@@ -53,7 +54,10 @@ struct LookupResult
 // The reply of the worker to one request.
 struct DbReply
 {
+    // What kind of failure, for the operator's one line of why.
+    enum class Fault { None, Settings, Driver, TimeLimit, Server };
     bool ok = false;
+    Fault fault = Fault::None;
     QString error;
     QList<QStringList> rows;
 };
@@ -105,7 +109,9 @@ private:
         bool done = false;
         DbReply reply;
     };
-    QCoro::Task<bool> ensureOpen(QString *error);
+    QCoro::Task<bool> ensureOpen(DbReply *failure);
+    // A failed result, noted in the diagnostic log with the connection it was on (no secrets).
+    LookupResult failed(const DbReply &reply) const;
     QCoro::Task<DbReply> request(bool openOnly, QString sql, QVariantList values);
     void startWorker();
     void abandonWorker();

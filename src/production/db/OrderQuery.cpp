@@ -93,7 +93,7 @@ QCoro::Task<void> OrderQuery::getWaarde()
         m_lastFailed = true;
         m_rows.clear();
         Q_EMIT changed();
-        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), r.detail);
+        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), r.reason);
         co_return;
     }
     m_rows = r.rows;
@@ -151,7 +151,7 @@ QCoro::Task<bool> OrderQuery::runIntoGrid(QString orderNumber, QString character
     m_rows = out->rows;
     Q_EMIT changed();
     if (out->failed())
-        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), out->detail);
+        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), out->reason);
     co_return !out->failed();
 }
 
@@ -194,7 +194,7 @@ QCoro::Task<void> OrderQuery::startUp()
     auto opening = m_db.open();
     const LookupResult opened = co_await opening;
     if (opened.failed()) {
-        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), opened.detail);
+        Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), opened.reason);
         co_return;
     }
     setLookup(QLatin1StringView(kDesignOrder), QLatin1StringView(kDesignCharacteristic));

@@ -87,8 +87,9 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The window shows the error box with this text ("Error while connecting"); detail is for the log.
-    void connectionError(const QString &text, const QString &detail);
+    // The window shows the error box with this text ("Error while connecting") and the line of why under
+    // it; the driver's own text is in the diagnostic log.
+    void connectionError(const QString &text, const QString &why);
 
 private:
     // Runs one lookup into the grid; false (and the error reported) when the database failed.

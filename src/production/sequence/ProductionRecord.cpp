@@ -1,7 +1,10 @@
 #include "production/sequence/ProductionRecord.h"
 
+#include "common/DiagnosticLog.h"
+
 #include "production/core/SerialNumberSource.h"
 
+#include "common/DiagnosticLog.h"
 #include "common/IniFile.h"
 #include "common/NumberFormat.h"
 #include "common/WholeFile.h"
@@ -144,6 +147,11 @@ RecordWriter::Result RecordWriter::write(const QString &fileName, const QByteArr
             QFile::remove(networkPath(other));
     }
     result.error = errors.join(QStringLiteral("; "));
+    if (!errors.isEmpty())
+        diagnose(u"records", QStringLiteral("%1: %2; the record is %3")
+                                 .arg(fileName, result.error,
+                                      result.kept() ? QStringLiteral("kept in ") + QDir::toNativeSeparators(result.keptPath)
+                                                    : QStringLiteral("in no folder")));
     reportWaiting();
     return result;
 }
@@ -154,23 +162,36 @@ int RecordWriter::forward()
     const QStringList waiting = outbox.exists() ? outbox.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)
                                                 : QStringList();
     int sent = 0;
+    QString problem;
     if (!m_networkFolder.isEmpty()) {
         for (const QString &name : waiting) {
             const QString target = networkPath(name);
-            if (!networkReachable(name))
+            if (!networkReachable(name)) {
+                problem = QStringLiteral("%1: the folder is not there").arg(QDir::toNativeSeparators(target));
                 break;
+            }
             QFile f(outbox.filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
+            if (!f.open(QIODevice::ReadOnly)) {
+                problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
                 continue;
+            }
             const QByteArray bytes = f.readAll();
             f.close();
-            if (!writeWholeFileMakingFolder(target, bytes, nullptr))
+            QString why;
+            if (!writeWholeFileMakingFolder(target, bytes, &why)) {
+                problem = why;
                 break;
+            }
             QFile::remove(outbox.filePath(name));
             QFile::remove(networkPath(otherResultFileName(name)));
             ++sent;
         }
     }
+    // The timer tries every few seconds: a share that stays away is noted once, not on every try.
+    if (problem != m_forwardProblem && !problem.isEmpty())
+        diagnose(u"records", QStringLiteral("records waiting in %1 cannot be sent: %2")
+                                 .arg(QDir::toNativeSeparators(m_outboxFolder), problem));
+    m_forwardProblem = problem;
     if (waitingCount() == 0)
         m_forwardTimer.stop();
     reportWaiting();

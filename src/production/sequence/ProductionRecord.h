@@ -114,6 +114,7 @@ private:
     QString m_networkFolder;
     Timer m_forwardTimer;
     int m_lastReported = -1;
+    QString m_forwardProblem; // the last reason the outbox could not be sent, noted once
 };
 
 } // namespace vc

@@ -75,7 +75,9 @@ void TMTO::build()
     connect(MTOReturnWaarde, &QLineEdit::textEdited, m_query, &OrderQuery::setResult);
     connect(m_query, &OrderQuery::changed, this, &TMTO::refresh);
     connect(m_query, &OrderQuery::connectionError, this,
-            [this](const QString &text, const QString &) { showConnectionError(text); });
+            [this](const QString &text, const QString &why) {
+                showConnectionError(why.isEmpty() ? text : text + u'\n' + why);
+            });
     resize(560, 420);
     refresh();
 }
