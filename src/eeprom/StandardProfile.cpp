@@ -1,7 +1,9 @@
 #include "eeprom/StandardProfile.h"
 
+#include "common/DiagnosticLog.h"
+#include "common/WholeFile.h"
+
 #include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace vc {
@@ -146,12 +148,13 @@ QString standardProfileText()
 
 bool writeStandardProfile(const QString &settingsDir)
 {
-    QSaveFile file(QDir(settingsDir).filePath(QStringLiteral("StandardTabel.OMXC")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    const QString path = QDir(settingsDir).filePath(QStringLiteral("StandardTabel.OMXC"));
+    QString error;
     // Pure ASCII, so Latin-1 bytes are the Windows-1252 bytes.
-    file.write(standardProfileText().toLatin1());
-    return file.commit();
+    if (writeWholeFile(path, standardProfileText().toLatin1(), &error))
+        return true;
+    diagnose(u"settings", error);
+    return false;
 }
 
 } // namespace vc

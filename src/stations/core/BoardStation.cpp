@@ -175,7 +175,7 @@ bool writeStationRecord(const StationRecord &record, const QString &folder, QStr
 {
     QByteArray bytes;
     for (const QString &line : record.lines())
-        bytes += line.toLatin1() + "\r\n";
+        bytes += toWindows1252(line) + "\r\n";
     return writeWholeFileMakingFolder(QDir(folder).filePath(record.fileName()), bytes, error);
 }
 
