@@ -1268,6 +1268,16 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
         QVERIFY(record.contains("\r\nTEST RESULT = 1\r\n"));
         QVERIFY(record.endsWith("\r\n999 = 255\r\n\r\n"));
         QCOMPARE(record.count("\r\n"), 1 + 7 + 1 + 1000 + 1);
+        if (keptIn == u"outbox") {
+            // With no network folder the outbox waits for the local folder: usable again, it gets the
+            // record within a minute and nothing is left waiting.
+            QCOMPARE(rig.records->waitingCount(), 1);
+            QVERIFY(QFile::remove(rig.dir.filePath("ProductionLogfileDir")));
+            rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+            QCOMPARE(filesIn(rig.dir.filePath("ProductionLogfileDir")), QStringList{"2026121510111234_MXC.DV22.txt"});
+            QCOMPARE(readFile(rig.dir.filePath("ProductionLogfileDir/2026121510111234_MXC.DV22.txt")), record);
+            QCOMPARE(rig.records->waitingCount(), 0);
+        }
     } else {
         QVERIFY2(rig.seq->lastRecordPath().isEmpty(), qPrintable(rig.seq->lastRecordPath()));
         for (const char *folder : {"ProductionLogfileDir", "outbox", "share"})

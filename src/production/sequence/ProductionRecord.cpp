@@ -132,7 +132,7 @@ RecordWriter::Result RecordWriter::write(const QString &fileName, const QByteArr
         if (writeWholeFileMakingFolder(queued, bytes, &why)) {
             if (!result.kept())
                 result.keptPath = queued;
-            if (!m_networkFolder.isEmpty() && !m_forwardTimer.isActive())
+            if (!m_forwardTimer.isActive())
                 m_forwardTimer.start();
         } else {
             errors.append(why);
@@ -163,31 +163,32 @@ int RecordWriter::forward()
                                                 : QStringList();
     int sent = 0;
     QString problem;
-    if (!m_networkFolder.isEmpty()) {
-        for (const QString &name : waiting) {
-            const QString target = networkPath(name);
-            if (!networkReachable(name)) {
-                problem = QStringLiteral("%1: the folder is not there").arg(QDir::toNativeSeparators(target));
-                break;
-            }
-            QFile f(outbox.filePath(name));
-            if (!f.open(QIODevice::ReadOnly)) {
-                problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
-                continue;
-            }
-            const QByteArray bytes = f.readAll();
-            f.close();
-            QString why;
-            if (!writeWholeFileMakingFolder(target, bytes, &why)) {
-                problem = why;
-                break;
-            }
-            QFile::remove(outbox.filePath(name));
-            QFile::remove(networkPath(otherResultFileName(name)));
-            ++sent;
+    // Records wait for the network folder; without one, for the local folder they could not be written to
+    // (a folder that was unusable for a moment must not leave them waiting for good).
+    const bool toNetwork = !m_networkFolder.isEmpty();
+    for (const QString &name : waiting) {
+        const QString target = toNetwork ? networkPath(name) : QDir(m_localFolder).filePath(name);
+        if (toNetwork && !networkReachable(name)) {
+            problem = QStringLiteral("%1: the folder is not there").arg(QDir::toNativeSeparators(target));
+            break;
         }
+        QFile f(outbox.filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(f.fileName()), f.errorString());
+            continue;
+        }
+        const QByteArray bytes = f.readAll();
+        f.close();
+        QString why;
+        if (!writeWholeFileMakingFolder(target, bytes, &why)) {
+            problem = why;
+            break;
+        }
+        QFile::remove(outbox.filePath(name));
+        QFile::remove(QFileInfo(target).dir().filePath(otherResultFileName(name)));
+        ++sent;
     }
-    // The timer tries every few seconds: a share that stays away is noted once, not on every try.
+    // The timer tries every minute: a share that stays away is noted once, not on every try.
     if (problem != m_forwardProblem && !problem.isEmpty())
         diagnose(u"records", QStringLiteral("records waiting in %1 cannot be sent: %2")
                                  .arg(QDir::toNativeSeparators(m_outboxFolder), problem));

@@ -96,7 +96,7 @@ public:
     // same product goes from every folder.
     Result write(const QString &fileName, const QByteArray &bytes);
 
-    // Copies waiting records to the network folder; returns how many went.
+    // Copies waiting records to the network folder (without one, to the local folder); returns how many went.
     int forward();
     int waitingCount() const;
 
