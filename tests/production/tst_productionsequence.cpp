@@ -1279,6 +1279,8 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
             QCOMPARE(rig.records->waitingCount(), 0);
         }
     } else {
+        // Told once: the failed record meets the same fault, and the operator has read it.
+        QCOMPARE(messages.size(), 1);
         QVERIFY2(rig.seq->lastRecordPath().isEmpty(), qPrintable(rig.seq->lastRecordPath()));
         for (const char *folder : {"ProductionLogfileDir", "outbox", "share"})
             QCOMPARE(QDir(rig.dir.filePath(folder)).entryList({"*.txt"}, QDir::Files), QStringList());

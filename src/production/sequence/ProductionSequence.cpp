@@ -92,6 +92,7 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_hasSpecialLabel = false;
     m_special = {};
     m_recordSerial.clear();
+    m_recordNoticeRead.clear();
     // What the units told before belongs to earlier products: a record only shows what this product's
     // read-back brought.
     for (UnitRecord &unit : m_c.link->state().units)
@@ -654,6 +655,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
     if (const std::optional<RecordNotice> notice = writeRecord()) {
         // Read before the label window comes up over it.
         Q_EMIT message(notice->caption, notice->text);
+        m_recordNoticeRead = notice->text;
         auto read = PromptService::instance().ask(
             Prompt::message(notice->caption, notice->text, Dialogs::Ok, Dialogs::Icon::Critical), m_token);
         co_await read;
@@ -750,7 +752,9 @@ void ProductionSequence::endFailed()
     m_c.setWaitingForUnplug(false);
     m_view.step = 0;
     m_view.testPanel = FieldColour::Red;
-    if (const std::optional<RecordNotice> notice = writeRecord())
+    // The failed record meets the fault the passed one met (a full disk, a refused order number): the
+    // operator has read that message for this product already.
+    if (const std::optional<RecordNotice> notice = writeRecord(); notice && notice->text != m_recordNoticeRead)
         showMessage(notice->caption, notice->text);
     m_view.result = SequenceView::Result::Fail;
     m_c.link->setCommunicationSwitch(true);

@@ -235,6 +235,7 @@ private:
     QString m_settingsVersion; // SWVERSION as the programming read it with the plan
     QString m_lastRecordPath;
     QString m_recordSerial; // of the product's record, once written
+    QString m_recordNoticeRead; // the record message the operator has read for this product
     bool m_running = false;
     bool m_passFlag = false;
     bool m_stopPressed = false;
