@@ -345,6 +345,7 @@ private slots:
     void stopWhileTheLabelPrintsLeavesOneRecord_data();
     void stopWhileTheLabelPrintsLeavesOneRecord();
     void eepromBlockOnlyFromThisProduct();
+    void unreadableDefaultIsNamed();
 
 private:
     void familyFromCodeToPass(Rig &rig, const QString &code, const QString &referenceFile);
@@ -1406,6 +1407,21 @@ void TestProductionSequence::eepromBlockOnlyFromThisProduct()
     rig.unit().setPcLink(true);
     stoppedAtStep3();
     QCOMPARE(eepromBlock().count(" = 255\r\n"), 1000);
+}
+
+// A default value that is no byte leaves its address unchecked: the programming fails, and the operator reads
+// which file, section, key and value.
+void TestProductionSequence::unreadableDefaultIsNamed()
+{
+    Rig rig;
+    writeFile(rig.ini + "/EEPROM_DV.ini", kDefaults + "EEPROM_500=seven\r\n");
+    rig.seq->start(dvProduct(true), 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(!rig.programmed());
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
+    const QStringList errors = rig.seq->errors();
+    QVERIFY2(errors.filter("EEPROM_DV.ini").filter("EEPROM_500").filter("\"seven\"").size() == 1,
+             qPrintable(errors.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestProductionSequence)

@@ -502,6 +502,9 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
     const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
     const EepromDefaults defaults = readEepromDefaults(
         QDir(m_c.iniFolder).filePath(eepromDefaultsFileName(family)), eepromDefaultsSection(family));
+    // A default that cannot be read leaves the unit's value there unchecked: named in ERRORS, and the check
+    // fails, as a plan value that is not a byte does.
+    addErrors(defaults.problems);
     for (size_t i = 0; i < m_plan.size(); ++i)
         if (m_plan[i] < 0)
             m_plan[i] = defaults.values[i];
@@ -510,7 +513,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
     if (const Outcome o = interrupted(id); o != Outcome::Done)
         co_return o;
     addErrors(result.errorLines);
-    co_return result.agreed() ? Outcome::Done : Outcome::Failed;
+    co_return result.agreed() && defaults.problems.isEmpty() ? Outcome::Done : Outcome::Failed;
 }
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
