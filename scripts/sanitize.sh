@@ -20,9 +20,10 @@ for f in "${folders[@]}"; do
   done
 done
 
-# -O1 keeps the sanitized build and its test run quick enough; frame pointers give whole stacks.
+# -O1 keeps the sanitized build and its test run quick enough; frame pointers give whole stacks, and line
+# tables (-g1) the file and line of every frame of a report.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DVELOCON_SANITIZE=ON -DVELOCON_BENCH=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DVELOCON_SANITIZE=ON -DVELOCON_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${VELOCON_SANITIZE_JOBS:-$(nproc)}" --target "${tests[@]}"
 
 supp="$PWD/scripts/lsan.supp"
