@@ -29,9 +29,9 @@
 // Every wait runs on the program clock under the engine's OpScope. The view shows SequenceView and forwards
 // the operator's buttons through press() and stopClicked().
 
+#include "common/FieldColour.h"
 #include "common/OpScope.h"
 #include "common/Waits.h"
-#include "eeprom/FieldColour.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/core/LanguageFile.h"
 #include "production/core/SerialNumberSource.h"
