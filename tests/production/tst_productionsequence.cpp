@@ -330,6 +330,8 @@ private slots:
     void settingsProblemsProgramNothing_data();
     void settingsProblemsProgramNothing();
     void productionRunOnTheSystemClockStartsNoNegativeTimer();
+    void familyWithoutSequenceIsTold_data();
+    void familyWithoutSequenceIsTold();
 
     void serialNumbers_data();
     void serialNumbers();
@@ -1005,6 +1007,39 @@ void TestProductionSequence::settingsProblemsProgramNothing()
     // It waits on its page: no record, no PASS, until STOP or START again.
     QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
     QVERIFY(rig.seq->isRunning());
+    QVERIFY(rig.recordNames().isEmpty());
+}
+
+void TestProductionSequence::familyWithoutSequenceIsTold_data()
+{
+    QTest::addColumn<int>("familyIndex");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("NV") << int(FamilyNV) << "NV";
+    QTest::newRow("KV") << int(FamilyKV) << "KV";
+    QTest::newRow("no family") << int(NoFamily) << "0";
+}
+
+// A product whose family has no profile does not start: the operator is told so, rather than left on a page
+// where nothing ever happens.
+void TestProductionSequence::familyWithoutSequenceIsTold()
+{
+    QFETCH(int, familyIndex);
+    QFETCH(QString, named);
+    Rig rig;
+    ProductState p = dvProduct(false);
+    p.familyIndex = familyIndex;
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    QSignalSpy asked(&m_prompts, &PromptService::opened);
+    const qsizetype sentBefore = rig.sent.size();
+    rig.seq->start(p, 1);
+    QVERIFY(!rig.seq->isRunning());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kNoSequenceCaption);
+    QCOMPARE(messages.first().at(1).toString(), ProductionSequence::kNoSequenceText.arg(named));
+    QCOMPARE(asked.size(), 1);
+    rig.line->clock().advance(5000);
+    QCOMPARE(rig.seq->view().step, 0);
+    QCOMPARE(rig.sent.size(), sentBefore);
     QVERIFY(rig.recordNames().isEmpty());
 }
 
