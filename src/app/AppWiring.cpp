@@ -145,8 +145,8 @@ AppSubsystems::AppSubsystems(TForm1 &form, AppWindows &windows) : QObject(&form)
     wireEeprom();
     wireLogging();
 
-    folderMonitor = new TDirMonitorThread(this);
-    connect(folderMonitor, &TDirMonitorThread::refreshRequested, &form, [&form](int slot) {
+    folderMonitor = new DirMonitor(this);
+    connect(folderMonitor, &DirMonitor::refreshRequested, &form, [&form](int slot) {
         if (slot == 1)
             form.refreshFileLists();
     });

@@ -18,7 +18,7 @@ class KvbSettingsPage;
 class LiveMonitor;
 class LogfilesPage;
 class MessageWindowAdapter;
-class TDirMonitorThread;
+class DirMonitor;
 
 // Sets the makers and hooks of windows so that createAll() builds the whole program.
 void wireSubsystems(AppWindows &windows);
@@ -48,7 +48,7 @@ public:
     FanSettingsPage *fanPage = nullptr;
     EepromEditor *editor = nullptr;
     LogfilesPage *logfiles = nullptr;
-    TDirMonitorThread *folderMonitor = nullptr;
+    DirMonitor *folderMonitor = nullptr;
     ConnectionStartup *startup = nullptr;
 
 private:

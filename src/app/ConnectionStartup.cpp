@@ -25,7 +25,7 @@ constexpr int kSerialWindowRecheckMs = 60000;
 } // namespace
 
 ConnectionStartup::ConnectionStartup(TForm1 &form, AppWindows &windows, LiveMonitor *monitor,
-                                     TDirMonitorThread *folderMonitor, QObject *parent)
+                                     DirMonitor *folderMonitor, QObject *parent)
     : QObject(parent), m_form(form), m_windows(windows), m_monitor(monitor), m_folderMonitor(folderMonitor)
 {
 }

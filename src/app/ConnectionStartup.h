@@ -24,7 +24,7 @@ namespace vc {
 
 class AppWindows;
 class LiveMonitor;
-class TDirMonitorThread;
+class DirMonitor;
 
 class ConnectionStartup : public QObject
 {
@@ -47,7 +47,7 @@ public:
     Hooks hooks;
 
     // monitor and folderMonitor may be nullptr. None is owned.
-    ConnectionStartup(TForm1 &form, AppWindows &windows, LiveMonitor *monitor, TDirMonitorThread *folderMonitor,
+    ConnectionStartup(TForm1 &form, AppWindows &windows, LiveMonitor *monitor, DirMonitor *folderMonitor,
                       QObject *parent = nullptr);
 
     // The start-up timer's work; runs once (a second call returns at once).
@@ -75,7 +75,7 @@ private:
     TForm1 &m_form;
     AppWindows &m_windows;
     QPointer<LiveMonitor> m_monitor;
-    QPointer<TDirMonitorThread> m_folderMonitor;
+    QPointer<DirMonitor> m_folderMonitor;
     Notifier m_serialHidden;
     bool m_started = false;
     bool m_running = false;

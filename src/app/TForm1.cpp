@@ -115,12 +115,13 @@ TForm1::TForm1(int operatingMode, QWidget *parent) : QWidget(parent)
     m_link->setOperatingMode(operatingMode);
     connect(m_link, &vc::LinkSession::currentComportChanged, dspCurrentComportUser, &QLineEdit::setText);
     connect(m_link, &vc::LinkSession::portInUseChanged, dspCurrentComportUser, &QLineEdit::setText);
-    connect(m_link, &vc::LinkSession::connectionStatusChanged, this, [this](const QString &text, const QColor &c) {
+    connect(m_link, &vc::LinkSession::connectionStatusChanged, this, [this](const QString &text, vc::LineStatus s) {
         comEdit->setText(text);
-        setBackground(comEdit, c);
+        setBackground(comEdit, vc::lineStatusColour(s));
     });
-    connect(m_link, &vc::LinkSession::indicatorColorChanged, this, [this](const QColor &c) {
-        ComStatus->setStyleSheet(QStringLiteral("border-radius: 8px; background-color: %1;").arg(c.name()));
+    connect(m_link, &vc::LinkSession::activityChanged, this, [this](vc::LineActivity a) {
+        ComStatus->setStyleSheet(QStringLiteral("border-radius: 8px; background-color: %1;")
+                                     .arg(vc::lineActivityColour(a).name()));
     });
     connect(m_link, &vc::LinkSession::communicationSwitchChanged, this, &TForm1::showCommunicationSwitch);
     // A port that fails while open switches polling off as if the user had; the user reopens it.

@@ -4,7 +4,7 @@
 // The page widget only renders a KvbPageState and reports edits back; everything that decides lives here,
 // so tests can drive the mappings between the EEPROM image and the fields without any window.
 
-#include "eeprom/FieldColour.h"
+#include "common/FieldColour.h"
 
 #include <QHash>
 #include <QString>

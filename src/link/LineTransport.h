@@ -1,7 +1,7 @@
 #pragma once
 // The tool's end of the line to the units: what LinkSession, the command operations and the windows use to
 // open it, send on it and learn about it. Two ends exist: the serial port with its receive thread
-// (SerialComTread), and an in-process loopback whose far end a simulated unit serves on the program clock
+// (SerialPortLine), and an in-process loopback whose far end a simulated unit serves on the program clock
 // (LoopbackLine), so the long operations above the line can be played out on a ManualClock.
 //
 // Either end decodes every complete frame it receives into the FrameDecoder it was made with, on the
@@ -10,11 +10,27 @@
 #include "link/FrameDecoder.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QObject>
 #include <QString>
 
 namespace vc {
+
+// What the line says about itself in the status field of both windows. The line reports the state; the
+// windows pick its colour (lineStatusColour in TRS232.h).
+enum class LineStatus {
+    Unknown,      // before the first opening
+    Connected,
+    NotConnected,
+};
+
+// The activity circle beside the status field: the serial port's receive rounds turn it between Beat and
+// Pause while they run; the in-process line, which has no rounds, shows Beat while open and Down once closed.
+enum class LineActivity {
+    None, // nothing yet
+    Beat,
+    Pause,
+    Down,
+};
 
 class LineTransport : public QObject
 {
@@ -58,16 +74,16 @@ public:
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     virtual QString connectionText() const = 0;
-    virtual QColor connectionColor() const = 0;
-    virtual QColor indicatorColor() const = 0;
+    virtual LineStatus connectionStatus() const = 0;
+    virtual LineActivity activity() const = 0;
 
 Q_SIGNALS:
     // A line for the serial window's ComMemo: every text written (as written) and every line error.
     void comMemoLine(const QString &line);
     // Every complete frame received, before it is decoded.
     void frameReceived(const QByteArray &text);
-    void connectionStatusChanged(const QString &text, const QColor &background);
-    void indicatorColorChanged(const QColor &color);
+    void connectionStatusChanged(const QString &text, vc::LineStatus status);
+    void activityChanged(vc::LineActivity activity);
     // The line failed while open (unplugged adapter, closed peer, refused read or write). It is closed
     // already; errorText went to ComMemo.
     void portFailed(const QString &errorText);

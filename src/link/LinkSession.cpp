@@ -10,7 +10,7 @@
 namespace vc {
 
 LinkSession::LinkSession(QObject *parent)
-    : LinkSession([](FrameDecoder &decoder, QObject *owner) { return new SerialComTread(decoder, owner); }, parent)
+    : LinkSession([](FrameDecoder &decoder, QObject *owner) { return new SerialPortLine(decoder, owner); }, parent)
 {
 }
 
@@ -24,7 +24,7 @@ LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
     connect(&m_decoder, &FrameDecoder::comInfoLine, this, &LinkSession::comInfoLine);
     connect(m_serial, &LineTransport::comMemoLine, this, &LinkSession::comMemoLine);
     connect(m_serial, &LineTransport::connectionStatusChanged, this, &LinkSession::connectionStatusChanged);
-    connect(m_serial, &LineTransport::indicatorColorChanged, this, &LinkSession::indicatorColorChanged);
+    connect(m_serial, &LineTransport::activityChanged, this, &LinkSession::activityChanged);
     connect(m_serial, &LineTransport::portFailed, this, &LinkSession::onPortFailed);
     connect(&m_returnWatch, &Timer::timeout, this, &LinkSession::checkForPortReturn);
 }
@@ -95,7 +95,7 @@ QString LinkSession::lineSettingsText() const
 
 QStringList LinkSession::ListPorts()
 {
-    m_portList = SerialComTread::ListPorts();
+    m_portList = SerialPortLine::ListPorts();
     Q_EMIT portListChanged(m_portList);
     return m_portList;
 }
@@ -111,7 +111,7 @@ void LinkSession::setControls(const PortControls &controls)
 bool LinkSession::OpenRelaisBoxCommunictionPortClick()
 {
     const QString port = m_choice.port.trimmed();
-    m_state.portName = SerialComTread::devicePath(port);
+    m_state.portName = SerialPortLine::devicePath(port);
     Q_EMIT portInUseChanged(port);
     m_state.lineSettings = lineSettingsText();
     m_state.stopReceiver = false;

@@ -17,7 +17,6 @@
 #include "link/SerialComTread.h"
 #include "common/Clock.h"
 
-#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -167,9 +166,9 @@ Q_SIGNALS:
     // Received frames of an injected run for ComMemo, as FrameDecoder::comMemoFrames.
     void comMemoFrames(const QByteArray &texts);
     void comInfoLine(const QString &line);
-    // comEdit text and colour, and the ComStatus circle, of both windows.
-    void connectionStatusChanged(const QString &text, const QColor &background);
-    void indicatorColorChanged(const QColor &color);
+    // comEdit text and state, and the ComStatus circle, of both windows.
+    void connectionStatusChanged(const QString &text, vc::LineStatus status);
+    void activityChanged(vc::LineActivity activity);
 
 private:
     void setControls(const PortControls &controls);

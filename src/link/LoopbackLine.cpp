@@ -14,11 +14,6 @@
 
 namespace vc {
 
-namespace {
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 128, 0);
-} // namespace
-
 LoopbackLine::LoopbackLine(FrameDecoder &decoder, QObject *parent)
     : LineTransport(decoder, parent),
       m_writer([this](const QByteArray &bytes) { transmit(bytes); },
@@ -51,7 +46,7 @@ bool LoopbackLine::OpenPort(const QString &portName, const QString &lineSettings
     m_baud = LineSettings::parse(lineSettings).value_or(LineSettings{}).baudRate;
     m_txFreeAt = 0;
     m_assembler.clear();
-    setStatus(QStringLiteral("Connected"), kGreen);
+    setStatus(QStringLiteral("Connected"), LineStatus::Connected);
     setConnected(true);
     return true;
 }
@@ -63,7 +58,7 @@ void LoopbackLine::ClosePort()
     m_receiverRunning = false;
     setConnected(false);
     if (wasRunning)
-        setStatus(QStringLiteral("Not connected"), kRed);
+        setStatus(QStringLiteral("Not connected"), LineStatus::NotConnected);
 }
 
 void LoopbackLine::fail(const QString &errorText)
@@ -73,28 +68,28 @@ void LoopbackLine::fail(const QString &errorText)
     ++m_opening;
     Q_EMIT comMemoLine(errorText);
     setConnected(false);
-    setStatus(QStringLiteral("Not connected"), kRed);
+    setStatus(QStringLiteral("Not connected"), LineStatus::NotConnected);
     Q_EMIT portFailed(errorText);
 }
 
 void LoopbackLine::SendFrame(const QString &text)
 {
-    m_writer.queue(frame::buildSendFrame(SerialComTread::toWire(text)), false);
+    m_writer.queue(frame::buildSendFrame(SerialPortLine::toWire(text)), false);
 }
 
 void LoopbackLine::SendFrameDirect(const QString &text)
 {
-    m_writer.queue(frame::buildDirectFrame(SerialComTread::toWire(text)), true);
+    m_writer.queue(frame::buildDirectFrame(SerialPortLine::toWire(text)), true);
 }
 
 void LoopbackLine::SendRaw(const QString &text)
 {
-    m_writer.queue(SerialComTread::toWire(text), false);
+    m_writer.queue(SerialPortLine::toWire(text), false);
 }
 
 void LoopbackLine::InjectFrame(const QString &text)
 {
-    m_assembler.inject(SerialComTread::toWire(text));
+    m_assembler.inject(SerialPortLine::toWire(text));
     m_decoder.state().logRequested = true;
     m_decoder.ParseFrame(m_assembler.text());
 }
@@ -126,12 +121,12 @@ void LoopbackLine::onFrame(const QByteArray &text)
     m_decoder.ParseFrame(text);
 }
 
-void LoopbackLine::setStatus(const QString &text, const QColor &color)
+void LoopbackLine::setStatus(const QString &text, LineStatus status)
 {
     m_statusText = text;
-    m_statusColor = color;
-    Q_EMIT connectionStatusChanged(text, color);
-    Q_EMIT indicatorColorChanged(color);
+    m_status = status;
+    Q_EMIT connectionStatusChanged(text, status);
+    Q_EMIT activityChanged(activityOf(status));
 }
 
 void LoopbackLine::setConnected(bool on)

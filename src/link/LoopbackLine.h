@@ -18,7 +18,6 @@
 #include "link/PacedWriter.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QList>
 
 namespace QCoro {
@@ -48,8 +47,8 @@ public:
     void InjectFrame(const QString &text) override;
 
     QString connectionText() const override { return m_statusText; }
-    QColor connectionColor() const override { return m_statusColor; }
-    QColor indicatorColor() const override { return m_statusColor; }
+    LineStatus connectionStatus() const override { return m_status; }
+    LineActivity activity() const override { return activityOf(m_status); }
 
     // The far end's side.
 
@@ -70,7 +69,14 @@ Q_SIGNALS:
 private:
     void transmit(const QByteArray &bytes);
     void onFrame(const QByteArray &text);
-    void setStatus(const QString &text, const QColor &color);
+    void setStatus(const QString &text, LineStatus status);
+    // No rounds to beat with: the circle shows whether the line is open.
+    static LineActivity activityOf(LineStatus status)
+    {
+        return status == LineStatus::Connected      ? LineActivity::Beat
+               : status == LineStatus::NotConnected ? LineActivity::Down
+                                                    : LineActivity::None;
+    }
     void setConnected(bool on);
 
     FrameAssembler m_assembler;
@@ -83,7 +89,7 @@ private:
     // When the tool's direction of the line is free again (ms of the program clock, fractional).
     double m_txFreeAt = 0;
     QString m_statusText = QStringLiteral("Init");
-    QColor m_statusColor = Qt::white;
+    LineStatus m_status = LineStatus::Unknown;
 };
 
 } // namespace vc

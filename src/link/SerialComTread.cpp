@@ -22,9 +22,6 @@
 namespace vc {
 
 namespace {
-const QColor kRed(255, 0, 0);
-const QColor kGreen(0, 128, 0);
-const QColor kPurple(128, 0, 128);
 
 QString describe(QSerialPort::SerialPortError error)
 {
@@ -95,7 +92,7 @@ QString LineSettings::join(const QString &baud, const QString &parity, const QSt
 class SerialPortWorker : public QObject
 {
 public:
-    explicit SerialPortWorker(SerialComTread *owner) : m_owner(owner), m_port(new QSerialPort(this))
+    explicit SerialPortWorker(SerialPortLine *owner) : m_owner(owner), m_port(new QSerialPort(this))
     {
         connect(m_port, &QSerialPort::readyRead, this, [this] { pump(); });
         connect(m_port, &QSerialPort::errorOccurred, this,
@@ -182,8 +179,8 @@ private:
     void limitBacklog()
     {
         const qint64 waiting = m_unfed.size() - m_unfedPos;
-        if (waiting > SerialComTread::kBacklogBytes) {
-            const qint64 drop = waiting - SerialComTread::kBacklogBytes;
+        if (waiting > SerialPortLine::kBacklogBytes) {
+            const qint64 drop = waiting - SerialPortLine::kBacklogBytes;
             m_unfed.remove(0, m_unfedPos + drop);
             m_unfedPos = 0;
             if (m_droppedBytes == 0)
@@ -254,7 +251,7 @@ private:
             Qt::QueuedConnection);
     }
 
-    SerialComTread *m_owner;
+    SerialPortLine *m_owner;
     QSerialPort *m_port;
     bool m_configuring = false;
     bool m_failed = false;
@@ -266,7 +263,7 @@ private:
     qint64 m_droppedBytes = 0;
 };
 
-SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
+SerialPortLine::SerialPortLine(FrameDecoder &decoder, QObject *parent)
     : LineTransport(decoder, parent), m_thread(new QThread(this)),
       m_writer([this](const QByteArray &bytes) { postWrite(bytes); },
                [this](const QByteArray &bytes) { Q_EMIT comMemoLine(QString::fromLatin1(bytes)); })
@@ -278,7 +275,7 @@ SerialComTread::SerialComTread(FrameDecoder &decoder, QObject *parent)
     connect(&m_rounds, &Timer::timeout, this, [this] { round(); });
 }
 
-SerialComTread::~SerialComTread()
+SerialPortLine::~SerialPortLine()
 {
     m_rounds.stop();
     QMetaObject::invokeMethod(
@@ -292,7 +289,7 @@ SerialComTread::~SerialComTread()
     m_thread->wait();
 }
 
-QStringList SerialComTread::ListPorts()
+QStringList SerialPortLine::ListPorts()
 {
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
@@ -302,7 +299,7 @@ QStringList SerialComTread::ListPorts()
     return names;
 }
 
-QString SerialComTread::devicePath(const QString &portName)
+QString SerialPortLine::devicePath(const QString &portName)
 {
     const QString name = portName.trimmed();
     if (name.contains(QLatin1Char('/')))
@@ -316,7 +313,7 @@ QString SerialComTread::devicePath(const QString &portName)
 #endif
 }
 
-bool SerialComTread::portPresent(const QString &portName)
+bool SerialPortLine::portPresent(const QString &portName)
 {
     const QString name = portName.trimmed();
     if (name.isEmpty())
@@ -338,14 +335,14 @@ bool SerialComTread::portPresent(const QString &portName)
     });
 }
 
-void SerialComTread::setOperatingMode(int mode)
+void SerialPortLine::setOperatingMode(int mode)
 {
     m_roundMs = OperatingMode(mode).receiveRoundMs();
     if (m_rounds.isActive())
         m_rounds.setInterval(m_roundMs);
 }
 
-void SerialComTread::startReceiver()
+void SerialPortLine::startReceiver()
 {
     if (m_receiverRunning)
         return;
@@ -354,7 +351,7 @@ void SerialComTread::startReceiver()
     m_rounds.start(m_roundMs);
 }
 
-bool SerialComTread::OpenPort(const QString &portName, const QString &lineSettings)
+bool SerialPortLine::OpenPort(const QString &portName, const QString &lineSettings)
 {
     startReceiver();
     // Unreadable settings fall back to the usual line; the port itself decides whether it opens.
@@ -366,14 +363,14 @@ bool SerialComTread::OpenPort(const QString &portName, const QString &lineSettin
         m_worker, [&ok, w = m_worker, path, settings, opening] { ok = w->open(path, settings, opening); },
         Qt::BlockingQueuedConnection);
     if (ok)
-        setStatus(QStringLiteral("Connected"), kGreen);
+        setStatus(QStringLiteral("Connected"), LineStatus::Connected);
     else
-        setStatus(QStringLiteral("Not connected"), kRed);
+        setStatus(QStringLiteral("Not connected"), LineStatus::NotConnected);
     setConnected(ok);
     return ok;
 }
 
-void SerialComTread::ClosePort()
+void SerialPortLine::ClosePort()
 {
     QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->close(); }, Qt::BlockingQueuedConnection);
     m_rounds.stop();
@@ -381,10 +378,10 @@ void SerialComTread::ClosePort()
     m_receiverRunning = false;
     setConnected(false);
     if (wasRunning)
-        setStatus(QStringLiteral("Not connected"), kRed);
+        setStatus(QStringLiteral("Not connected"), LineStatus::NotConnected);
 }
 
-QByteArray SerialComTread::toWire(const QString &text)
+QByteArray SerialPortLine::toWire(const QString &text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
@@ -393,27 +390,27 @@ QByteArray SerialComTread::toWire(const QString &text)
     return bytes;
 }
 
-void SerialComTread::SendFrame(const QString &text)
+void SerialPortLine::SendFrame(const QString &text)
 {
     m_writer.queue(frame::buildSendFrame(toWire(text)), false);
 }
 
-void SerialComTread::SendFrameDirect(const QString &text)
+void SerialPortLine::SendFrameDirect(const QString &text)
 {
     m_writer.queue(frame::buildDirectFrame(toWire(text)), true);
 }
 
-void SerialComTread::SendRaw(const QString &text)
+void SerialPortLine::SendRaw(const QString &text)
 {
     m_writer.queue(toWire(text), false);
 }
 
-void SerialComTread::InjectFrame(const QString &text)
+void SerialPortLine::InjectFrame(const QString &text)
 {
     InjectFrameBytes(toWire(text));
 }
 
-void SerialComTread::InjectFrameBytes(QByteArrayView text)
+void SerialPortLine::InjectFrameBytes(QByteArrayView text)
 {
     {
         QMutexLocker lock(&m_assemblerLock);
@@ -426,31 +423,31 @@ void SerialComTread::InjectFrameBytes(QByteArrayView text)
     m_decoder.ParseFrame(m_injected);
 }
 
-void SerialComTread::postWrite(const QByteArray &bytes)
+void SerialPortLine::postWrite(const QByteArray &bytes)
 {
     QMetaObject::invokeMethod(m_worker, [w = m_worker, bytes] { w->write(bytes); }, Qt::QueuedConnection);
 }
 
-void SerialComTread::onFrame(const QByteArray &text)
+void SerialPortLine::onFrame(const QByteArray &text)
 {
     m_burst.decoded(text.size());
     Q_EMIT frameReceived(text);
     m_decoder.ParseFrame(text);
 }
 
-int SerialComTread::handoverLength() const
+int SerialPortLine::handoverLength() const
 {
     QMutexLocker lock(&m_handoverLock);
     return int(m_handover.size());
 }
 
-int SerialComTread::handoverPeak() const
+int SerialPortLine::handoverPeak() const
 {
     QMutexLocker lock(&m_handoverLock);
     return m_handoverPeak;
 }
 
-bool SerialComTread::handoverRoomOrWait()
+bool SerialPortLine::handoverRoomOrWait()
 {
     QMutexLocker lock(&m_handoverLock);
     if (m_handover.size() < size_t(kHandoverFrames))
@@ -459,7 +456,7 @@ bool SerialComTread::handoverRoomOrWait()
     return false;
 }
 
-void SerialComTread::handOver(QByteArray frame)
+void SerialPortLine::handOver(QByteArray frame)
 {
     QMutexLocker lock(&m_handoverLock);
     m_handover.push_back(std::move(frame));
@@ -471,7 +468,7 @@ void SerialComTread::handOver(QByteArray frame)
     QMetaObject::invokeMethod(this, [this] { drainHandover(); }, Qt::QueuedConnection);
 }
 
-void SerialComTread::drainHandover()
+void SerialPortLine::drainHandover()
 {
     std::deque<QByteArray> frames;
     bool resume = false;
@@ -484,7 +481,7 @@ void SerialComTread::drainHandover()
     // The worker refills while these are decoded, so at most two batches exist at any time.
     if (resume)
         QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->pump(); }, Qt::QueuedConnection);
-    QPointer<SerialComTread> self(this);
+    QPointer<SerialPortLine> self(this);
     for (const QByteArray &f : frames) {
         onFrame(f);
         // A handler may have closed the window and with it this object.
@@ -493,14 +490,14 @@ void SerialComTread::drainHandover()
     }
 }
 
-void SerialComTread::discardHandover()
+void SerialPortLine::discardHandover()
 {
     QMutexLocker lock(&m_handoverLock);
     m_handover.clear();
     m_workerWaiting = false;
 }
 
-void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)
+void SerialPortLine::onWorkerFailed(const QString &errorText, quint64 opening)
 {
     // A failure of an earlier opening that arrives after the port was opened again is stale.
     if (!m_connected || opening != m_opening)
@@ -511,7 +508,7 @@ void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)
     Q_EMIT portFailed(errorText);
 }
 
-void SerialComTread::round()
+void SerialPortLine::round()
 {
     m_burst.beat(m_roundMs);
     // The indicator changes every fifth round and the texts are rewritten with it.
@@ -520,22 +517,22 @@ void SerialComTread::round()
         return;
     }
     m_blinkCounter = 0;
-    m_indicator = (m_indicator == kGreen) ? kPurple : kGreen;
-    Q_EMIT indicatorColorChanged(m_indicator);
+    m_activity = m_activity == LineActivity::Beat ? LineActivity::Pause : LineActivity::Beat;
+    Q_EMIT activityChanged(m_activity);
     if (m_connected)
-        setStatus(QStringLiteral("connected"), kGreen);
+        setStatus(QStringLiteral("connected"), LineStatus::Connected);
     else
-        setStatus(QStringLiteral("Not connected"), kRed);
+        setStatus(QStringLiteral("Not connected"), LineStatus::NotConnected);
 }
 
-void SerialComTread::setStatus(const QString &text, const QColor &color)
+void SerialPortLine::setStatus(const QString &text, LineStatus status)
 {
     m_statusText = text;
-    m_statusColor = color;
-    Q_EMIT connectionStatusChanged(text, color);
+    m_status = status;
+    Q_EMIT connectionStatusChanged(text, status);
 }
 
-void SerialComTread::setConnected(bool on)
+void SerialPortLine::setConnected(bool on)
 {
     if (m_connected == on)
         return;

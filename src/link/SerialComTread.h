@@ -20,7 +20,6 @@
 #include "link/PacedWriter.h"
 
 #include <QByteArray>
-#include <QColor>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -58,13 +57,13 @@ struct LineSettings
                         const QString &stopBits);
 };
 
-class SerialComTread : public LineTransport
+class SerialPortLine : public LineTransport
 {
     Q_OBJECT
 public:
     // Received frames and injected ones are decoded by decoder (not owned, must outlive this object).
-    explicit SerialComTread(FrameDecoder &decoder, QObject *parent = nullptr);
-    ~SerialComTread() override;
+    explicit SerialPortLine(FrameDecoder &decoder, QObject *parent = nullptr);
+    ~SerialPortLine() override;
 
     // Names of the serial ports the system knows, sorted.
     static QStringList ListPorts();
@@ -106,8 +105,8 @@ public:
 
     // What the serial window's and the main window's comEdit show, and the ComStatus circle.
     QString connectionText() const override { return m_statusText; }
-    QColor connectionColor() const override { return m_statusColor; }
-    QColor indicatorColor() const override { return m_indicator; }
+    LineStatus connectionStatus() const override { return m_status; }
+    LineActivity activity() const override { return m_activity; }
 
     // Each character travels as the low byte of its code.
     static QByteArray toWire(const QString &text);
@@ -136,7 +135,7 @@ private:
     void discardHandover();
     void onWorkerFailed(const QString &errorText, quint64 opening);
     void round();
-    void setStatus(const QString &text, const QColor &color);
+    void setStatus(const QString &text, LineStatus status);
     void setConnected(bool on);
     void startReceiver();
 
@@ -166,10 +165,14 @@ private:
     int m_roundMs = 150;
     int m_blinkCounter = 0;
     QString m_statusText = QStringLiteral("Init");
-    QColor m_statusColor = Qt::white;
-    QColor m_indicator = Qt::white;
+    LineStatus m_status = LineStatus::Unknown;
+    LineActivity m_activity = LineActivity::None;
 
     friend class SerialPortWorker;
 };
+
+// The name the port's end had from the original design (misspelt "thread", and the object is the port, not a
+// thread): kept for the code and tests that know it, and as the worker thread's object name.
+using SerialComTread = SerialPortLine;
 
 } // namespace vc

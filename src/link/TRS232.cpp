@@ -29,6 +29,8 @@ using vc::named;
 
 const QColor kLime(0, 255, 0);
 const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 128, 0);
+const QColor kPurple(128, 0, 128);
 
 // The round status lamp next to comEdit.
 class StatusCircle : public QWidget
@@ -223,12 +225,13 @@ void TRS232::wire()
         m_comport->addItems(ports);
         m_comport->setEditText(text);
     });
-    connect(s, &vc::LinkSession::connectionStatusChanged, this, [this](const QString &text, const QColor &c) {
+    connect(s, &vc::LinkSession::connectionStatusChanged, this, [this](const QString &text, vc::LineStatus status) {
         m_comEdit->setText(text);
-        setBackground(m_comEdit, c);
+        setBackground(m_comEdit, vc::lineStatusColour(status));
     });
-    connect(s, &vc::LinkSession::indicatorColorChanged, this,
-            [this](const QColor &c) { static_cast<StatusCircle *>(m_comStatus)->setColor(c); });
+    connect(s, &vc::LinkSession::activityChanged, this, [this](vc::LineActivity activity) {
+        static_cast<StatusCircle *>(m_comStatus)->setColor(vc::lineActivityColour(activity));
+    });
 
     for (QComboBox *c : {m_baud, m_dataBits, m_parity, m_stopBits})
         connect(c, &QComboBox::currentTextChanged, this, &TRS232::pushChoice);
@@ -321,6 +324,27 @@ void TRS232::clearComInfo()
     m_comInfo->clear();
 }
 
+QColor vc::lineStatusColour(LineStatus status)
+{
+    switch (status) {
+    case LineStatus::Unknown: return Qt::white;
+    case LineStatus::Connected: return kGreen;
+    case LineStatus::NotConnected: return kRed;
+    }
+    return Qt::white;
+}
+
+QColor vc::lineActivityColour(LineActivity activity)
+{
+    switch (activity) {
+    case LineActivity::None: return Qt::white;
+    case LineActivity::Beat: return kGreen;
+    case LineActivity::Pause: return kPurple;
+    case LineActivity::Down: return kRed;
+    }
+    return Qt::white;
+}
+
 QString TRS232::manualCommandText() const
 {
     return m_command->text();
@@ -341,7 +365,7 @@ void TRS232::FormShow()
 {
     m_session.showCurrentComport(m_session.readComport());
     m_portList->clear();
-    m_portList->addItems(vc::SerialComTread::ListPorts());
+    m_portList->addItems(vc::SerialPortLine::ListPorts());
 }
 
 QCoro::Task<void> TRS232::btnDebugClick()

@@ -22,6 +22,12 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace vc {
+// The colours the line's state shows in, in this window and in the main window's status group.
+QColor lineStatusColour(LineStatus status);
+QColor lineActivityColour(LineActivity activity);
+} // namespace vc
+
 class TRS232 : public QDialog
 {
     Q_OBJECT

@@ -14,12 +14,12 @@ QString normalized(const QString &folder)
 
 } // namespace
 
-TDirMonitorThread::TDirMonitorThread(QObject *parent) : QObject(parent)
+DirMonitor::DirMonitor(QObject *parent) : QObject(parent)
 {
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &TDirMonitorThread::onDirectoryChanged);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &DirMonitor::onDirectoryChanged);
 }
 
-void TDirMonitorThread::Watch(const QString &folder, int slot)
+void DirMonitor::Watch(const QString &folder, int slot)
 {
     const QString path = normalized(folder);
     if (path == m_folder && slot == m_slot)
@@ -33,7 +33,7 @@ void TDirMonitorThread::Watch(const QString &folder, int slot)
     }
 }
 
-void TDirMonitorThread::Resume()
+void DirMonitor::Resume()
 {
     if (m_running || m_folder.isEmpty())
         return;
@@ -42,13 +42,13 @@ void TDirMonitorThread::Resume()
         end();
 }
 
-void TDirMonitorThread::Terminate()
+void DirMonitor::Terminate()
 {
     if (m_running)
         end();
 }
 
-bool TDirMonitorThread::arm()
+bool DirMonitor::arm()
 {
     if (!QFileInfo(m_folder).isDir())
         return false;
@@ -56,7 +56,7 @@ bool TDirMonitorThread::arm()
     return m_listings.contains(m_folder);
 }
 
-void TDirMonitorThread::disarm()
+void DirMonitor::disarm()
 {
     const QStringList dirs = m_watcher.directories();
     if (!dirs.isEmpty())
@@ -64,14 +64,14 @@ void TDirMonitorThread::disarm()
     m_listings.clear();
 }
 
-void TDirMonitorThread::end()
+void DirMonitor::end()
 {
     disarm();
     m_running = false;
     Q_EMIT finished();
 }
 
-QSet<QString> TDirMonitorThread::listing(const QString &dir, bool *ok)
+QSet<QString> DirMonitor::listing(const QString &dir, bool *ok)
 {
     QDir d(dir);
     *ok = d.exists();
@@ -85,7 +85,7 @@ QSet<QString> TDirMonitorThread::listing(const QString &dir, bool *ok)
     return entries;
 }
 
-void TDirMonitorThread::addTree(const QString &dir)
+void DirMonitor::addTree(const QString &dir)
 {
     bool ok = false;
     QSet<QString> entries = listing(dir, &ok);
@@ -98,7 +98,7 @@ void TDirMonitorThread::addTree(const QString &dir)
     m_listings.insert(dir, std::move(entries));
 }
 
-void TDirMonitorThread::dropTree(const QString &dir)
+void DirMonitor::dropTree(const QString &dir)
 {
     const QString prefix = dir + u'/';
     for (auto it = m_listings.begin(); it != m_listings.end();) {
@@ -111,7 +111,7 @@ void TDirMonitorThread::dropTree(const QString &dir)
     }
 }
 
-void TDirMonitorThread::onDirectoryChanged(const QString &dir)
+void DirMonitor::onDirectoryChanged(const QString &dir)
 {
     if (!m_running)
         return;

@@ -16,12 +16,12 @@
 
 namespace vc {
 
-class TDirMonitorThread : public QObject
+class DirMonitor : public QObject
 {
     Q_OBJECT
 public:
     // Created idle ("suspended"): Watch() names the folder, Resume() starts watching.
-    explicit TDirMonitorThread(QObject *parent = nullptr);
+    explicit DirMonitor(QObject *parent = nullptr);
 
     // Watches folder and its subfolders, reporting with slot. The same folder again changes nothing; another
     // folder replaces the watched one.
@@ -59,5 +59,9 @@ private:
     // Entries of every watched folder ("d:name" for folders, "f:name" for the rest).
     QHash<QString, QSet<QString>> m_listings;
 };
+
+// The name from the original design, where it was a thread; it is a plain object on the main thread now. Kept
+// for the code and tests that know it.
+using TDirMonitorThread = DirMonitor;
 
 } // namespace vc

@@ -16,10 +16,6 @@
 using namespace vc;
 
 namespace {
-const QColor kGreen(0, 128, 0);
-const QColor kPurple(128, 0, 128);
-const QColor kRed(255, 0, 0);
-
 // Real bytes take real time through the terminal even when the program clock stands still.
 bool arrives(const PtyPeer &peer, qsizetype bytes)
 {
@@ -104,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(session.serial().OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
         QVERIFY(session.serial().isConnected());
         QCOMPARE(session.serial().connectionText(), QStringLiteral("Connected"));
-        QCOMPARE(session.serial().connectionColor(), kGreen);
+        QCOMPARE(session.serial().connectionStatus(), LineStatus::Connected);
 
         // Out: lead-in and checksum put in, the text as written logged.
         session.serial().SendFrame(QStringLiteral("<PCU999MXC999ZXXX000>"));
@@ -189,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(!session.state().portOpen);
         QCOMPARE(controls.size(), 0);
         QCOMPARE(session.serial().connectionText(), QStringLiteral("Not connected"));
-        QCOMPARE(session.serial().connectionColor(), kRed);
+        QCOMPARE(session.serial().connectionStatus(), LineStatus::NotConnected);
     }
 
     void peerGoingAwayClosesThePortAndSwitchesPollingOff()
@@ -455,7 +451,7 @@ private Q_SLOTS:
         PtyPeer peer;
         LinkSession session;
         session.setOperatingMode(mode);
-        QSignalSpy colors(&session, &LinkSession::indicatorColorChanged);
+        QSignalSpy colors(&session, &LinkSession::activityChanged);
         QSignalSpy texts(&session, &LinkSession::connectionStatusChanged);
 
         QVERIFY(session.serial().OpenPort(peer.path(), QStringLiteral("38400,N,8,1")));
@@ -465,17 +461,17 @@ private Q_SLOTS:
         QCOMPARE(colors.size(), 0);
         clock.advance(roundMs);
         QCOMPARE(colors.size(), 1);
-        QCOMPARE(colors.at(0).at(0).value<QColor>(), kGreen);
+        QCOMPARE(colors.at(0).at(0).value<LineActivity>(), LineActivity::Beat);
         QCOMPARE(texts.last().at(0).toString(), QStringLiteral("connected"));
-        QCOMPARE(texts.last().at(1).value<QColor>(), kGreen);
+        QCOMPARE(texts.last().at(1).value<LineStatus>(), LineStatus::Connected);
         clock.advance(5 * roundMs);
         QCOMPARE(colors.size(), 2);
-        QCOMPARE(colors.at(1).at(0).value<QColor>(), kPurple);
+        QCOMPARE(colors.at(1).at(0).value<LineActivity>(), LineActivity::Pause);
 
         // Closed: "Not connected" once, then the receiver is gone and the lamp stands still.
         session.serial().ClosePort();
         QCOMPARE(texts.last().at(0).toString(), QStringLiteral("Not connected"));
-        QCOMPARE(texts.last().at(1).value<QColor>(), kRed);
+        QCOMPARE(texts.last().at(1).value<LineStatus>(), LineStatus::NotConnected);
         clock.advance(20 * roundMs);
         QCOMPARE(colors.size(), 2);
     }
@@ -492,9 +488,9 @@ private Q_SLOTS:
         QCOMPARE(texts.size(), 4);
         for (const auto &t : texts) {
             QCOMPARE(t.at(0).toString(), QStringLiteral("Not connected"));
-            QCOMPARE(t.at(1).value<QColor>(), kRed);
+            QCOMPARE(t.at(1).value<LineStatus>(), LineStatus::NotConnected);
         }
-        QCOMPARE(session.serial().indicatorColor(), kGreen); // white -> green -> purple -> green
+        QCOMPARE(session.serial().activity(), LineActivity::Beat); // none -> beat -> pause -> beat
     }
 
     void comportInTheSettingsFile()

@@ -307,6 +307,29 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>("comEdit")->text(), QStringLiteral("Not connected"));
     }
 
+    // The line reports a state; both windows show it in these colours.
+    void lineStateColours_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("activity");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("before the first opening") << int(LineStatus::Unknown) << int(LineActivity::None)
+                                                  << QColor(Qt::white);
+        QTest::newRow("connected, beat") << int(LineStatus::Connected) << int(LineActivity::Beat) << QColor(0, 128, 0);
+        QTest::newRow("not connected, down") << int(LineStatus::NotConnected) << int(LineActivity::Down)
+                                             << QColor(255, 0, 0);
+        QTest::newRow("pause") << -1 << int(LineActivity::Pause) << QColor(128, 0, 128);
+    }
+    void lineStateColours()
+    {
+        QFETCH(int, status);
+        QFETCH(int, activity);
+        QFETCH(QColor, colour);
+        if (status >= 0)
+            QCOMPARE(lineStatusColour(LineStatus(status)), colour);
+        QCOMPARE(lineActivityColour(LineActivity(activity)), colour);
+    }
+
     void openAndCloseButtons()
     {
         PtyPeer peer;

@@ -114,7 +114,7 @@ void TestFamilyPages::pagesAndControls()
     FamilyStepPage page(layoutOf(family), &registry);
     QTabWidget *pages = page.findChild<QTabWidget *>(pageControl);
     QVERIFY(pages);
-    const int count = familyProfile(family)->lastStep;
+    const int count = familyProfile(family)->lastStep();
     QCOMPARE(pages->count(), count);
     for (int i = 0; i < count; ++i)
         QCOMPARE(pages->tabText(i), QStringLiteral("Stap %1").arg(i + 1));
@@ -153,10 +153,10 @@ void TestFamilyPages::sampleLanguageFileNamesEveryText()
 void TestFamilyPages::buttonsNamedByTheTable()
 {
     // A family whose buttons do not follow the page numbers names them in its table.
-    using K = StepPageLayout::Kind;
-    static constexpr StepPageLayout steps[] = {{K::GoOn, "mount", nullptr, nullptr, "DVS1GAVERDER"},
-                                             {K::KnobButton, "knob to 0", nullptr, nullptr, "DVS3GAVERDER"},
-                                             {K::GoOn, "supply", nullptr, nullptr, "DVS2GAVERDER"}};
+    using K = SequenceStep::Kind;
+    static constexpr SequenceStep steps[] = {{K::Mount, "mount", nullptr, nullptr, "DVS1GAVERDER"},
+                                           {K::KnobToZero, "knob to 0", nullptr, nullptr, "DVS3GAVERDER"},
+                                           {K::SupplyAndLink, "supply", nullptr, nullptr, "DVS2GAVERDER"}};
     const FamilyPageLayout entry{FamilyDV, "DV", "DV", "TODV", steps, false, false};
     TranslatableTexts registry;
     FamilyStepPage page(entry, &registry);

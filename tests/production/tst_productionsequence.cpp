@@ -11,6 +11,7 @@
 #include "production/core/SerialNumberSource.h"
 #include "production/sequence/ProductionRecord.h"
 #include "production/sequence/ProductionSequence.h"
+#include "production/ui/ProductionLinkTimer.h"
 #include "support/FileSizeLimit.h"
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
@@ -72,46 +73,41 @@ QString commandOf(const QString &written)
     return body.size() > 13 ? body.mid(13) : QString();
 }
 
-// The production window's link timer as the sequence relies on it: "Z" while the unit is lost, the listing
-// every third second while waiting for the unplug, the link's and the listing's countdowns.
+// The production window's link timer (its Timer1) as the window drives it: the real ProductionLinkTimer on the
+// program clock, run at the interval each tick returns, the shown version kept while the unit is connected.
 class LineTimer : public QObject
 {
 public:
-    explicit LineTimer(LinkSession &link) : m_link(link)
+    explicit LineTimer(LinkSession &link)
+        : m_link(link),
+          m_logic(link.state(), &link.health(),
+                  ProductionLinkTimer::Senders{[&link](const QString &t) { link.serial().SendFrame(t); },
+                                               [&link](const QString &t) { link.serial().SendRaw(t); }})
     {
         QObject::connect(&m_timer, &Timer::timeout, this, [this] { tick(); });
-        m_timer.start(200);
+        m_timer.start(ProductionLinkTimer::kConnectedIntervalMs);
     }
     bool waitingForUnplug = false;
     QString version = QStringLiteral("N/A");
-    bool connected() const { return m_link.state().aliveCount >= 1; }
+    bool connected() const { return m_connected; } // the connection display
 
 private:
     void tick()
     {
-        DeviceState &s = m_link.state();
-        if (m_link.communicationSwitch()) {
-            if (s.aliveCount >= 1) {
-                if (m_timer.interval() != 1000)
-                    m_timer.setInterval(1000);
-                m_phase = (m_phase + 1) % 3;
-                if (m_phase == 0 && waitingForUnplug)
-                    m_link.serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
-            } else {
-                m_link.serial().SendRaw(QStringLiteral("Z"));
-                if (m_timer.interval() != 200)
-                    m_timer.setInterval(200);
-            }
-        }
-        m_link.health().countDown();
-        s.infAlive = --s.infAliveCount >= 1;
-        s.infAliveCount = qMax(0, s.infAliveCount);
-        if (s.aliveCount >= 1)
-            version = fmt::formatFloat(QStringLiteral("0.0"), s.currentUnit()->value(0));
+        ProductionLinkTimer::Inputs in;
+        in.communicationSwitchOn = m_link.communicationSwitch();
+        in.waitingForUnplug = waitingForUnplug;
+        const ProductionLinkTimer::View v = m_logic.tick(in);
+        if (m_timer.interval() != v.intervalMs)
+            m_timer.setInterval(v.intervalMs);
+        m_connected = v.connected;
+        if (v.connected)
+            version = v.version;
     }
     LinkSession &m_link;
+    bool m_connected = false;
+    ProductionLinkTimer m_logic;
     Timer m_timer;
-    int m_phase = 0;
 };
 
 class FakeLabels final : public ProductLabelPrinter
@@ -330,6 +326,8 @@ private slots:
     void settingsProblemsProgramNothing_data();
     void settingsProblemsProgramNothing();
     void productionRunOnTheSystemClockStartsNoNegativeTimer();
+    void familyWithoutSequenceIsTold_data();
+    void familyWithoutSequenceIsTold();
 
     void serialNumbers_data();
     void serialNumbers();
@@ -1006,6 +1004,39 @@ void TestProductionSequence::settingsProblemsProgramNothing()
     // It waits on its page: no record, no PASS, until STOP or START again.
     QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
     QVERIFY(rig.seq->isRunning());
+    QVERIFY(rig.recordNames().isEmpty());
+}
+
+void TestProductionSequence::familyWithoutSequenceIsTold_data()
+{
+    QTest::addColumn<int>("familyIndex");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("NV") << int(FamilyNV) << "NV";
+    QTest::newRow("KV") << int(FamilyKV) << "KV";
+    QTest::newRow("no family") << int(NoFamily) << "0";
+}
+
+// A product whose family has no profile does not start: the operator is told so, rather than left on a page
+// where nothing ever happens.
+void TestProductionSequence::familyWithoutSequenceIsTold()
+{
+    QFETCH(int, familyIndex);
+    QFETCH(QString, named);
+    Rig rig;
+    ProductState p = dvProduct(false);
+    p.familyIndex = familyIndex;
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    QSignalSpy asked(&m_prompts, &PromptService::opened);
+    const qsizetype sentBefore = rig.sent.size();
+    rig.seq->start(p, 1);
+    QVERIFY(!rig.seq->isRunning());
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kNoSequenceCaption);
+    QCOMPARE(messages.first().at(1).toString(), ProductionSequence::kNoSequenceText.arg(named));
+    QCOMPARE(asked.size(), 1);
+    rig.line->clock().advance(5000);
+    QCOMPARE(rig.seq->view().step, 0);
+    QCOMPARE(rig.sent.size(), sentBefore);
     QVERIFY(rig.recordNames().isEmpty());
 }
 

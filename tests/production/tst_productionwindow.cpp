@@ -315,14 +315,11 @@ void TestProductionWindow::closingPerMode()
     Fixture f(mode);
     TProductie &w = f.window();
     w.openProduction();
-    w.passFlag = true;
     QSignalSpy closing(&w, &TProductie::closing);
     QSignalSpy stops(&w, &TProductie::stopRequested);
     QVERIFY(w.close());
     QCOMPARE(f.programEnded, ends ? 1 : 0);
     QVERIFY(!w.Timer1->isActive());
-    QVERIFY(w.stopFlag);
-    QVERIFY(!w.passFlag);
     QCOMPARE(closing.count(), 1);
     QCOMPARE(stops.count(), 0);
     // The live monitor takes the line back once the window is gone.
@@ -615,13 +612,12 @@ void TestProductionWindow::frameButtonsReachTheirWindows()
     w.Memo1->appendPlainText(QStringLiteral("a line"));
     w.BitBtn24->click();
     QVERIFY(w.Memo1->toPlainText().isEmpty());
-    // STOP ends a running product and takes back its pass.
+    // STOP asks the sequence to end the running product (as failed), and only that: the window stays.
     QSignalSpy stops(&w, &TProductie::stopRequested);
-    w.passFlag = true;
+    QSignalSpy closing(&w, &TProductie::closing);
     w.BitBtn19->click();
     QCOMPARE(stops.count(), 1);
-    QVERIFY(w.stopFlag);
-    QVERIFY(!w.passFlag);
+    QCOMPARE(closing.count(), 0);
 }
 
 QTEST_MAIN(TestProductionWindow)

@@ -7,12 +7,18 @@ namespace vc {
 namespace {
 
 constexpr std::array<FamilyInfo, 6> kFamilies{{
-    {FamilySO, "SO", "SOLEN", "SOLEN", "SO"},
-    {FamilyDV, "DV", "DV", "Duvan", "DV"},
-    {FamilyMI, "MI", "MIRAT", "MIRAT", "MI"},
-    {FamilyNV, "NV", "NIRVELDV", "Nirvel DV", "NV"},
-    {FamilyPE, "PE", "PELMO", "PELMO", "PE"},
-    {FamilyKV, "KV", "KVB", "", "KVB"},
+    {.index = FamilySO, .code = "SO", .section = "SOLEN", .displayName = "SOLEN", .labelSection = "SO",
+     .reach = FamilyInfo::Reach::Sequence},
+    {.index = FamilyDV, .code = "DV", .section = "DV", .displayName = "Duvan", .labelSection = "DV",
+     .reach = FamilyInfo::Reach::Sequence},
+    {.index = FamilyMI, .code = "MI", .section = "MIRAT", .displayName = "MIRAT", .labelSection = "MI",
+     .reach = FamilyInfo::Reach::Sequence},
+    {.index = FamilyNV, .code = "NV", .section = "NIRVELDV", .displayName = "Nirvel DV", .labelSection = "NV",
+     .reach = FamilyInfo::Reach::OrderNumber},
+    {.index = FamilyPE, .code = "PE", .section = "PELMO", .displayName = "PELMO", .labelSection = "PE",
+     .reach = FamilyInfo::Reach::Sequence},
+    {.index = FamilyKV, .code = "KV", .section = "KVB", .displayName = "", .labelSection = "KVB",
+     .reach = FamilyInfo::Reach::Intake},
 }};
 
 // The list texts and intake's texts differ in modes 9 and F only.

@@ -9,6 +9,9 @@
 //
 // Codes are compared as they are: "mxc.dv22" or "MXC.DV22 " is not a code. The family, mode and sensor
 // tables are the product range's facts that intake, the sequences, the labels and the code generator share.
+// The family table (families()) is the one list of families: every other per-family table (the sequence
+// profiles, intake's rows, the production window's pages, the language file's sensor texts) has a row for
+// exactly the families it says, which tst_familytable checks.
 
 #include <QString>
 #include <QStringView>
@@ -28,6 +31,14 @@ struct FamilyInfo
     const char *section;    // its section in the device-type file
     const char *displayName; // shown by the code generator; empty where the generator does not offer it
     const char *labelSection; // section of its label offsets
+    // How far the production line takes a product of the family once its code is scanned.
+    enum class Reach {
+        OrderNumber, // nothing but the order number selected for the next scan
+        Intake,      // intake and the label; no sequence
+        Sequence,    // intake, then the family's production sequence (its page and its FamilyProfile)
+    };
+    Reach reach;
+    bool hasSequence() const { return reach == Reach::Sequence; }
 };
 
 // SO, DV, MI, NV, PE, KV in FamilyIndex order.

@@ -4,6 +4,7 @@
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/db/OrderQuery.h"
+#include "production/sequence/FamilyProfile.h"
 
 #include <QFileInfo>
 
@@ -318,7 +319,7 @@ QCoro::Task<bool> OrderIntake::handleFamily(QString familyCode, StopToken stop)
         co_return true; // an unknown family changes nothing here
     const IntakeFamilyRow *row = intakeRow(family->index);
     if (!row) {
-        // NV: nothing but the order number selected for the next scan.
+        // FamilyInfo::Reach::OrderNumber (NV): nothing but the order number selected for the next scan.
         Q_EMIT orderNrSelected();
         co_return false;
     }
@@ -464,13 +465,13 @@ QCoro::Task<void> OrderIntake::StartClick()
         refuseCode(m_codes.fileProblem());
         co_return;
     }
-    const bool sequenced =
-        familyIndex == FamilySO || familyIndex == FamilyDV || familyIndex == FamilyMI || familyIndex == FamilyPE;
+    const FamilyInfo *familyInfo = familyByIndex(familyIndex);
+    const bool sequenced = familyInfo && familyInfo->hasSequence();
     // A product whose settings files cannot give it its plan or firmware version would be programmed with
     // nothing of its order and still pass: it does not start, and the operator is told what is missing where.
     const FamilySettings settings =
         !sequenced ? FamilySettings{}
-                   : readFamilySettings(m_product.toNumberFile, m_codes.path(), *familyByIndex(familyIndex),
+                   : readFamilySettings(m_product.toNumberFile, m_codes.path(), *familyInfo,
                                         m_product.peWidthCode, m_product.peFanTypeCode);
     if (!settings.ok()) {
         m_view.page = 0;
@@ -501,7 +502,10 @@ QCoro::Task<void> OrderIntake::StartClick()
         if (!outcome.answered() || stop.stopRequested())
             co_return;
     }
-    Q_EMIT productStarted(m_product, m_product.enkelConfig ? 3 : 1);
+    // Configuring only skips the fan checks: it starts where the supply and the PC link are plugged in.
+    const FamilyProfile *profile = familyProfile(familyIndex);
+    Q_EMIT productStarted(m_product,
+                          m_product.enkelConfig && profile ? profile->stepOf(SequenceStep::Kind::SupplyAndLink) : 1);
 }
 
 } // namespace vc

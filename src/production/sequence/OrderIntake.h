@@ -19,9 +19,9 @@
 // The view shows IntakeView and forwards the operator's edits and clicks; questions (type choices, the
 // control-panel prompt, messages) go through the PromptService, so tests answer them by script.
 
+#include "common/FieldColour.h"
 #include "common/OpScope.h"
 #include "common/OperatingMode.h"
-#include "eeprom/FieldColour.h"
 #include "production/sequence/ProductState.h"
 
 #include <QCoro/QCoroTask>

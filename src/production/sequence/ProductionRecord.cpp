@@ -9,6 +9,7 @@
 #include "common/NumberFormat.h"
 #include "common/WholeFile.h"
 #include "production/core/ConfigCode.h"
+#include "production/sequence/FamilyProfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +53,8 @@ QByteArray formatRecord(const RecordData &r, QString *error)
     line(QStringLiteral("FWVERSIE"), r.fwVersion);
     line(QStringLiteral("OrderNr"), r.orderNr);
     line(QStringLiteral("TestTijd"), r.testTime);
-    const bool toNummerKey = r.familyIndex == FamilySO || r.familyIndex == FamilyPE;
-    line(toNummerKey ? QStringLiteral("TONummer") : QStringLiteral("TOnr"), r.toNumber);
+    const FamilyProfile *profile = familyProfile(r.familyIndex);
+    line(QLatin1StringView(profile ? profile->recordToNumberKey : "TOnr"), r.toNumber);
     line(QStringLiteral("TEST RESULT"), r.passed ? QStringLiteral("1") : QStringLiteral("0"));
     if (r.hasSpecialLabel) {
         line(QStringLiteral("NAME"), r.specialName);
@@ -61,7 +62,7 @@ QByteArray formatRecord(const RecordData &r, QString *error)
         line(QStringLiteral("MAXPOWER"), r.specialMaxPower);
         line(QStringLiteral("VOLTAGE"), r.specialVoltage);
     }
-    if (r.familyIndex == FamilyPE) {
+    if (profile && profile->unitTypeReference) {
         line(QStringLiteral("ToestelTYpe"), r.peReference);
         line(QStringLiteral("ToestelBreedte"), r.peWidth);
         line(QStringLiteral("ToestelVentType"), r.peFanType);

@@ -3,6 +3,7 @@
 #include "common/NumberFormat.h"
 #include "common/Prompts.h"
 #include "link/LinkSession.h"
+#include "production/core/ConfigCode.h"
 #include "production/sequence/EepromPlanTasks.h"
 #include "production/sequence/OrderIntake.h"
 
@@ -81,8 +82,14 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
 {
     const FamilyProfile *profile = familyProfile(product.familyIndex);
     cancel();
-    if (!profile)
+    if (!profile) {
+        // Intake only starts families the family table gives a sequence; one without a profile is a table
+        // out of step, and the operator must not wait for a sequence that never comes.
+        const FamilyInfo *family = familyByIndex(product.familyIndex);
+        const QString name = family ? QLatin1StringView(family->code) : QString::number(product.familyIndex);
+        showMessage(kNoSequenceCaption, kNoSequenceText.arg(name));
         return;
+    }
     m_profile = profile;
     m_product = product;
     m_token = m_scope.token();
@@ -305,41 +312,64 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
         Outcome o = Outcome::Done;
         int next = step + 1;
         Press p = Press::GoOn;
-        if (step == 1 || step == 2 || step == 5) {
+        using K = SequenceStep::Kind;
+        const K kind = profile.steps[size_t(step - 1)].kind;
+        switch (kind) {
+        case K::Mount:
+        case K::KnobToZero:
+        case K::KnobToRun: {
             auto t = waitPress(int(Press::GoOn), -1, &p);
             o = co_await t;
-        } else if (step == 3) {
+            break;
+        }
+        case K::SupplyAndLink: {
             auto t = waitPress(int(Press::GoOn), -1, &p);
             o = co_await t;
-            next = enkelConfig() ? 7 : 4;
-        } else if (step == 4 || step == 6) {
-            auto t = operatorCheck(step == 6, sequencelimits::kFanCheckMs);
+            if (enkelConfig())
+                next = profile.stepOf(K::KnobBack);
+            break;
+        }
+        case K::FansStopped:
+        case K::FansRun: {
+            auto t = operatorCheck(kind == K::FansRun, sequencelimits::kFanCheckMs);
             o = co_await t;
-        } else if (step == 7) {
+            break;
+        }
+        case K::KnobBack: {
             auto t = waitPress(int(Press::GoOn), -1, &p);
             o = co_await t;
             if (o == Outcome::Done) {
                 m_view.tasks.fill(FieldColour::White);
                 m_view.question = FieldColour::White;
             }
-        } else if (step == 8) {
+            break;
+        }
+        case K::Programming: {
             auto t = programmingPage();
             o = co_await t;
-        } else if (step == 9) {
+            break;
+        }
+        case K::KnobCheck: {
             auto t = knobPage();
             o = co_await t;
-        } else if (step == 10) {
+            break;
+        }
+        case K::Sensor: {
             auto t = sensorStep();
             o = co_await t;
             if (o == Outcome::Done && !enkelConfig()) {
                 auto w = waitPress(int(Press::GoOn), -1, &p);
                 o = co_await w;
             }
-        } else if (step < profile.lastStep && profile.redLedCheck) {
+            break;
+        }
+        case K::RedLed: {
             // Only "PASS" or "FAIL" answer it: the page has no "OK ga verder" to pass it by.
             auto t = operatorCheck(true, sequencelimits::kRedLedCheckMs, false);
             o = co_await t;
-        } else {
+            break;
+        }
+        case K::Final: {
             auto t = finalStart();
             o = co_await t;
             if (o == Outcome::Done) {
@@ -353,6 +383,8 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
                     endFailed();
                 co_return;
             }
+            break;
+        }
         }
         if (o == Outcome::Superseded)
             co_return;

@@ -2,7 +2,9 @@
 // The production sequence of one product: the family's pages that tell the operator what to mount, switch or
 // check, and the PC tasks that power the unit through the relay box, program and verify its EEPROM, check the
 // firmware version and the mode knob and wait for the PC link to be unplugged; at the end the record, the
-// label and PASS or FAIL. One engine for every family; FamilyProfile says where a family differs.
+// label and PASS or FAIL. One engine for every family; FamilyProfile says where a family differs, and its
+// steps are the pages in their order, which the engine walks by kind (the numbers below are those steps'
+// pages).
 //
 //   1 mount ---OK--> 2 knob 0 ---OK--> 3 supply+PC ---OK--> 4 fans stopped? (300 s) ---NEE/OK--> 5 knob 1
 //                                           |  configuring only                 |JA, time-out: FAIL end
@@ -29,9 +31,9 @@
 // Every wait runs on the program clock under the engine's OpScope. The view shows SequenceView and forwards
 // the operator's buttons through press() and stopClicked().
 
+#include "common/FieldColour.h"
 #include "common/OpScope.h"
 #include "common/Waits.h"
-#include "eeprom/FieldColour.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/core/LanguageFile.h"
 #include "production/core/SerialNumberSource.h"
@@ -113,6 +115,10 @@ public:
     static inline const QString kRecordLocalError = QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN");
     // Caption of the message when the settings files cannot give the product its plan or firmware version.
     static inline const QString kSettingsError = QStringLiteral("Attention!");
+    // A product of a family that has no sequence here (its family has no FamilyProfile): it does not start.
+    static inline const QString kNoSequenceCaption = QStringLiteral("Attention!");
+    static inline const QString kNoSequenceText =
+        QStringLiteral("Familie %1 heeft geen productie sequentie: het product start niet");
 
     struct Context
     {
@@ -139,7 +145,8 @@ public:
     explicit ProductionSequence(Context context, QObject *parent = nullptr);
     ~ProductionSequence() override;
 
-    // Starts product at firstStep (1, or 3 configuring only), ending any product still on the line.
+    // Starts product at firstStep (1, or the supply step configuring only), ending any product still on the
+    // line. A family without a profile does not start: the operator gets kNoSequenceText.
     void start(const ProductState &product, int firstStep);
     // The STOP button: the product ends as failed.
     void stopClicked();

@@ -16,7 +16,7 @@ namespace vc {
 
 namespace {
 
-using Kind = StepPageLayout::Kind;
+using Kind = SequenceStep::Kind;
 using Press = ProductionSequence::Press;
 
 QColor colourOf(FieldColour c)
@@ -72,7 +72,7 @@ QLabel *FamilyStepPage::picture(QWidget *page, const QString &name, const QStrin
     return l;
 }
 
-void FamilyStepPage::buildStep(int step, const StepPageLayout &s)
+void FamilyStepPage::buildStep(int step, const SequenceStep &s)
 {
     const QString f = QLatin1StringView(m_layout.prefix);
     const QString h = QLatin1StringView(m_layout.handlerName);
@@ -107,8 +107,11 @@ void FamilyStepPage::buildStep(int step, const StepPageLayout &s)
     };
 
     switch (s.kind) {
-    case Kind::GoOn:
-        if (step == 1) {
+    case Kind::Mount:
+    case Kind::SupplyAndLink:
+    case Kind::KnobToRun:
+    case Kind::KnobBack:
+        if (s.kind == Kind::Mount) {
             if (m_layout.typeReferenceOnStepOne) {
                 m_typeReference = panel(c.page, QStringLiteral("ToestelTYpe"), QString(), false);
                 grid->addWidget(m_typeReference, row, 0, 1, 2);
@@ -131,11 +134,12 @@ void FamilyStepPage::buildStep(int step, const StepPageLayout &s)
         }
         grid->addWidget(goOn(), row, 3);
         break;
-    case Kind::KnobButton:
+    case Kind::KnobToZero:
         c.goOn = button(c.page, goOnName, QString::fromUtf8(s.text), Press::GoOn);
         grid->addWidget(c.goOn, row, 0, 1, 4);
         break;
-    case Kind::FanCheck:
+    case Kind::FansStopped:
+    case Kind::FansRun:
         c.question = c.instruction;
         grid->addWidget(countdown(), row++, 0);
         c.yes = button(c.page, f + QStringLiteral("JA") + n, QStringLiteral("JA"), Press::Yes);
@@ -316,7 +320,7 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
             if (l)
                 l->setVisible(room);
         const auto sensorStep = std::find_if(m_layout.steps.begin(), m_layout.steps.end(),
-                                             [](const StepPageLayout &s) { return s.kind == Kind::Sensor; });
+                                             [](const SequenceStep &s) { return s.kind == Kind::Sensor; });
         const int sensorStepNumber = int(sensorStep - m_layout.steps.begin()) + 1;
         // From the sensor step on the page shows what it worked out, also when the language has no text for
         // the case: never the instruction of the product before.
@@ -365,10 +369,15 @@ void FamilyStepPage::setFocusFor(int step)
     const StepControls &c = m_steps[size_t(step - 1)];
     QWidget *target = nullptr;
     switch (m_layout.steps[size_t(step - 1)].kind) {
-    case Kind::GoOn:
-    case Kind::KnobButton:
+    case Kind::Mount:
+    case Kind::KnobToZero:
+    case Kind::SupplyAndLink:
+    case Kind::KnobToRun:
+    case Kind::KnobBack:
     case Kind::KnobCheck: target = c.goOn; break;
-    case Kind::FanCheck: target = step == 4 ? c.no : c.yes; break; // the answer that passes the check
+    // The answer that passes the check.
+    case Kind::FansStopped: target = c.no; break;
+    case Kind::FansRun: target = c.yes; break;
 
     case Kind::Sensor: target = m_profile->keepFocusOnSensorStep ? c.goOn : nullptr; break;
     case Kind::RedLed: target = c.no; break; // "FAIL": a scan or Enter never passes it by accident

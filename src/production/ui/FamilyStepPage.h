@@ -5,8 +5,10 @@
 // now, on the page of its step) all come from the view; only the focus and the pictures (which follow from
 // the step and the fitted sensors) are its own.
 //
-// The SO, DV, MI and PE pages are tables in their own files (SoPages.cpp, DvPages.cpp, MiPages.cpp, PePages.cpp); their
-// builders make the page inside the frame's family page and register its translatable controls.
+// The pages and their order are the family's steps in its FamilyProfile, the same rows the sequence walks; what
+// only the page needs (control prefix, TO panel) is in the family's file (SoPages.cpp, DvPages.cpp, MiPages.cpp,
+// PePages.cpp), whose builder makes the page inside the frame's family page and registers its translatable
+// controls.
 //
 // Control names: instruction panels "<F>S<n>Text", "OK ga verder" "<F>S<n>GAVERDER", JA/NEE "<F>JA<n>" and
 // "<F>NEE<n>", task panels "<F>Task<n>", the programming's "StartXXSequence", the knob check's
@@ -29,34 +31,13 @@ namespace vc {
 class TranslatableTexts;
 struct FamilyPageHost;
 
-struct StepPageLayout
-{
-    enum class Kind {
-        GoOn,        // an instruction and "OK ga verder"
-        KnobButton,  // an instruction and a button captioned with it
-        FanCheck,    // a question with JA, NEE, "OK ga verder" and the check's own button
-        Programming, // the five tasks, START and "OK ga verder"
-        KnobCheck,   // requested and measured knob position
-        Sensor,      // fitting the sensors and unplugging the PC link
-        RedLed,      // PE: the red LEDs, PASS and FAIL
-        Final,       // record and label
-    };
-    Kind kind;
-    const char *text;
-    // FanCheck, RedLed: the check's button (name and caption).
-    const char *checkButton = nullptr;
-    const char *checkCaption = nullptr;
-    // The page's "OK ga verder" (or knob button) when its name is not "<F>S<n>GAVERDER".
-    const char *goOnName = nullptr;
-};
-
 struct FamilyPageLayout
 {
     int familyIndex;
     const char *prefix;       // "SO": the family's control names
     const char *handlerName;  // "SO" as in StartSOSequence; "PE" ...
     const char *toPanel;      // "TOSolen"
-    std::span<const StepPageLayout> steps;
+    std::span<const SequenceStep> steps; // the profile's steps (a test may build a page of a few)
     bool typeReferenceOnStepOne; // PE: the `ToestelTYpe` panel and "Deze nog niet"
     bool roomSensorCaption;      // SO: "Ruimte Sensor : 5cm van zijkant" and two more room-sensor pictures
 };
@@ -103,7 +84,7 @@ private:
         QLabel *countdown = nullptr;
     };
 
-    void buildStep(int step, const StepPageLayout &s);
+    void buildStep(int step, const SequenceStep &s);
     QPushButton *button(QWidget *page, const QString &name, const QString &caption, ProductionSequence::Press press);
     void applyAccepted(const SequenceView &view);
     QLabel *panel(QWidget *page, const QString &name, const QString &text, bool translatable);

@@ -199,8 +199,6 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
             m_labelWindow->fill(p);
     });
     connect(m_intake.get(), &OrderIntake::productStarted, this, [this](const ProductState &p, int firstStep) {
-        m_frame.stopFlag = false;
-        m_frame.passFlag = false;
         m_runningFamily = p.familyIndex;
         // A new product shows its family's page, also when the Start page was up for the scan.
         if (QWidget *page = m_frame.familyPage(p.familyIndex))
@@ -348,7 +346,6 @@ void ProductionLine::onResult(bool passed)
     if (!m_sequence->isRunning()) {
         // The product has ended: back to the Start page for the next one.
         m_frame.PageControl1->setCurrentWidget(m_frame.start);
-        m_frame.passFlag = passed;
     }
     m_frame.showResult(passed);
 }

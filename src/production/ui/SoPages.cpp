@@ -7,29 +7,9 @@
 
 namespace vc {
 
-namespace {
-
-using K = StepPageLayout::Kind;
-
-constexpr StepPageLayout kSteps[] = {
-    {K::GoOn, "Monteer de controller in de Solen en sluit de 3 polige kabel op de blok aan"},
-    {K::KnobButton, "Zet de roterende keuze knop op STAND 0"},
-    {K::GoOn, "Sluit eerst de voeding +24V aan en dan de PC aansluiting"},
-    {K::FanCheck, "Draaien er ventilatoren ?", "SOSTOPFans", "SOSTOPFANS"},
-    {K::GoOn, "Zet de roterende keuze knop op STAND 1"},
-    {K::FanCheck, "Draaien de ventilatoren?", "SOSTARTFANS", "SOSTARTFANS"},
-    {K::GoOn, "Zet de roterende keuze knop op STAND 0"},
-    {K::Programming, "Volg de taken "},
-    {K::KnobCheck, "Draai met een shroevendraaier aan de mode knop"},
-    {K::Sensor, "1) Verwijder PC verbinding 2) monteer en verbind de water sensor : "},
-    {K::Final, "De PC zal een aantal taken uitvoeren"},
-};
-
-} // namespace
-
 const FamilyPageLayout &soPageLayout()
 {
-    static const FamilyPageLayout entry{FamilySO, "SO", "SO", "TOSolen", kSteps, false, true};
+    static const FamilyPageLayout entry{FamilySO, "SO", "SO", "TOSolen", familyProfile(FamilySO)->steps, false, true};
     return entry;
 }
 

@@ -286,8 +286,6 @@ void TProductie::BitBtn35Click()
 
 void TProductie::BitBtn19Click()
 {
-    stopFlag = true;
-    passFlag = false;
     Q_EMIT stopRequested();
 }
 
@@ -477,8 +475,6 @@ void TProductie::resultButtonDone()
 
 void TProductie::FormClose()
 {
-    passFlag = false;
-    stopFlag = true;
     Q_EMIT closing();
     Timer1->stop();
     if (m_mode.isProductionLine() && hooks.endProgram)

@@ -118,10 +118,8 @@ public:
     void FormClose();
 
     // --- What the sequences share with the frame
-    // Set by STOP and by closing the window; cleared by intake.
-    bool stopFlag = false;
-    // Set on reaching the last step; cleared by intake and by STOP.
-    bool passFlag = false;
+    // (STOP and closing reach the sequence as stopRequested and closing; whether a product passed is the
+    // sequence's own.)
     // A sequence waits for the PC link to be unplugged: Timer1 asks for the listing every third second.
     bool waitingForUnplug = false;
 

@@ -81,7 +81,7 @@ inline QPushButton *familyButton(FamilyStepPage *page, int step, const char *kin
 {
     const FamilyPageLayout &layout = page->entry();
     const QString prefix = QLatin1String(layout.prefix);
-    const StepPageLayout &s = layout.steps[size_t(step - 1)];
+    const SequenceStep &s = layout.steps[size_t(step - 1)];
     QString name;
     if (qstrcmp(kind, "go") == 0)
         name = s.goOnName ? QLatin1String(s.goOnName) : prefix + QStringLiteral("S%1GAVERDER").arg(step);

@@ -1,6 +1,7 @@
 #pragma once
-// The colours the settings editor paints its fields with. Each says where the values on the page came
-// from, so the logic decides them by name and the widgets only translate them to pixels.
+// The state colours the views paint with: the settings editor's fields (where the values on the page came
+// from) and the production pages' task, question and record panels (working, done, failed). The logic
+// decides them by name and the widgets only translate them to pixels, so it lives below every view.
 
 #include <QtGlobal>
 
