@@ -2,8 +2,8 @@
 // The EEPROM transfers with a unit, for everything that programs or reads one: the production sequence, the
 // board stations and the settings editor. They differ only in the parameters below (each caller's set is
 // one of the named presets); the handshake flags of DeviceState that belong to these transfers
-// (writeAckPending, eepromDumpActive, eepromAnswerSeen, eepromEndSeen, eepromDumpDone) are set here and by
-// the frame decoder, nowhere else.
+// (writeAckPending, eepromDumpActive, eepromAnswerSeen, eepromEndSeen, eepromDumpDone) are set here, by
+// the frame decoder and by DeviceState::takeEndedListing(), nowhere else.
 //
 //   write:  for each address that has a value, in address order
 //             cancelled()? ----------------------------------------------------------> Cancelled
