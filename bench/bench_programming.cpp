@@ -51,7 +51,7 @@ void BM_WritePlan(benchmark::State &bs, bool verify)
         bool agreed = true;
         if (verify)
             agreed = QCoro::waitFor(
-                         vc::verifyEepromPlan(link, expected, 60000, link.decoder().notifier(), {}))
+                         vc::verifyEepromPlan(link, expected, 60000, {}))
                          .agreed();
         totalMs += double(timer.nsecsElapsed()) / 1e6;
         totalBytes += bytes;

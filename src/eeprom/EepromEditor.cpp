@@ -9,6 +9,7 @@
 #include "eeprom/SettingsTable.h"
 #include "eeprom/ValueValidation.h"
 #include "link/LinkSession.h"
+#include "link/PcFrames.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,10 +38,7 @@ private:
     bool m_shown = false;
 };
 
-constexpr int kReadRepeatMs = 800;
-constexpr int kWriteAllRepeatMs = 300;
 constexpr int kStepRepeatMs = 800;
-constexpr int kReadRounds = 51;
 constexpr int kLastDefaultUnit = 128;
 
 } // namespace
@@ -334,11 +332,6 @@ QCoro::Task<void> EepromEditor::captionFlash(QString text, FieldColour colour, i
         m_kvb->setCaption(restingCaption(), FieldColour::SkyBlue);
 }
 
-char EepromEditor::kind() const
-{
-    return addressKind(m_state.frameKindChar);
-}
-
 bool EepromEditor::beginTransfer()
 {
     if (m_busy)
@@ -364,7 +357,8 @@ void EepromEditor::endTransfer()
 QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
 {
     const StopToken line = m_link.lineToken();
-    m_state.eepromDumpActive = 1;
+    EepromTransfer &transfer = m_link.eeprom();
+    transfer.expectListing();
     PollingPause polling(m_link);
     keepAlive();
     co_await sleepFor(1000, stop, line);
@@ -377,42 +371,35 @@ QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
         co_return false;
     m_messages->addLine(QStringLiteral("Sending command to the product ..."));
 
-    m_lastCommand = eepromReadFrame(m_state.lastSourceAddress, kind());
-    // Cleared before sending: a listing that ends quickly must not be missed.
-    m_state.eepromEndSeen = false;
-    forgetReadValues();
-    const bool sent = co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kReadRepeatMs, stop);
-    if (stop.stopRequested())
+    EepromTransfer::ReadOptions options = EepromTransfer::ReadOptions::editor();
+    options.sending = [this](const QString &frame) { m_lastCommand = frame; };
+    options.answered = [this] {
+        if (m_hooks.setPageControlEnabled)
+            m_hooks.setPageControlEnabled(false);
+        keepAlive();
+    };
+    options.roundStarts = [this, rounds = options.rounds](int round) {
+        message(TransferMessages::Colour::Yellow,
+                {QStringLiteral("Reading EEProm data started ..."),
+                 QStringLiteral("Timeout %1 seconds...").arg(rounds - 1 - round),
+                 QStringLiteral("EEPROMDATAFIELD %1").arg(999 - m_state.eepromLastIndex)});
+    };
+    options.keepWaiting = [this] {
+        keepAlive();
+        return m_messages->isShown();
+    };
+    auto read = transfer.readListing(std::move(options), stop, line);
+    const EepromListing listing = co_await read;
+    if (listing.end == EepromListing::End::Stopped)
         co_return false;
-    if (!sent) {
+    if (listing.end == EepromListing::End::NoAnswer) {
         message(TransferMessages::Colour::Red, {QStringLiteral("Send reading EEProm command FAILED ...")});
         keepAlive();
         polling.restore();
-        m_state.eepromDumpActive = 0;
         co_return false;
     }
 
-    if (m_hooks.setPageControlEnabled)
-        m_hooks.setPageControlEnabled(false);
-    keepAlive();
-    co_await sleepFor(100, stop, line);
-
-    for (int count = 0; count < kReadRounds && !line.stopRequested(); ++count) {
-        if (stop.stopRequested())
-            co_return false;
-        message(TransferMessages::Colour::Yellow,
-                {QStringLiteral("Reading EEProm data started ..."),
-                 QStringLiteral("Timeout %1 seconds...").arg(kReadRounds - 1 - count),
-                 QStringLiteral("EEPROMDATAFIELD %1").arg(999 - m_state.eepromLastIndex)});
-        co_await sleepFor(1000, stop, line);
-        if (stop.stopRequested())
-            co_return false;
-        keepAlive();
-        if (m_state.eepromEndSeen || !m_messages->isShown())
-            break;
-    }
-
-    const bool complete = m_state.eepromEndSeen;
+    const bool complete = listing.complete();
     // Light green says the fields equal the unit: not while one of them still shows an older value.
     const QList<int> unread = complete ? unreadPageIndices(readMarks()) : QList<int>();
     if (complete && unread.isEmpty()) {
@@ -431,7 +418,6 @@ QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
     if (m_hooks.setPageControlEnabled)
         m_hooks.setPageControlEnabled(true);
     polling.restore();
-    m_state.eepromDumpActive = 0;
     co_return complete;
 }
 
@@ -462,52 +448,58 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings(StopToken sto
     }
     // From here the image holds what the PC sends; only a read-back tells what the unit kept.
     forgetReadValues();
-    m_state.writeAckPending = 1;
 
-    for (int j = 0; j < kWrittenValueCount && !m_messages->exitPressed(); ++j) {
-        const UnitRecord *unit = m_state.currentUnit();
-        if (!unit || !unit->paramPresent[size_t(j)])
-            continue;
-        const double value = image()[j];
-        m_lastCommand = eepromWriteFrame(m_state.lastSourceAddress, kind(), j, value);
-        m_messages->insertLineAtTop(writeProgressLine(j, value));
-        const bool written = co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kWriteAllRepeatMs,
-                                                                                 stop);
-        if (stop.stopRequested())
-            co_return WriteResult::ExitPressed;
-        if (!written) {
-            message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
-            keepAlive();
-            polling.restore();
-            co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000, stop);
-            if (stop.stopRequested())
-                co_return WriteResult::ExitPressed;
-            m_state.writeAckPending = 0;
-            co_return WriteResult::CommandFailed;
-        }
-        for (const QString &name : kvbControlsWithTag(j)) {
+    EepromTransfer::WriteOptions options = EepromTransfer::WriteOptions::editor();
+    options.cancelled = [this] { return m_messages->exitPressed(); };
+    options.sending = [this](int index, double value, const QString &frame) {
+        m_lastCommand = frame;
+        m_messages->insertLineAtTop(writeProgressLine(index, value));
+    };
+    options.done = [this](int index, bool answered) {
+        if (!answered)
+            return;
+        for (const QString &name : kvbControlsWithTag(index)) {
             if (m_page.edits.contains(name))
                 m_page.edits[name].colour = FieldColour::Lime;
             else if (m_page.checkColours.contains(name))
                 m_page.checkColours[name] = FieldColour::Lime;
         }
         render();
+    };
+    // The write set: the parameters the unit has, with the image's values as they are at their turn.
+    const auto valueAt = [this](int index) -> std::optional<double> {
+        const UnitRecord *unit = m_state.currentUnit();
+        if (!unit || !unit->paramPresent[size_t(index)])
+            return std::nullopt;
+        return image()[index];
+    };
+    auto write = m_link.eeprom().write(kWrittenValueCount, valueAt, std::move(options), stop);
+    const EepromTransfer::WriteResult written = co_await write;
+    if (written.end == EepromTransfer::WriteResult::End::Stopped)
+        co_return WriteResult::ExitPressed;
+    if (written.end == EepromTransfer::WriteResult::End::Unanswered) {
+        message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
+        keepAlive();
+        polling.restore();
+        co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000, stop);
+        if (stop.stopRequested())
+            co_return WriteResult::ExitPressed;
+        co_return WriteResult::CommandFailed;
     }
 
     WriteResult result;
+    // Exit pressed during the last write ends the set as well as one pressed before an address.
     if (!m_messages->exitPressed()) {
         m_messages->hideMessages();
         polling.restore();
         co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000, stop);
         if (stop.stopRequested())
             co_return WriteResult::ExitPressed;
-        m_state.writeAckPending = 0;
         EepromDataToProgramFieldsClick();
         result = WriteResult::Written;
     } else {
         message(TransferMessages::Colour::Red, {QStringLiteral("User pressed EXIT ...")});
         polling.restore();
-        m_state.writeAckPending = 0;
         result = WriteResult::ExitPressed;
     }
     SetKVBFieldsToColor(FieldColour::White);
@@ -552,7 +544,8 @@ QCoro::Task<void> EepromEditor::step(int tag, StopToken stop)
         co_return;
     }
 
-    m_lastCommand = eepromWriteFrame(m_state.lastSourceAddress, kind(), s.index, image()[s.index]);
+    m_lastCommand = pcframe::eepromWrite(s.index, image()[s.index],
+                                         pcframe::Destination::unit(m_state.lastSourceAddress, m_state.frameKindChar));
     PollingPause polling(m_link);
     keepAlive();
     message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
@@ -650,7 +643,7 @@ QCoro::Task<void> EepromEditor::btnReadEEPromSettingsClick()
         PollingPause polling(m_link);
         const bool waited = co_await sleepFor(500, stop);
         if (waited) {
-            m_lastCommand = eepromBroadcastReadFrame();
+            m_lastCommand = pcframe::eepromListing();
             m_link.serial().SendFrame(m_lastCommand);
             co_await sleepFor(100, stop);
         }

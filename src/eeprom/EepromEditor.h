@@ -121,7 +121,6 @@ private:
     void keepAlive();
     QCoro::Task<bool> waitForQuietLink(StopToken stop);
     QCoro::Task<void> captionFlash(QString text, FieldColour colour, int ms, StopToken stop);
-    char kind() const;
     void forgetReadValues();
     bool beginTransfer();
     void endTransfer();

@@ -1,6 +1,7 @@
 #include "eeprom/TransferLogic.h"
 
 #include "common/NumberFormat.h"
+#include "link/EepromTransfer.h"
 
 #include <algorithm>
 
@@ -13,30 +14,9 @@ QString three(double v)
 }
 } // namespace
 
-QString eepromReadFrame(int address, char kind)
-{
-    return QStringLiteral("<PCU999MXC") + three(address) + QLatin1Char(kind) + QStringLiteral("PEE>");
-}
-
-QString eepromBroadcastReadFrame()
-{
-    return QStringLiteral("<PCU999MXC999ZPEE>");
-}
-
-QString eepromWriteFrame(int address, char kind, int index, double value)
-{
-    return QStringLiteral("<PCU999MXC") + three(address) + QLatin1Char(kind) + QStringLiteral("WEE") + three(index)
-           + three(value) + QLatin1Char('>');
-}
-
 QString writeProgressLine(int index, double value)
 {
     return QStringLiteral("Sending data to the product ...") + three(index) + QStringLiteral(" : ") + three(value);
-}
-
-char addressKind(char frameKindChar)
-{
-    return frameKindChar ? frameKindChar : 'Z';
 }
 
 float SelectorStep::apply(float value) const
@@ -58,17 +38,13 @@ VerifyReport compareWrittenValues(std::span<const quint8, kEepromSize> present,
                                   ReadMarks read)
 {
     VerifyReport report;
-    for (int j = 0; j < kWrittenValueCount; ++j) {
-        if (!present[j])
-            continue;
-        const bool arrived = read[j] != 0;
-        const bool equal = arrived && double(written[j]) == double(image[j]);
-        if (!equal)
-            ++report.differences;
-        report.lines << (equal ? QStringLiteral("OK  KVB data ") : QStringLiteral("NOK KVB data ")) + three(j)
-                            + QStringLiteral(" : ") + (arrived ? three(image[j]) : QStringLiteral("---"))
-                            + QStringLiteral(" PC DATA : ") + three(written[j]);
-    }
+    const ListingComparison c = compareListing(written, image, read, ComparePolicy::editor(), present);
+    report.differences = c.differing;
+    for (const ListingComparison::Verdict &v : c.verdicts)
+        report.lines << (v.agrees ? QStringLiteral("OK  KVB data ") : QStringLiteral("NOK KVB data "))
+                            + three(v.address) + QStringLiteral(" : ")
+                            + (v.arrived ? three(v.held) : QStringLiteral("---")) + QStringLiteral(" PC DATA : ")
+                            + three(v.planned);
     return report;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The plain parts of moving parameters between the editor and a unit: the frame texts, the value a +/-
-// button steps a selector to, and the comparison of written values with what the unit read back.
+// The plain parts of moving parameters between the editor and a unit: the progress line, the value a +/-
+// button steps a selector to, and the report of written values against what the unit read back (the
+// frames and the comparison rule are the link's, link/PcFrames.h and link/EepromTransfer.h).
 
 #include "eeprom/KvbPage.h"
 
@@ -14,18 +15,8 @@ namespace vc {
 // The writer remembers parameters 0..998.
 constexpr int kWrittenValueCount = 999;
 
-// "<PCU999MXC" + address + kind + "PEE>": all parameters of the unit that answered last.
-QString eepromReadFrame(int address, char kind);
-// Every unit: "<PCU999MXC999ZPEE>".
-QString eepromBroadcastReadFrame();
-// "<PCU999MXC" + address + kind + "WEE" + index + value + ">", numbers as "000." (the value rounded,
-// halves away from zero).
-QString eepromWriteFrame(int address, char kind, int index, double value);
 // Index and value as they appear in a write frame, for the progress line.
 QString writeProgressLine(int index, double value);
-
-// Kind character for addressing: the unit's own, or 'Z' while no frame has been decoded yet.
-char addressKind(char frameKindChar);
 
 // The +/- buttons: Tag div 1000 is the action (1 down, 2 up, 0 none), Tag mod 1000 the parameter.
 struct SelectorStep

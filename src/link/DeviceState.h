@@ -131,6 +131,14 @@ struct DeviceState
     {
         return address >= 0 && address < kUnitCount ? &units[size_t(address)] : nullptr;
     }
+    // An EEPROM listing ended since the last call (the fields showing the image are refilled once per listing).
+    bool takeEndedListing()
+    {
+        const bool ended = eepromDumpDone == 1;
+        eepromDumpDone = 0;
+        return ended;
+    }
+
     UnitRecord *currentUnit() { return unitAt(currentAddress); }
     const UnitRecord *currentUnit() const { return unitAt(currentAddress); }
 };

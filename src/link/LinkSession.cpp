@@ -17,6 +17,7 @@ LinkSession::LinkSession(QObject *parent)
 LinkSession::LinkSession(const LineFactory &makeLine, QObject *parent)
     : QObject(parent), m_decoder(m_state), m_serial(makeLine(m_decoder, this)),
       m_commands(new LinkCommands(m_state, *m_serial, m_decoder.notifier(), this)),
+      m_eeprom(new EepromTransfer(*this, this)),
       m_health(new LinkHealth(m_state, m_decoder.notifier(), this))
 {
     connect(&m_decoder, &FrameDecoder::comMemoLine, this, &LinkSession::comMemoLine);
@@ -34,7 +35,9 @@ LinkSession::~LinkSession()
     // Whatever waits on the line unwinds first, while the state it reads still exists.
     m_scope.stop(OpScope::Mode::Now);
     m_lineScope.stop(OpScope::Mode::Now);
-    // The line (and the port thread) goes before the decoder it hands frames to.
+    // The line (and the port thread) goes before the decoder it hands frames to; the transfers before the
+    // commands they wait in.
+    delete m_eeprom;
     delete m_commands;
     delete m_serial;
 }

@@ -11,6 +11,7 @@
 // unit's listing values count as unknown until a complete listing has arrived over the new opening.
 
 #include "link/DeviceState.h"
+#include "link/EepromTransfer.h"
 #include "link/FrameDecoder.h"
 #include "link/LinkCommands.h"
 #include "link/LinkHealth.h"
@@ -74,6 +75,8 @@ public:
     FrameDecoder &decoder() { return m_decoder; }
     LineTransport &serial() { return *m_serial; }
     LinkCommands &commands() { return *m_commands; }
+    // The EEPROM transfers (write a set, read the listing) every programmer and reader of a unit goes through.
+    EepromTransfer &eeprom() { return *m_eeprom; }
     LinkHealth &health() { return *m_health; }
 
     // The command-line operating mode (decoder routing, receive round).
@@ -180,6 +183,7 @@ private:
     FrameDecoder m_decoder;
     LineTransport *m_serial;
     LinkCommands *m_commands;
+    EepromTransfer *m_eeprom;
     int m_mode = 0;
     QString m_settingsFile;
     QString m_comportSaveError;

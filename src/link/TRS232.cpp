@@ -4,6 +4,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Named.h"
+#include "link/PcFrames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,7 +167,7 @@ void TRS232::build()
     m_messageMemo->raise();
 
     // Manual command and tools
-    m_command = named(new QLineEdit(QStringLiteral("PCU999MXC999ZPEE"), this), "SerialCommandEdit");
+    m_command = named(new QLineEdit(vc::pcframe::eepromListing().mid(1).chopped(1), this), "SerialCommandEdit");
     m_send = named(new QPushButton(QStringLiteral("Send command"), this), "Button2");
     m_switch = named(new QCheckBox(QStringLiteral("ON"), this), "CheckBox1");
     m_switch->setChecked(m_session.communicationSwitch());

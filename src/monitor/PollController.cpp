@@ -3,14 +3,13 @@
 
 #include "link/DeviceState.h"
 #include "link/LinkHealth.h"
+#include "link/PcFrames.h"
 #include "common/NumberFormat.h"
 #include "monitor/StatusView.h"
 
 namespace vc {
 
 namespace {
-const QString kInfoRequest = QStringLiteral("<PCU999MXC999ZINF009>");
-const QString kStationWakeUp = QStringLiteral("<PCU999MXC999ZXXX000>");
 constexpr int kNoUnitAddress = 999;
 } // namespace
 
@@ -73,13 +72,13 @@ void PollController::poll(LinkView &)
     if (OperatingMode(m_mode).isBoardStation()) {
         m_interval = 100;
         if (m_stationWaiting && m_stationWaiting())
-            m_sendFrame(kStationWakeUp);
+            m_sendFrame(pcframe::wakeUp());
     } else if (OperatingMode(m_mode).isActivatorStation()) {
         m_interval = 100;
     } else if (s.pollCycle == 0) {
-        m_sendFrame(kInfoRequest);
+        m_sendFrame(pcframe::informationPoll());
     } else if (s.pollCycle == 1 && !up) {
-        m_sendRaw(QStringLiteral("Z"));
+        m_sendRaw(pcframe::nudge());
     }
 }
 
@@ -193,10 +192,8 @@ void PollController::linkIsUp(LinkView &view)
     view.fanMarkerRow = normal.fanMarkerRow;
     m_normalViewShown = true;
 
-    if (s.eepromDumpDone == 1) {
-        s.eepromDumpDone = 0;
+    if (s.takeEndedListing())
         view.refillEepromFields = true;
-    }
 }
 
 } // namespace vc

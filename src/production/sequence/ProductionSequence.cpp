@@ -3,6 +3,7 @@
 #include "common/NumberFormat.h"
 #include "common/Prompts.h"
 #include "link/LinkSession.h"
+#include "link/PcFrames.h"
 #include "production/core/ConfigCode.h"
 #include "production/sequence/EepromPlanTasks.h"
 #include "production/sequence/OrderIntake.h"
@@ -16,11 +17,6 @@ namespace vc {
 namespace {
 
 constexpr qint64 kNoLimit = std::numeric_limits<qint64>::max() / 4;
-
-QString three(int n)
-{
-    return QString::number(n).rightJustified(3, u'0');
-}
 
 QString oneDecimal(double v)
 {
@@ -57,11 +53,6 @@ ProductionSequence::~ProductionSequence()
 {
     m_runId = 0;
     m_scope.stop(OpScope::Mode::Now);
-}
-
-QString ProductionSequence::writeFrame(int address, int value)
-{
-    return eepromWriteFrame(address, value);
 }
 
 void ProductionSequence::applyDerivedValues(const ProductState &p, const QDate &today,
@@ -462,7 +453,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::supplyOn()
             if (const Outcome o = interrupted(id); o != Outcome::Done)
                 co_return o;
         }
-        m_c.link->serial().SendFrame(kSupplyOn);
+        m_c.link->serial().SendFrame(pcframe::supplyOn());
     }
     co_return Outcome::Done;
 }
@@ -540,7 +531,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
     for (size_t i = 0; i < m_plan.size(); ++i)
         if (m_plan[i] < 0)
             m_plan[i] = defaults.values[i];
-    auto verify = verifyEepromPlan(*m_c.link, m_plan, sequencelimits::kVerifyMs, &m_wake, m_token);
+    auto verify = verifyEepromPlan(*m_c.link, m_plan, sequencelimits::kVerifyMs, m_token);
     const ReadBackResult result = co_await verify;
     if (const Outcome o = interrupted(id); o != Outcome::Done)
         co_return o;
@@ -579,7 +570,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
             }
         }
         if (!state.infAlive) {
-            auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeoutINF(kReadInfo, sequencelimits::kInfRepeatMs, m_token);
+            auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeoutINF(pcframe::information(), sequencelimits::kInfRepeatMs, m_token);
             co_await ask;
         } else {
             const bool stopped = co_await WakeUp(qMin(nowMs() + 250, m_deadlineMs), &m_wake, m_token);
@@ -632,8 +623,8 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
                 co_return Outcome::Failed;
             m_view.knobMeasured = hexDigit(state.powerOnCode);
             update();
-            const QChar kind = state.frameKindChar ? QChar::fromLatin1(state.frameKindChar) : QChar(u'Z');
-            const QString frame = QStringLiteral("<PCU999MXC") + three(state.lastSourceAddress) + kind + QStringLiteral("PON>");
+            const QString frame =
+                pcframe::knobPoll(pcframe::Destination::unit(state.lastSourceAddress, state.frameKindChar));
             auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeout(frame, m_profile->ponRepeatMs, m_token);
             co_await ask;
             if (const Outcome o = interrupted(id); o != Outcome::Done)
@@ -651,7 +642,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
             continue;
         }
         auto write = m_c.link->WriteSetRepeatDelayAndCheckTimeout(
-            QStringLiteral("<PCU999MXC999ZWEE004") + three(m_product.submodeValue) + u'>', sequencelimits::kWriteRepeatMs,
+            pcframe::eepromWrite(4, m_product.submodeValue), sequencelimits::kWriteRepeatMs,
             m_token);
         const bool answered = co_await write;
         if (const Outcome o = interrupted(id); o != Outcome::Done)

@@ -109,9 +109,6 @@ public:
         Record = 32,   // the last page's "Wegschrijven gegevens naar de PC": the record again
         Label = 64     // the last page's "Afdrukken Label ": the label again
     };
-    static inline const QString kSupplyOn = QStringLiteral("<PCU999REL999ZREL1>");
-    static inline const QString kReadEeprom = QStringLiteral("<PCU999MXC999ZPEE>");
-    static inline const QString kReadInfo = QStringLiteral("<PCU999MXC999ZINF>");
     static inline const QString kRecordLocalError = QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN");
     // Caption of the message when the settings files cannot give the product its plan or firmware version.
     static inline const QString kSettingsError = QStringLiteral("Attention!");
@@ -175,8 +172,6 @@ public:
     // The derived EEPROM values of a product, written over the file's values.
     static void applyDerivedValues(const ProductState &product, const QDate &today,
                                    std::array<int, kEepromPlanSize> &plan);
-    // The frame that writes value to address.
-    static QString writeFrame(int address, int value);
 
 Q_SIGNALS:
     void changed();

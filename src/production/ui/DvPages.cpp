@@ -3,6 +3,7 @@
 // test buttons.
 
 #include "link/LinkSession.h"
+#include "link/PcFrames.h"
 #include "production/core/ConfigCode.h"
 #include "production/ui/FamilyPages.h"
 #include "production/ui/FamilyStepPage.h"
@@ -26,15 +27,13 @@ void buildDvPage(FamilyPageHost &host)
     static constexpr struct
     {
         const char *name;
-        const char *frame;
-    } kRelayTests[] = {{"BitBtn9", "<PCU999REL999ZR11>"},
-                       {"BitBtn13", "<PCU999REL999ZR10>"},
-                       {"BitBtn14", "<PCU999REL999ZR20>"},
-                       {"BitBtn15", "<PCU999REL999ZR21>"}};
+        int relay;
+        bool on;
+    } kRelayTests[] = {{"BitBtn9", 1, true}, {"BitBtn13", 1, false}, {"BitBtn14", 2, false}, {"BitBtn15", 2, true}};
     QWidget *programming = page->stepPage(8);
     TProductie &frame = host.frame;
     for (const auto &test : kRelayTests) {
-        const QString text = QLatin1StringView(test.frame);
+        const QString text = pcframe::relay(test.relay, test.on);
         auto *b = new QPushButton(text.mid(13, 4), programming);
         b->setObjectName(QLatin1StringView(test.name));
         b->hide();

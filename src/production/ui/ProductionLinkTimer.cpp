@@ -3,6 +3,7 @@
 #include "common/NumberFormat.h"
 #include "link/DeviceState.h"
 #include "link/LinkHealth.h"
+#include "link/PcFrames.h"
 
 namespace vc {
 
@@ -19,10 +20,10 @@ ProductionLinkTimer::View ProductionLinkTimer::tick(const Inputs &in)
             m_interval = kConnectedIntervalMs;
             m_phase = (m_phase + 1) % 3;
             if (m_phase == 0 && in.waitingForUnplug && m_send.sendFrame)
-                m_send.sendFrame(QLatin1StringView(kUnplugPoll));
+                m_send.sendFrame(pcframe::informationPoll());
         } else {
             if (m_send.sendRaw)
-                m_send.sendRaw(QLatin1StringView(kWakeUp));
+                m_send.sendRaw(pcframe::nudge());
             m_interval = kLostIntervalMs;
         }
     }

@@ -19,8 +19,6 @@ class ProductionLinkTimer
 public:
     static constexpr int kConnectedIntervalMs = 1000;
     static constexpr int kLostIntervalMs = 200;
-    static constexpr char kUnplugPoll[] = "<PCU999MXC999ZINF009>";
-    static constexpr char kWakeUp[] = "Z";
 
     struct Senders
     {

@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/NumberFormat.h"
 #include "link/LinkSession.h"
+#include "link/PcFrames.h"
 #include "production/db/OrderQuery.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ void ActivatorStation::enterUnitType(const QString &text)
 
 void ActivatorStation::supplyOn()
 {
-    m_context.link.serial().SendRaw(kSupplyOn);
+    m_context.link.serial().SendRaw(pcframe::activatorSupply(true));
 }
 
 void ActivatorStation::start()
@@ -154,7 +155,7 @@ void ActivatorStation::unitConnected()
 {
     m_instruction[ConnectPage] = kLime;
     m_testStep = 1;
-    m_context.link.serial().SendRaw(kSupplyOn);
+    m_context.link.serial().SendRaw(pcframe::activatorSupply(true));
     Q_EMIT changed();
 }
 
@@ -164,7 +165,7 @@ void ActivatorStation::stop()
     m_testRunning = false;
     m_testStep = kStopped;
     m_startEnabled = true;
-    m_context.link.serial().SendRaw(kSupplyOff);
+    m_context.link.serial().SendRaw(pcframe::activatorSupply(false));
     Q_EMIT changed();
     showFail();
 }

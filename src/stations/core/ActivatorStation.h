@@ -50,8 +50,6 @@ class ActivatorStation : public QObject
     Q_OBJECT
 public:
     static inline const QString kCharacteristic = QStringLiteral("ACT_UNIT_TYPE");
-    static inline const QString kSupplyOn = QStringLiteral("<POW1>");
-    static inline const QString kSupplyOff = QStringLiteral("<POW0>");
     static constexpr int kTickMs = 100;
     static constexpr int kStopped = 999;
 

@@ -2,6 +2,8 @@
 
 #include "common/IniFile.h"
 #include "common/WholeFile.h"
+#include "link/EepromTransfer.h"
+#include "link/PcFrames.h"
 #include "production/core/SerialNumberSource.h"
 
 #include <QDir>
@@ -120,7 +122,7 @@ BoardEepromPlan writePlan(const BoardStationProfile &profile, const IniFile &dev
 
 QString writeFrame(int address, int value)
 {
-    return QStringLiteral("<PCU999MXC999ZWEE") + digits(address, 3) + digits(value, 3) + QLatin1Char('>');
+    return pcframe::eepromWrite(address, value);
 }
 
 void completeFromDefaults(BoardEepromPlan &plan, const BoardStationProfile &profile, const IniFile &defaults)
@@ -134,19 +136,19 @@ void completeFromDefaults(BoardEepromPlan &plan, const BoardStationProfile &prof
 
 EepromComparison compareEeprom(const BoardEepromPlan &plan, const float *image)
 {
+    // Every value given counts as read: the caller's image has 255 where nothing arrived.
+    static const std::array<float, kListingSize> kNoImage{};
+    std::array<quint8, kListingSize> read;
+    read.fill(1);
+    const ListingComparison compared = compareListing(plan.value, image ? std::span<const float>(image, kListingSize)
+                                                                        : std::span<const float>(kNoImage),
+                                                      read, ComparePolicy::station());
     EepromComparison c;
-    for (int i = 0; i < 1000; ++i) {
-        const int held = image ? int(image[i]) : 0;
-        if (plan.value[i] == held || i == 0) {
-            ++c.matching;
-        } else if (i == 254) {
-            if (held != 255)
-                ++c.matching;
-        } else {
-            c.mismatchLines.prepend(QString::number(i) + QStringLiteral(" : ") + QString::number(held)
-                                    + QStringLiteral(" in product moet zijn : ") + QString::number(plan.value[i]));
-        }
-    }
+    c.matching = compared.agreeing;
+    c.agreed = compared.passed;
+    for (const ListingComparison::Verdict &v : compared.listedNewestFirst())
+        c.mismatchLines << QString::number(v.address) + QStringLiteral(" : ") + QString::number(int(v.held))
+                               + QStringLiteral(" in product moet zijn : ") + QString::number(v.planned);
     return c;
 }
 

@@ -80,7 +80,7 @@ struct ProductionStamp
 // missing or negative key leaves the address unwritten), the profile's extra values, then the stamp at 246..
 // 249 and 256..260.
 BoardEepromPlan writePlan(const BoardStationProfile &profile, const IniFile &deviceTypes, const ProductionStamp &stamp);
-// The frame body the write step sends for one address.
+// The frame the write step sends for one address (link/PcFrames.h).
 QString writeFrame(int address, int value);
 
 // The compare step completes the plan for the unplanned addresses from the EEPROM default file (255 when it
@@ -91,10 +91,12 @@ struct EepromComparison
 {
     int matching = 0;          // addresses that count as equal
     QStringList mismatchLines; // newest first, as the memo shows them
-    bool passed() const { return matching >= 999; }
+    bool agreed = false;       // at most one address differs
+    bool passed() const { return agreed; }
 };
-// Address 0 always counts; address 254 counts when the unit holds anything but 255 and is never listed.
-// image holds at least 1000 values (the unit's EEPROM as read back); plan entries beyond 999 are not read.
+// The link's station rule (ComparePolicy::station()): address 0 always counts; address 254 counts when the
+// unit holds anything but 255 and is never listed; one difference passes. image holds at least 1000 values
+// (the unit's EEPROM as read back); plan entries beyond 999 are not read.
 EepromComparison compareEeprom(const BoardEepromPlan &plan, const float *image);
 
 // The station record and its file name.

@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/NumberFormat.h"
 #include "link/LinkSession.h"
+#include "link/PcFrames.h"
 #include "production/core/SerialNumberSource.h"
 
 #include <QDir>
@@ -298,7 +299,7 @@ void BoardStationRun::unitEnded()
 void BoardStationRun::sendWakeUp()
 {
     if (m_running && m_handoff.waitingForUnit())
-        m_context.link.serial().SendFrame(kWakeUpFrame);
+        m_context.link.serial().SendFrame(pcframe::wakeUp());
 }
 
 // --- The step display -----------------------------------------------------------------------------------
@@ -342,7 +343,7 @@ QCoro::Task<void> BoardStationRun::run()
     notify();
 
     LinkSession &link = m_context.link;
-    link.serial().SendFrame(kResetFrame);
+    link.serial().SendFrame(pcframe::reset());
     const bool slept = co_await sleepFor(200, stop);
     if (!*alive)
         co_return;
@@ -448,7 +449,7 @@ QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken s
     // The identity answer is no acknowledgement, so each request lasts its full time-out; the switch is
     // looked at between requests.
     while (Clock::instance().nowMs() - started < kWaitLimitMs && state.uidModeSwitch != 0 && !stop.stopRequested()) {
-        const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(kIdentityFrame, 100, stop);
+        const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(pcframe::identity(), 100, stop);
         Q_UNUSED(answered);
         if (!*alive)
             co_return WaitEnd::Stopped;
@@ -539,40 +540,39 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
     clearMemo(Memo::LogData);
     notify();
 
-    bool ended = false;
-    for (const int a : m_plan.writtenAddresses()) {
-        const int v = m_plan.value[size_t(a)];
-        const QString frame = writeFrame(a, v);
-        const QString line = digits(a, 3) + QLatin1Char(' ') + digits(v, 3) + QLatin1Char(' ') + frame;
+    // The memo line of the address going out: address, value, frame.
+    QString line;
+    EepromTransfer::WriteOptions options = EepromTransfer::WriteOptions::station();
+    options.sending = [this, &line](int a, double v, const QString &frame) {
+        line = digits(a, 3) + QLatin1Char(' ') + digits(int(v), 3) + QLatin1Char(' ') + frame;
         m_display.writingAddress = digits(a, 3);
         m_display.writingColour = kYellow;
         notify();
-        link.state().writeAckPending = 1;
-        const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(frame, 100, stop);
-        if (!*alive)
-            co_return false;
-        if (!stop.stopRequested()) {
-            if (answered) {
-                addLine(Memo::LogData, QStringLiteral("PASS : ") + line);
-                m_display.writingColour = kLime;
-            } else {
-                addLine(Memo::LogData, QStringLiteral("FAIL : ") + line);
-                m_display.writingColour = kRed;
-                m_handoff.testStep = kFailed;
-                m_handoff.testStopped = true;
-            }
-            notify();
-            const bool slept = co_await sleepFor(100, stop);
-            if (!*alive)
-                co_return false;
-            Q_UNUSED(slept);
+    };
+    options.done = [this, &line](int, bool answered) {
+        if (answered) {
+            addLine(Memo::LogData, QStringLiteral("PASS : ") + line);
+            m_display.writingColour = kLime;
+        } else {
+            addLine(Memo::LogData, QStringLiteral("FAIL : ") + line);
+            m_display.writingColour = kRed;
+            m_handoff.testStep = kFailed;
+            m_handoff.testStopped = true;
         }
-        if (stop.stopRequested() || m_handoff.testStopped) {
-            addLine(Memo::LogData, QStringLiteral("TEST STOPPED"));
-            ended = true;
-            break;
-        }
-    }
+        notify();
+    };
+    const BoardEepromPlan *plan = &m_plan;
+    const auto valueAt = [plan](int a) -> std::optional<double> {
+        const int v = plan->value[size_t(a)];
+        return v < 0 ? std::nullopt : std::optional<double>(v);
+    };
+    auto write = link.eeprom().write(BoardEepromPlan::kSize, valueAt, std::move(options), stop);
+    const EepromTransfer::WriteResult written = co_await write;
+    if (!*alive)
+        co_return false;
+    const bool ended = written.end != EepromTransfer::WriteResult::End::Written;
+    if (ended)
+        addLine(Memo::LogData, QStringLiteral("TEST STOPPED"));
 
     if (!ended) {
         setPanel(page, kLime);
@@ -604,55 +604,30 @@ QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
     DeviceState &state = link.state();
     const int page = m_profile.compareStep();
 
-    link.serial().SendFrame(kResetFrame);
+    link.serial().SendFrame(pcframe::reset());
     setPanel(page, kYellow);
     m_display.compareStartEnabled = false;
     // Only a comparison that passes now makes a passed record; one that fails, is stopped or sees no listing
     // leaves the board failed, whatever an earlier one found.
     m_testResult = 0;
-    state.eepromAnswerSeen = false;
     clearMemo(Memo::Memo1);
     state.currentAddress = kListingAddress;
     {
         const IniFile defaults(QDir(m_context.iniFolder).filePath(m_profile.defaultFile));
         completeFromDefaults(m_plan, m_profile, defaults);
     }
-    // Only what this listing brings counts: a value left over from an earlier board (or an earlier try)
-    // must never make a board pass. Whichever address the board answers from, its image starts unread.
-    for (UnitRecord &unit : state.units)
-        unit.clearEepromRead();
     m_compareState = 999;
-    state.eepromDumpDone = 0;
     notify();
 
-    const qint64 deadline = Clock::instance().nowMs() + kWaitLimitMs;
-    const DeviceState *s = &state;
-    while (Clock::instance().nowMs() < deadline && m_compareState == 999 && !stop.stopRequested()) {
-        if (!state.eepromAnswerSeen) {
-            link.setCommunicationSwitch(false);
-            state.eepromDumpActive = 1;
-            const bool answered = co_await link.WriteAndCheckTimeout(kListingFrame, stop);
-            if (!*alive)
-                co_return false;
-            Q_UNUSED(answered);
-        }
-        if (state.eepromAnswerSeen && !stop.stopRequested()) {
-            const bool done = co_await waitUntil([s] { return s->eepromDumpDone == 1; }, deadline,
-                                                 link.decoder().notifier(), stop);
-            if (!*alive)
-                co_return false;
-            Q_UNUSED(done);
-        }
-        if (stop.stopRequested())
-            break;
-        if (state.eepromDumpDone != 1)
-            continue;
-
+    // Only what this listing brings counts: a value left over from an earlier board (or an earlier try)
+    // must never make a board pass. Whichever address the board answers from, its image starts unread.
+    auto read = link.eeprom().readListing(EepromTransfer::ReadOptions::station(kWaitLimitMs), stop);
+    const EepromListing listing = co_await read;
+    if (!*alive)
+        co_return false;
+    if (listing.complete() && !stop.stopRequested()) {
         // No unit record (an address outside the table) means no values: nothing read counts as 255.
-        const UnitRecord *unit = state.currentUnit();
-        std::array<float, 1000> image;
-        for (int i = 0; i < 1000; ++i)
-            image[size_t(i)] = unit && unit->eepromRead[size_t(i)] ? unit->eeprom[size_t(i)] : 255.0f;
+        const std::array<float, kListingSize> image = listing.erasedWhereUnread();
         m_comparedImage = image;
         const EepromComparison c = compareEeprom(m_plan, image.data());
         for (auto it = c.mismatchLines.crbegin(); it != c.mismatchLines.crend(); ++it)

@@ -102,10 +102,6 @@ class BoardStationRun : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kResetFrame = QStringLiteral("<PCU999MXC999ZRST>");
-    static inline const QString kWakeUpFrame = QStringLiteral("<PCU999MXC999ZXXX000>");
-    static inline const QString kIdentityFrame = QStringLiteral("<PCU999MXC999ZUID>");
-    static inline const QString kListingFrame = QStringLiteral("<PCU999MXC999ZPEE>");
     static inline const QString kPrintAgain = QStringLiteral("PRINT AGAIN");
     static constexpr int kTickMs = 200;          // the step display
     static constexpr int kWakeUpMs = 100;

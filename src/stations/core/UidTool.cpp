@@ -5,14 +5,11 @@
 #include "common/Waits.h"
 #include "link/DeviceState.h"
 #include "link/LinkSession.h"
+#include "link/PcFrames.h"
 
 namespace vc {
 
 namespace uid {
-
-namespace {
-const QString kThreeDigits = QStringLiteral("000.");
-} // namespace
 
 QStringList groupLetters()
 {
@@ -44,9 +41,7 @@ QString commandText(const CouplingRequest &request)
 {
     if (check(request) != Refusal::None)
         return {};
-    return QStringLiteral("<UID") + request.uid + (request.couple ? QStringLiteral("WDA1") : QStringLiteral("WDA0"))
-           + fmt::formatFloat(kThreeDigits, request.site) + request.group + fmt::formatFloat(kThreeDigits, request.id)
-           + QStringLiteral(">");
+    return pcframe::coupling(request.uid, request.couple, request.site, request.group, request.id);
 }
 
 std::optional<CouplingRequest> fromIdentity(const DeviceState &state, const QString &shownUid)
