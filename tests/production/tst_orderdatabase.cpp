@@ -23,6 +23,8 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
+#include <optional>
 
 using namespace vc;
 
@@ -85,13 +87,13 @@ public:
     }
 
     bool isEnabled() const override { return enabled; }
-    QCoro::Task<LookupResult> open() override { co_return LookupResult{}; }
-    QCoro::Task<LookupResult> lookup(QString order, QString characteristic) override
+    QCoro::Task<LookupResult> open(StopToken) override { co_return LookupResult{}; }
+    QCoro::Task<LookupResult> lookup(QString order, QString characteristic, StopToken stop) override
     {
         ++asked;
         asks.append(order + u'/' + characteristic);
         if (hold)
-            co_await waitFor([this] { return !hold; }, 60000, &released);
+            co_await waitFor([this] { return !hold; }, 60000, &released, stop);
         LookupResult r = answers.empty() ? LookupResult{} : answers.front();
         if (!answers.empty())
             answers.pop_front();
@@ -123,9 +125,12 @@ private slots:
     void disabledLookupChangesNothing();
     void secondClickWhileLookingUpDoesNothing();
     void testButtons();
+    void callerStoppedWhileLookingUp_data();
+    void callerStoppedWhileLookingUp();
 
     void muteServerFailsWithinTheLimit();
     void newSettingsEndAWaitingLookup();
+    void databaseGoneWhileALookupWaits();
     void unreachableDatabaseReportsError_data();
     void unreachableDatabaseReportsError();
     void settings_data();
@@ -488,6 +493,50 @@ void TestOrderDatabase::secondClickWhileLookingUpDoesNothing()
     QVERIFY(query.lookupButtonEnabled());
 }
 
+// The caller of a lookup stops (a rescan) or goes away while the database is still answering: it gets
+// nothing at once and the window closes; the lookup in flight is the window's and ends on its own.
+void TestOrderDatabase::callerStoppedWhileLookingUp_data()
+{
+    QTest::addColumn<bool>("callerGone");
+    QTest::newRow("caller stopped") << false;
+    QTest::newRow("caller gone") << true;
+}
+
+void TestOrderDatabase::callerStoppedWhileLookingUp()
+{
+    QFETCH(bool, callerGone);
+    ScriptedSource source;
+    source.hold = true;
+    source.answers.push_back(ScriptedSource::value("MXC.DV22", "VO2026100201"));
+    OrderQuery query(source);
+    auto caller = std::make_unique<OpScope>();
+    std::optional<QString> got;
+    auto ask = [&](StopToken stop) -> QCoro::Task<void> {
+        got = co_await query.lookupWithRetries("0010230394400201", "MXC_BESTELREF", LookupKind::ConfigCode, stop);
+    };
+    ask(caller->token());
+    QVERIFY(query.isShown());
+    QCOMPARE(source.asked, 1);
+
+    if (callerGone) {
+        caller.reset();
+        QVERIFY(got.has_value()); // within the scope's end, not later
+    } else {
+        caller->stop();
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+    }
+    QCOMPARE(*got, QString());
+    QVERIFY(!query.isShown());
+    QCOMPARE(source.asked, 1);
+
+    source.hold = false;
+    source.released.notify();
+    QVERIFY(QTest::qWaitFor([&] { return query.result() == QStringLiteral("MXC.DV22"); }, 5000));
+    QVERIFY(query.lookupButtonEnabled());
+    QVERIFY(!query.isShown());
+    QCOMPARE(source.asked, 1);
+}
+
 void TestOrderDatabase::testButtons()
 {
     ScriptedSource source;
@@ -629,6 +678,36 @@ void TestOrderDatabase::newSettingsEndAWaitingLookup()
     mute.close();
     delete mute.nextPendingConnection();
     QTRY_COMPARE_WITH_TIMEOUT(db.abandonedWorkers(), 0, 30000);
+}
+
+// The database goes (its window closes) while a lookup waits for the stuck driver: the lookup ends as it
+// goes, not at its time limit, and nothing of it runs afterwards.
+void TestOrderDatabase::databaseGoneWhileALookupWaits()
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    ConnectionParams p = ConnectionParams::of(
+        "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
+                     .arg(mute.serverPort()));
+    p.timeoutMs = 60000;
+    ManualClock clock;
+    ScopedClock scope(&clock);
+    auto db = std::make_unique<OrderDatabase>();
+    db->setConnection(p);
+    auto waiting = db->lookup("0010230394400201", "MXC_BESTELREF");
+    QVERIFY(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 10000));
+    QVERIFY(!waiting.isReady());
+
+    QTest::ignoreMessage(QtWarningMsg, "production database: a request still blocks in the driver at exit");
+    db.reset();
+    QVERIFY(waiting.isReady());
+    QVERIFY(QCoro::waitFor(waiting).failed());
+    QCoreApplication::sendPostedEvents();
+    clock.advance(p.timeoutMs);
+    mute.close();
+    delete mute.nextPendingConnection();
 }
 
 void TestOrderDatabase::unreachableDatabaseReportsError_data()

@@ -116,6 +116,11 @@ private:
 namespace {
 std::atomic<int> g_connectionSerial{0};
 
+DbReply stoppedReply()
+{
+    return DbReply{false, QStringLiteral("stopped"), {}};
+}
+
 LookupResult failedResult(const QString &detail)
 {
     LookupResult r;
@@ -214,8 +219,11 @@ void OrderDatabase::deliver(quint64 id, const DbReply &reply)
     m_replies.notify();
 }
 
-QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariantList values)
+QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariantList values, StopToken stop)
 {
+    const StopToken alive = m_scope.token();
+    if (stop.stopRequested())
+        co_return stoppedReply();
     if (!m_worker)
         startWorker();
     const quint64 id = m_nextId++;
@@ -227,10 +235,15 @@ QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariant
         Qt::QueuedConnection);
 
     const Pending *p = pending.get();
-    const bool answered = co_await waitFor([p] { return p->done; }, m_params.timeoutMs, &m_replies);
+    const bool answered = co_await waitFor([p] { return p->done; }, m_params.timeoutMs, &m_replies, stop, alive);
+    if (alive.stopRequested())
+        co_return stoppedReply(); // this object is going: nothing of it may be touched
     m_pending.erase(id);
     if (answered)
         co_return pending->reply;
+    // The owner of the lookup is gone; the worker's reply is dropped when it comes, and the worker stays.
+    if (stop.stopRequested())
+        co_return stoppedReply();
     if (worker == m_worker)
         abandonWorker();
     DbReply late;
@@ -238,26 +251,31 @@ QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariant
     co_return late;
 }
 
-QCoro::Task<bool> OrderDatabase::ensureOpen(QString *error)
+QCoro::Task<bool> OrderDatabase::ensureOpen(QString *error, StopToken stop)
 {
+    const StopToken alive = m_scope.token();
     if (!m_settingsError.isEmpty()) {
         *error = m_settingsError;
         co_return false;
     }
     if (m_connected && m_worker)
         co_return true;
-    auto task = request(true, QString(), QVariantList());
+    auto task = request(true, QString(), QVariantList(), stop);
     const DbReply reply = co_await task;
+    if (alive.stopRequested() || stop.stopRequested()) {
+        *error = reply.error;
+        co_return false;
+    }
     m_connected = reply.ok;
     if (!reply.ok)
         *error = reply.error;
     co_return reply.ok;
 }
 
-QCoro::Task<LookupResult> OrderDatabase::open()
+QCoro::Task<LookupResult> OrderDatabase::open(StopToken stop)
 {
     QString error;
-    auto task = ensureOpen(&error);
+    auto task = ensureOpen(&error, stop);
     const bool ok = co_await task;
     LookupResult r;
     if (!ok)
@@ -265,14 +283,18 @@ QCoro::Task<LookupResult> OrderDatabase::open()
     co_return r;
 }
 
-QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values)
+QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values, StopToken stop)
 {
+    const StopToken alive = m_scope.token();
     QString error;
-    auto opening = ensureOpen(&error);
-    if (!co_await opening)
+    auto opening = ensureOpen(&error, stop);
+    const bool opened = co_await opening;
+    if (!opened)
         co_return failedResult(error);
-    auto task = request(false, sql, values);
+    auto task = request(false, sql, values, stop);
     const DbReply reply = co_await task;
+    if (alive.stopRequested() || stop.stopRequested())
+        co_return failedResult(reply.error);
     if (!reply.ok) {
         m_connected = false; // the worker closed its connection
         co_return failedResult(reply.error);
@@ -283,7 +305,7 @@ QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values)
     co_return r;
 }
 
-QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString characteristic)
+QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString characteristic, StopToken stop)
 {
     if (!m_enabled) {
         LookupResult r;
@@ -292,7 +314,7 @@ QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString cha
     }
     const QString sql = QLatin1StringView(kLookupSql);
     const QVariantList values{orderNumber, characteristic};
-    auto task = query(sql, values);
+    auto task = query(sql, values, stop);
     co_return co_await task;
 }
 
