@@ -64,11 +64,8 @@ BoardStationRun::BoardStationRun(const BoardStationProfile &profile, Context con
     m_testStartMs = Clock::instance().nowMs();
 }
 
-BoardStationRun::~BoardStationRun()
-{
-    // Whatever still waits resumes when the scope goes (last member) and must find nothing of this object.
-    *m_alive = false;
-}
+// Whatever still waits resumes when the scopes go (the last members) and finds its lifetime token stopped.
+BoardStationRun::~BoardStationRun() = default;
 
 void BoardStationRun::open()
 {
@@ -216,10 +213,11 @@ void BoardStationRun::showResult(bool passed)
 
 QCoro::Task<void> BoardStationRun::askResult(bool passed)
 {
-    const auto alive = m_alive;
-    // Not under the run's scope: the result window stays up after the run and after STOP.
-    co_await m_context.prompts.ask(passed ? m_context.passPrompt : m_context.failPrompt);
-    if (!*alive)
+    const StopToken alive = m_lifetime.token();
+    // Not under the run's scope: the result window stays up after the run and after STOP, until the station
+    // goes.
+    co_await m_context.prompts.ask(passed ? m_context.passPrompt : m_context.failPrompt, alive);
+    if (alive.stopRequested())
         co_return;
     (passed ? m_passOpen : m_failOpen) = false;
 }
@@ -331,7 +329,7 @@ void BoardStationRun::tick()
 
 QCoro::Task<void> BoardStationRun::run()
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const StopToken stop = m_scope.token();
     m_running = true;
     m_failShown = false;
@@ -342,7 +340,7 @@ QCoro::Task<void> BoardStationRun::run()
     LinkSession &link = m_context.link;
     link.serial().SendFrame(kResetFrame);
     const bool slept = co_await sleepFor(200, stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     if (!slept) {
         finish(false);
@@ -372,7 +370,7 @@ QCoro::Task<void> BoardStationRun::run()
     // No time limit: the operator follows the unit's steps for as long as they take, and STOP ends it.
     while (m_handoff.testStep < kFirstOwnStep && !m_handoff.testStopped) {
         const bool stopped = co_await WakeUp(-1, &m_changed, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
         if (stopped)
             break;
@@ -385,7 +383,7 @@ QCoro::Task<void> BoardStationRun::run()
 
     if (m_profile.hasDipSwitchStep) {
         const bool ok = co_await dipSwitchCheck(stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
         if (!ok) {
             finish(false);
@@ -394,7 +392,7 @@ QCoro::Task<void> BoardStationRun::run()
     }
 
     const bool written = co_await writeEeprom(stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     if (!written) {
         finish(false);
@@ -405,7 +403,7 @@ QCoro::Task<void> BoardStationRun::run()
     std::optional<bool> compared;
     while (!compared && !stop.stopRequested()) {
         compared = co_await readCompare(stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
     }
     if (!compared.value_or(false)) {
@@ -414,7 +412,7 @@ QCoro::Task<void> BoardStationRun::run()
     }
 
     const bool recorded = co_await writeRecord(stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     if (!recorded) {
         finish(false);
@@ -423,7 +421,7 @@ QCoro::Task<void> BoardStationRun::run()
 
     for (const bool print : {false, true}) {
         const bool labelled = co_await labelStep(print, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
         if (!labelled) {
             finish(false);
@@ -437,7 +435,7 @@ QCoro::Task<void> BoardStationRun::run()
 
 QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     DeviceState &state = link.state();
     state.uidModeSwitch = -1;
@@ -447,10 +445,10 @@ QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken s
     while (Clock::instance().nowMs() - started < kWaitLimitMs && state.uidModeSwitch != 0 && !stop.stopRequested()) {
         const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(kIdentityFrame, 100, stop);
         Q_UNUSED(answered);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return WaitEnd::Stopped;
         const bool slept = co_await sleepFor(1, stop);
-        if (!*alive || !slept)
+        if (alive.stopRequested() || !slept)
             co_return WaitEnd::Stopped;
     }
     if (stop.stopRequested())
@@ -460,7 +458,7 @@ QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken s
 
 QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const int page = m_profile.writeStep - 1;
     m_display.dipOkVisible = false;
     m_display.dipButtonEnabled = false;
@@ -472,12 +470,12 @@ QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
             m_display.dipOkVisible = true;
             notify();
             const bool slept = co_await sleepFor(100, stop);
-            if (!*alive)
+            if (alive.stopRequested())
                 co_return false;
             Q_UNUSED(slept);
         }
         const WaitEnd end = co_await dipSwitchWait(stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (end != WaitEnd::SawZero) {
             // A switch never seen at 0 within the limit is a failed step, not a pass.
@@ -502,7 +500,7 @@ QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
 
 QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     const int page = m_profile.writeStep;
     setPanel(page, kYellow);
@@ -513,7 +511,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
         notify();
         const PromptOutcome seen =
             co_await m_context.prompts.ask(Prompt::message(QStringLiteral("LINE NUMBER"), problem), stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         Q_UNUSED(seen);
         setPanel(page, kRed);
@@ -546,7 +544,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
         notify();
         link.state().writeAckPending = 1;
         const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(frame, 100, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (!stop.stopRequested()) {
             if (answered) {
@@ -560,7 +558,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
             }
             notify();
             const bool slept = co_await sleepFor(100, stop);
-            if (!*alive)
+            if (alive.stopRequested())
                 co_return false;
             Q_UNUSED(slept);
         }
@@ -576,7 +574,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
         addLine(Memo::LogData, QStringLiteral("TEST OK"));
         notify();
         const bool slept = co_await sleepFor(3000, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (slept) {
             ++m_handoff.testStep;
@@ -596,7 +594,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
 
 QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     DeviceState &state = link.state();
     const int page = m_profile.compareStep();
@@ -629,14 +627,14 @@ QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
             link.setCommunicationSwitch(false);
             state.eepromDumpActive = 1;
             const bool answered = co_await link.WriteAndCheckTimeout(kListingFrame, stop);
-            if (!*alive)
+            if (alive.stopRequested())
                 co_return false;
             Q_UNUSED(answered);
         }
         if (state.eepromAnswerSeen && !stop.stopRequested()) {
             const bool done = co_await waitUntil([s] { return s->eepromDumpDone == 1; }, deadline,
                                                  link.decoder().notifier(), stop);
-            if (!*alive)
+            if (alive.stopRequested())
                 co_return false;
             Q_UNUSED(done);
         }
@@ -707,7 +705,7 @@ QString BoardStationRun::recordOnFile(const StationRecord &record) const
 
 QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const int page = m_profile.recordStep();
     m_display.recordButtonEnabled = false;
     setPanel(page, kYellow);
@@ -756,7 +754,7 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
                                                 .arg(serial, QDir::toNativeSeparators(onFile));
     const PromptOutcome seen =
         co_await m_context.prompts.ask(Prompt::message(QStringLiteral("CANT WRITE FILE TO PC !!!"), text), stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return false;
     Q_UNUSED(seen);
     m_display.recordMemoColour = kRed;
@@ -772,7 +770,7 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
 
 QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const int labelPage = m_profile.labelStep();
     BoardStationLabel *label = m_context.label;
     if (m_profile.pauseStopsStepTimer) {
@@ -781,14 +779,14 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
         m_display.page = labelPage;
         notify();
         const bool slept = co_await sleepFor(m_profile.labelPauseMs, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         m_tick.start();
         if (!slept)
             co_return false;
         if (print) {
             const bool printed = co_await printLabel(stop);
-            if (!*alive || !printed)
+            if (alive.stopRequested() || !printed)
                 co_return false;
         } else if (label) {
             label->makeLabel();
@@ -802,7 +800,7 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     if (print) {
         ++m_handoff.testStep;
         const bool printed = co_await printLabel(stop);
-        if (!*alive || !printed)
+        if (alive.stopRequested() || !printed)
             co_return false;
     } else {
         if (label)
@@ -811,14 +809,14 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     }
     notify();
     const bool slept = co_await sleepFor(m_profile.labelPauseMs, stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return false;
     co_return slept;
 }
 
 QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     BoardStationLabel *label = m_context.label;
     if (!label)
         co_return true;
@@ -834,7 +832,7 @@ QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
         ask.buttons = QStringList{kPrintAgain, QStringLiteral("FAIL")};
         ask.icon = Dialogs::Icon::Warning;
         const PromptOutcome answer = co_await m_context.prompts.ask(ask, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (!answer.is(kPrintAgain))
             co_return false;
@@ -871,7 +869,7 @@ QCoro::Task<void> BoardStationRun::manual(int which)
 {
     if (busy())
         co_return;
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const StopToken stop = m_scope.token();
     m_handoff.testStopped = false;
     m_manualRunning = true;
@@ -897,7 +895,7 @@ QCoro::Task<void> BoardStationRun::manual(int which)
         break;
     }
     }
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     m_manualRunning = false;
 }
