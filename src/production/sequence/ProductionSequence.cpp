@@ -54,7 +54,8 @@ ProductionSequence::ProductionSequence(Context context, QObject *parent) : QObje
 
 ProductionSequence::~ProductionSequence()
 {
-    m_runId = 0;
+    // The runs learn that they are superseded before their waits end.
+    m_runScope.stop(OpScope::Mode::Now);
     m_scope.stop(OpScope::Mode::Now);
 }
 
@@ -106,12 +107,12 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_deadlineMs = -1;
     m_tick.start();
     // The run shows its first page at once.
-    run(m_runId, firstStep);
+    run(m_runScope.token(), firstStep);
 }
 
 void ProductionSequence::cancel()
 {
-    ++m_runId;
+    m_runScope.stop();
     m_running = false;
     m_scope.stop();
     m_tick.stop();
@@ -171,32 +172,32 @@ void ProductionSequence::update()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::unheld()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     if (m_held && !m_stopPressed) {
         auto wait = waitUntil([this] { return !m_held || m_stopPressed; }, kNoLimit, &m_wake, m_token);
         co_await wait;
     }
-    co_return interrupted(id);
+    co_return interrupted(thisRun);
 }
 
 QCoro::Task<void> ProductionSequence::printAgain()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     m_printingAgain = true;
     m_view.labelPanel = FieldColour::Yellow;
     update();
     auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_scope.token());
     co_await print;
-    if (!current(id))
+    if (!current(thisRun))
         co_return;
     m_printingAgain = false;
     m_view.labelPanel = FieldColour::Lime;
     update();
 }
 
-ProductionSequence::Outcome ProductionSequence::interrupted(quint64 runId) const
+ProductionSequence::Outcome ProductionSequence::interrupted(StopToken thisRun) const
 {
-    if (!current(runId))
+    if (!current(thisRun))
         return Outcome::Superseded;
     if (m_stopPressed)
         return Outcome::Stopped;
@@ -248,18 +249,18 @@ void ProductionSequence::showMessage(const QString &caption, const QString &text
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::waitPress(int accepted, qint64 deadlineMs, Press *pressed)
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     m_pressed = 0;
     m_waitingFor = accepted;
     update();
     auto wait = waitUntil([this, accepted] { return (m_pressed & accepted) != 0; },
                           deadlineMs < 0 ? kNoLimit : deadlineMs, &m_wake, m_token);
     const bool got = co_await wait;
-    if (current(id)) {
+    if (current(thisRun)) {
         m_waitingFor = 0;
         update();
     }
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     if (!got)
         co_return Outcome::Failed;
@@ -286,11 +287,11 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::operatorCheck(bool 
     co_return Outcome::Done;
 }
 
-QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
+QCoro::Task<void> ProductionSequence::run(StopToken thisRun, int step)
 {
     const FamilyProfile &profile = *m_profile;
     for (;;) {
-        if (!current(id))
+        if (!current(thisRun))
             co_return;
         auto hold = unheld();
         const Outcome held = co_await hold;
@@ -366,7 +367,7 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     for (;;) {
         auto t = programming();
         const Outcome o = co_await t;
@@ -389,7 +390,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
         const Outcome pressed = co_await w;
         if (pressed != Outcome::Done)
             co_return pressed;
-        if (p == Press::GoOn && current(id))
+        if (p == Press::GoOn && current(thisRun))
             co_return Outcome::Done;
     }
 }
@@ -421,12 +422,12 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::supplyOn()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
             auto s = sleepFor(sequencelimits::kSupplyRepeatMs, m_token);
             co_await s;
-            if (const Outcome o = interrupted(id); o != Outcome::Done)
+            if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                 co_return o;
         }
         m_c.link->serial().SendFrame(kSupplyOn);
@@ -436,13 +437,13 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::supplyOn()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::connectUnit()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(sequencelimits::kConnectMs);
     m_c.link->setCommunicationSwitch(true);
     const DeviceState *state = &m_c.link->state();
     auto wait = waitUntil([state] { return state->aliveCount >= 1; }, m_deadlineMs, &m_wake, m_token);
     const bool up = co_await wait;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     m_c.link->setCommunicationSwitch(false);
     co_return up ? Outcome::Done : Outcome::Failed;
@@ -450,7 +451,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::connectUnit()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(m_profile->eepromWriteLimitMs);
     m_plan.fill(-1);
 
@@ -489,14 +490,14 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
 
     auto write = writeEepromPlan(*m_c.link, m_plan, m_profile->eepromWriteLimitMs, m_token);
     const bool written = co_await write;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     co_return written ? Outcome::Done : Outcome::Failed;
 }
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(sequencelimits::kVerifyMs);
     const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
     const EepromDefaults defaults = readEepromDefaults(
@@ -506,7 +507,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
             m_plan[i] = defaults.values[i];
     auto verify = verifyEepromPlan(*m_c.link, m_plan, sequencelimits::kVerifyMs, &m_wake, m_token);
     const ReadBackResult result = co_await verify;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     addErrors(result.errorLines);
     co_return result.agreed() ? Outcome::Done : Outcome::Failed;
@@ -514,7 +515,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(sequencelimits::kFirmwareMs);
     const qint64 start = nowMs();
     DeviceState &state = m_c.link->state();
@@ -537,7 +538,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
             if (shown == m_requiredVersion) {
                 auto quiet = waitUntil([&state] { return !state.infAlive; }, m_deadlineMs, &m_wake, m_token);
                 const bool ended = co_await quiet;
-                if (const Outcome o = interrupted(id); o != Outcome::Done)
+                if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                     co_return o;
                 co_return ended ? Outcome::Done : Outcome::Failed;
             }
@@ -549,7 +550,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
             const bool stopped = co_await WakeUp(qMin(nowMs() + 250, m_deadlineMs), &m_wake, m_token);
             Q_UNUSED(stopped);
         }
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
         tick();
     }
@@ -581,7 +582,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::knobPage()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     DeviceState &state = m_c.link->state();
     const int requested = m_product.modeNumberValue();
     for (int matches = 0;;) {
@@ -600,7 +601,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
             const QString frame = QStringLiteral("<PCU999MXC") + three(state.lastSourceAddress) + kind + QStringLiteral("PON>");
             auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeout(frame, m_profile->ponRepeatMs, m_token);
             co_await ask;
-            if (const Outcome o = interrupted(id); o != Outcome::Done)
+            if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                 co_return o;
         }
         m_view.knobMeasured = hexDigit(state.powerOnCode);
@@ -610,7 +611,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
             // The knob must still be in place a second later.
             auto settle = sleepFor(sequencelimits::kKnobSettleMs, m_token);
             co_await settle;
-            if (const Outcome o = interrupted(id); o != Outcome::Done)
+            if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                 co_return o;
             continue;
         }
@@ -618,7 +619,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
             QStringLiteral("<PCU999MXC999ZWEE004") + three(m_product.submodeValue) + u'>', sequencelimits::kWriteRepeatMs,
             m_token);
         const bool answered = co_await write;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
         co_return answered ? Outcome::Done : Outcome::Failed;
     }
@@ -626,7 +627,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     if (m_profile->sensorInstructions) {
         const bool room = m_product.roomSensor == SensorShown::Fitted;
         const bool water = m_product.waterSensor == SensorShown::Fitted;
@@ -641,7 +642,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
     const DeviceState *state = &m_c.link->state();
     auto wait = waitUntil([state] { return state->aliveCount < 1; }, kNoLimit, &m_wake, m_token);
     co_await wait;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     m_c.setWaitingForUnplug(false);
     co_return Outcome::Done;
@@ -649,7 +650,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     m_passFlag = true;
     if (const std::optional<RecordNotice> notice = writeRecord()) {
         // Read before the label window comes up over it.
@@ -657,7 +658,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
         auto read = PromptService::instance().ask(
             Prompt::message(notice->caption, notice->text, Dialogs::Ok, Dialogs::Icon::Critical), m_token);
         co_await read;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
     }
     // A record that is nowhere has failed the product already: no label for it.
@@ -666,7 +667,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
         update();
         auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_token);
         co_await print;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
         m_view.labelPanel = FieldColour::Lime;
         update();
