@@ -6,6 +6,7 @@
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -495,6 +496,12 @@ void SerialComTread::discardHandover()
     QMutexLocker lock(&m_handoverLock);
     m_handover.clear();
     m_workerWaiting = false;
+}
+
+void SerialComTread::settle()
+{
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this);
 }
 
 void SerialComTread::onWorkerFailed(const QString &errorText, quint64 opening)
