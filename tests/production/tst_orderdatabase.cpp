@@ -10,7 +10,6 @@
 #include "production/db/OrderQuery.h"
 
 #include <QCoro/QCoroTask>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -20,7 +19,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -602,42 +600,40 @@ void TestOrderDatabase::muteServerFailsWithinTheLimit()
     QVERIFY2(settings, qPrintable(error));
     const auto params = connectionParams(*settings, &error);
     QVERIFY2(params, qPrintable(error));
+    // The limit is counted on the program clock, so how busy this machine is decides nothing.
+    ManualClock clock;
+    ScopedClock scope(&clock);
     OrderDatabase db;
     db.setConnection(*params);
     OrderQuery query(db);
     QSignalSpy errors(&query, &OrderQuery::connectionError);
 
-    // The window's 10 ms timer keeps its beat while the lookup waits.
-    QTimer beat;
+    // The window's 10 ms timer, on the same clock.
+    Timer beat;
     beat.setInterval(10);
-    QElapsedTimer sinceBeat;
-    qint64 longestGap = 0;
     int beats = 0;
-    connect(&beat, &QTimer::timeout, this, [&] {
-        if (sinceBeat.isValid())
-            longestGap = std::max(longestGap, sinceBeat.restart());
-        else
-            sinceBeat.start();
-        ++beats;
-    });
+    connect(&beat, &Timer::timeout, this, [&] { ++beats; });
     beat.start();
 
-    QElapsedTimer took;
-    took.start();
     query.setLookup("0010230394400201", "MXC_BESTELREF");
-    QCoro::waitFor(query.getWaarde());
-    const qint64 elapsed = took.elapsed();
+    auto lookup = query.getWaarde();
+    // The worker is in the driver's log-in once the server has its connection, and this thread is not: it
+    // took that connection while the lookup waited.
+    QVERIFY2(QTest::qWaitFor([&] { return !accepted.isEmpty(); }, 30000), "the driver never reached the listener");
+    QVERIFY(!lookup.isReady());
+    // Up to the limit nothing is reported and the window keeps its beat.
+    clock.advance(1499);
+    QVERIFY(!lookup.isReady());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(beats, 149);
+    // At the limit the lookup fails, with the driver still stuck in the log-in.
+    clock.advance(1);
+    QVERIFY(QTest::qWaitFor([&] { return lookup.isReady(); }, 5000));
+    QCOMPARE(beats, 150);
     beat.stop();
-    qInfo("mute server: \"Error while connecting\" after %lld ms (limit 1500 ms); 10 ms timer fired %d times, "
-          "longest gap %lld ms",
-          elapsed, beats, longestGap);
 
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(), QStringLiteral("Error while connecting"));
-    QVERIFY2(elapsed >= 1400 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(!accepted.isEmpty(), "the driver never reached the listener");
-    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
-    QVERIFY(beats > 50);
     QCOMPARE(query.result(), QString());
     QVERIFY(!query.lookupButtonEnabled()); // until the window is closed
     query.close();
@@ -662,17 +658,18 @@ void TestOrderDatabase::newSettingsEndAWaitingLookup()
         "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
                      .arg(mute.serverPort()));
     p.timeoutMs = 60000;
+    // The program clock stands still: only the new settings can end the wait.
+    ManualClock clock;
+    ScopedClock scope(&clock);
     OrderDatabase db;
     db.setConnection(p);
     auto waiting = db.lookup("0010230394400201", "MXC_BESTELREF");
     QVERIFY(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 10000));
     QVERIFY(!waiting.isReady());
 
-    QElapsedTimer took;
-    took.start();
     db.setConnection(ConnectionParams::of("QSQLITE", m_sqliteFile));
     QVERIFY(QTest::qWaitFor([&] { return waiting.isReady(); }, 5000));
-    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(clock.nowMs(), 0);
     QVERIFY(QCoro::waitFor(waiting).failed());
     QCOMPARE(QCoro::waitFor(db.lookup("0010230394400201", "MXC_BESTELREF")).value(), QStringLiteral("MXC.DV22"));
     mute.close();
