@@ -229,18 +229,15 @@ private:
         if (a.isEmpty() || a == QLatin1String("{}") || a.startsWith(QLatin1String("StopToken"))
             || a.startsWith(QLatin1String("vc::StopToken")))
             return false;
-        if (accessor.match(a).hasMatch())
-            return true;
-        const auto m = name.match(a);
-        if (m.hasMatch())
-            return m_tokenNames.contains(m.captured(1));
         // A choice between tokens: each side must be one.
-        const qsizetype q = collapsed(a).indexOf(QLatin1Char('?'));
-        if (q >= 0) {
+        if (collapsed(a).contains(QLatin1Char('?'))) {
             const QString sides = a.section(QLatin1Char('?'), 1);
             return isToken(sides.section(QLatin1Char(':'), 0, 0)) && isToken(sides.section(QLatin1Char(':'), 1));
         }
-        return false;
+        if (accessor.match(a).hasMatch())
+            return true;
+        const auto m = name.match(a);
+        return m.hasMatch() && m_tokenNames.contains(m.captured(1));
     }
 
     // The innermost bracket still open at `at` (a null QChar at file level).
@@ -283,7 +280,8 @@ private:
         static const QRegularExpression await(QStringLiteral(R"(\bco_await\b)"));
         // What may stand in front of a statement: control heads, labels.
         static const QRegularExpression head(
-            QStringLiteral(R"(^\s*(?:(?:if|while|for|switch)\s*(?:constexpr\s*)?\(\)|else\b|do\b|case\b[^:]*:(?!:)|default\s*:(?!:)))"));
+            QStringLiteral(R"(^\s*(?:(?:if|while|for|switch)\s*(?:constexpr\s*)?\(\)|else\b|do\b))"
+                           R"(|^\s*(?:case\b[^:]*|default\s*):(?!:))"));
         // What may stand between them and the co_await: nothing, co_return, or the left side of a plain "=".
         static const QRegularExpression lead(
             QStringLiteral(R"(^\s*(?:co_return\s*|[^=?!|]*[^=!<>+\-*/%&|^\s]\s*=\s*)?$)"));
@@ -320,7 +318,9 @@ private:
                     break;
             }
             if (i >= code.size() || code[i] != QLatin1Char(';'))
-                found << where + QStringLiteral("co_await inside an expression (...%1)").arg(code.mid(i, 12).simplified());
+                found << where
+                             + QStringLiteral("co_await inside an expression (...%1)")
+                                   .arg(code.mid(i, 12).simplified());
         }
     }
 
@@ -374,10 +374,14 @@ private:
             const qsizetype start = statementStart(code, nameAt);
             const QString front = collapsed(code.mid(start, nameAt - start));
             static const QRegularExpression waited(QStringLiteral(
-                R"((?:\bco_await|^\s*(?:const\s+)?(?:auto|QCoro::Task<[^=]*>)\s+\w+\s*=|^\s*co_return)(?:[\w.:*\s]|->|\(\))*$)"));
+                R"((?:\bco_await|^\s*(?:const\s+)?(?:auto|QCoro::Task<[^=]*>)\s+\w+\s*=|^\s*co_return))"
+                R"((?:[\w.:*\s]|->|\(\))*$)"));
             if (!waited.match(front).hasMatch())
                 continue;
-            found << QStringLiteral("%1:%2: %3() waits without a stop token").arg(f.name).arg(lineOf(code, nameAt)).arg(name);
+            found << QStringLiteral("%1:%2: %3() waits without a stop token")
+                         .arg(f.name)
+                         .arg(lineOf(code, nameAt))
+                         .arg(name);
         }
     }
 
@@ -395,7 +399,8 @@ class TestLifetime : public QObject
     {
         const QDir root(QStringLiteral(VELOCON_SOURCE_DIR));
         for (const char *folder : {"src", "tools"}) {
-            QDirIterator it(root.filePath(QLatin1String(folder)), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(root.filePath(QLatin1String(folder)), {"*.h", "*.cpp"}, QDir::Files,
+                            QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 QFile file(it.next());
                 QVERIFY(file.open(QIODevice::ReadOnly));
@@ -451,6 +456,8 @@ private Q_SLOTS:
         QTest::newRow("wait kept in a task") << "auto t = waitFor(cond, 100, &n);\nco_await t;" << true;
         QTest::newRow("declared coroutine, default token")
             << "const bool ok = co_await m_link.WriteAndCheckTimeout(frame);" << true;
+        QTest::newRow("a choice with the empty token") << "co_await sleepFor(1, ready ? StopToken() : m_scope.token());"
+                                                       << true;
         QTest::newRow("declared coroutine, not a token")
             << "const bool ok = co_await m_link.WriteAndCheckTimeout(frame, frame);" << true;
 
@@ -475,7 +482,8 @@ private Q_SLOTS:
         LifetimeRules rules;
         rules.add(QStringLiteral("declarations.h"), QLatin1String(kDeclarations));
         rules.add(QStringLiteral("planted.cpp"),
-                  QStringLiteral("QCoro::Task<void> Station::go(StopToken stop, StopToken alive)\n{\n%1\n}\n").arg(body));
+                  QStringLiteral("QCoro::Task<void> Station::go(StopToken stop, StopToken alive)\n{\n%1\n}\n")
+                      .arg(body));
         const QStringList problems = rules.problems();
         if (caught) {
             QCOMPARE(problems.size(), 1);
