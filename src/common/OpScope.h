@@ -10,7 +10,10 @@
 //   - every co_await carries the token (waits, yields, prompts, the link's command operations);
 //   - after a co_await whose outcome says "stopped", touch nothing but locals and co_return;
 //   - an owner declares its OpScope as its last member (destroyed first) or calls stop(StopMode::Now)
-//     first thing in its destructor when it must unwind before its members die in another order.
+//     first thing in its destructor when it must unwind before its members die in another order;
+//   - "am I still there?" after a wait is asked of a token only: of the scope that only the owner's death
+//     ends (a lifetime scope) when STOP must be told apart from the owner going.
+// tests/common/tst_lifetime.cpp holds the sources to the first rule, and to a co_await standing on its own.
 //
 // Everything here is used on the main thread only.
 

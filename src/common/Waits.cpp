@@ -29,13 +29,6 @@ void WakeUp::await_suspend(std::coroutine_handle<> h)
         w->wake(false); // nothing could ever end it
 }
 
-QCoro::Task<void> SleepForXTime(double ms)
-{
-    const qint64 deadline = Clock::instance().nowMs() + qint64(ms);
-    while (Clock::instance().nowMs() < deadline)
-        co_await WakeUp(deadline, nullptr);
-}
-
 QCoro::Task<bool> sleepFor(qint64 ms, StopToken stop, StopToken stop2)
 {
     const qint64 deadline = Clock::instance().nowMs() + ms;

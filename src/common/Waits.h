@@ -68,9 +68,7 @@ private:
     detail::Waiter *m_waiter = nullptr;
 };
 
-// Waits for t milliseconds of the program clock.
-QCoro::Task<void> SleepForXTime(double ms);
-// The same under a scope: true when the time passed, false when stopped.
+// Waits ms milliseconds of the program clock under a scope: true when the time passed, false when stopped.
 QCoro::Task<bool> sleepFor(qint64 ms, StopToken stop, StopToken stop2 = {});
 // Lets the event loop run once; false when stopped.
 QCoro::Task<bool> yieldOnce(StopToken stop = {}, StopToken stop2 = {});

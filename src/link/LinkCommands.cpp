@@ -34,7 +34,8 @@ QCoro::Task<bool> LinkCommands::WriteAndCheckTimeout(QString frame, StopToken st
 
     // Rounds of 100 ms; the frame goes out in rounds 0, 5, 10 and 20.
     for (int round : {0, 5, 10, 20}) {
-        if (co_await waitUntil(answered, start + qint64(round) * kRoundMs, &m_wake, stop, alive))
+        const bool answeredNow = co_await waitUntil(answered, start + qint64(round) * kRoundMs, &m_wake, stop, alive);
+        if (answeredNow)
             co_return true;
         if (stop.stopRequested() || alive.stopRequested())
             co_return false;

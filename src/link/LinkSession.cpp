@@ -190,11 +190,6 @@ QCoro::Task<void> LinkSession::ManualCommand(QString body)
     co_await sleepFor(10, alive);
 }
 
-QCoro::Task<void> LinkSession::SleepForXTime(double ms)
-{
-    return vc::SleepForXTime(ms);
-}
-
 void LinkSession::onPortFailed(const QString &errorText)
 {
     // The port is gone but the product in progress is not: stop polling until it is back. The unit behind

@@ -144,7 +144,6 @@ public:
     {
         return m_commands->WaitForCommandCompletion(stop);
     }
-    static QCoro::Task<void> SleepForXTime(double ms);
 
     // A token that is stopped when the port is lost or this session goes: for operations that need the
     // line for their whole length (a transfer stops at once instead of timing out on a dead port).

@@ -7,6 +7,7 @@
 #include "link/FrameCodec.h"
 #include "link/FrameDecoder.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -495,6 +496,12 @@ void SerialPortLine::discardHandover()
     QMutexLocker lock(&m_handoverLock);
     m_handover.clear();
     m_workerWaiting = false;
+}
+
+void SerialPortLine::settle()
+{
+    QMetaObject::invokeMethod(m_worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents(this);
 }
 
 void SerialPortLine::onWorkerFailed(const QString &errorText, quint64 opening)

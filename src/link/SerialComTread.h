@@ -121,6 +121,10 @@ public:
     int handoverPeak() const;
     // Hands back what a flood left freed, once the line is quiet after it (see BurstMemory.h).
     BurstMemory &burstMemory() { return m_burst; }
+    // Returns once the port thread has handled everything handed to it before the call, and what it
+    // reported to this thread until then has been delivered (tests: "nothing more came" is then a fact,
+    // not a pause that is long enough on a quiet machine).
+    void settle();
 
     // The signals are LineTransport's.
 

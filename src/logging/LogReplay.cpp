@@ -142,8 +142,10 @@ LogWriteResult LogReplay::onListingLogRequested()
     return r;
 }
 
-QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjector &injector)
+QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjector &injector, StopToken stop)
 {
+    if (stop.stopRequested())
+        co_return Outcome::Stopped;
     if (m_running)
         co_return Outcome::AlreadyRunning;
     QFile file(capturePath);
@@ -208,11 +210,13 @@ QCoro::Task<LogReplay::Outcome> LogReplay::run(QString capturePath, FrameInjecto
         if (outcome != Outcome::Finished)
             break;
         // Lets repaints, clicks and timers in between chunks.
-        const bool stopped = co_await WakeUp::yield(alive);
+        const bool stopped = co_await WakeUp::yield(stop, alive);
         if (stopped) {
-            // This object is going: the lines collected so far are kept (the writer outlives every
-            // replay), but the injector and this object's signals are left alone.
+            // This object or the caller is going: the lines collected so far are kept (the writer outlives
+            // every replay), but the injector and this object's signals are left alone.
             m_writer.collect(false);
+            if (!alive.stopRequested())
+                m_running = false;
             co_return Outcome::Stopped;
         }
         if (m_stop)

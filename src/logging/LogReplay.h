@@ -105,9 +105,10 @@ public:
     // capture longer than a day must not append into a day file of an earlier replay either.
     static int firstFreeDay(const QString &logFolder, int from = 0);
 
-    // Replays capturePath through injector; returns how it ended. injector must outlive the replay, and so
-    // must this object (it lives as long as the main window; closing the program stops the replay first).
-    QCoro::Task<Outcome> run(QString capturePath, FrameInjector &injector);
+    // Replays capturePath through injector; returns how it ended. injector must outlive the replay, or the
+    // caller's stop token must end it first (its owner going away): a replay stopped by either token, or by
+    // this object going, touches the injector no more and ends as Stopped.
+    QCoro::Task<Outcome> run(QString capturePath, FrameInjector &injector, StopToken stop = {});
     bool isRunning() const { return m_running; }
     // Ends a running replay at the next character; day files written so far stay.
     void requestStop() { m_stop = true; }

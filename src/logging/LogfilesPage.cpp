@@ -191,9 +191,9 @@ QCoro::Task<void> LogfilesPage::Button1Click()
     if (capture.isEmpty() || !QFileInfo(capture).isFile())
         co_return;
 
-    QPointer<LogfilesPage> self(this);
-    co_await m_replay->run(capture, *m_injector);
-    if (self)
+    const StopToken alive = m_scope.token();
+    co_await m_replay->run(capture, *m_injector, alive);
+    if (!alive.stopRequested())
         LogFileListBox->refresh();
 }
 

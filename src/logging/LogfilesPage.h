@@ -105,6 +105,8 @@ private:
     MessageWindow *m_messages = nullptr;
     QPointer<QObject> m_messagesObject;
     bool m_messagesWatched = false;
+    // Last member: a replay started here ends before the injector it feeds goes.
+    OpScope m_scope;
 };
 
 } // namespace vc

@@ -18,10 +18,10 @@ QCoro::Task<void> recordWait(std::optional<bool> &out, Cond cond, qint64 ms, con
     out = co_await waitFor(cond, ms, n);
 }
 
-QCoro::Task<void> recordSleep(bool &done, double ms)
+QCoro::Task<void> recordSleep(bool &done, qint64 ms)
 {
-    co_await SleepForXTime(ms);
-    done = true;
+    OpScope scope;
+    done = co_await sleepFor(ms, scope.token());
 }
 
 // An operation under a scope: counts how often it got going again after a wait, and how it ended.

@@ -219,11 +219,13 @@ private Q_SLOTS:
         QCOMPARE(memo.at(0).at(0).toString(), lost.at(0).at(0).toString());
         QVERIFY(!memo.at(0).at(0).toString().isEmpty());
 
-        // Reported once, not in a loop; later writes are lost without harm.
-        QTest::qWait(200);
+        // Reported once, not in a loop; later writes are lost without harm. Once the port thread has handled
+        // everything before, and its reports are in, nothing more is on its way.
+        auto &serial = static_cast<SerialComTread &>(session.serial());
+        serial.settle();
         QCOMPARE(lost.size(), 1);
         session.serial().SendFrame(QStringLiteral("<PCU999MXC999ZINF009>"));
-        QTest::qWait(50);
+        serial.settle();
         QCOMPARE(lost.size(), 1);
 
         // Another adapter: "Open Com" on it works, and polling is back as it was before the loss.
@@ -324,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(session.OpenRelaisBoxCommunictionPortClick());
         session.CloseRelaisBoxCommunictionPortClick();
         peer->hangUp();
-        QTest::qWait(100);
+        static_cast<SerialComTread &>(session.serial()).settle();
         PtyPeer back;
         clock.advance(4 * LinkSession::kReturnCheckMs);
         QCOMPARE(lost.size(), 0);
@@ -345,7 +347,8 @@ private Q_SLOTS:
         // This thread is busy while the port thread notices the hang-up.
         QThread::msleep(300);
         QVERIFY(session.serial().OpenPort(second.path(), QStringLiteral("38400,N,8,1")));
-        QTest::qWait(100);
+        // A report the port thread made before the new opening is in once it has been handed over.
+        static_cast<SerialComTread &>(session.serial()).settle();
         QCOMPARE(lost.size(), 0);
         QVERIFY(session.serial().isConnected());
         QCOMPARE(session.serial().connectionText(), QStringLiteral("Connected"));

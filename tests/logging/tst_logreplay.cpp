@@ -73,6 +73,7 @@ private Q_SLOTS:
     void longCaptureAsReadCharacterByCharacter();
     void stopBetweenChunks();
     void missingCapture();
+    void deletedWhileReplaying_data();
     void deletedWhileReplaying();
 
 private:
@@ -339,10 +340,19 @@ void TestLogReplay::missingCapture()
     QVERIFY(!replay.isRunning());
 }
 
-// The window holding the replay closes in the middle of a long capture: the replay ends inside the
-// deletion without touching the injector, and nothing of it runs afterwards.
+// The window holding the replay closes in the middle of a long capture, or the caller that feeds it its
+// injector goes: the replay ends inside the deletion without touching the injector, and nothing of it runs
+// afterwards.
+void TestLogReplay::deletedWhileReplaying_data()
+{
+    QTest::addColumn<bool>("callerGoes");
+    QTest::newRow("the replay goes") << false;
+    QTest::newRow("its caller goes") << true;
+}
+
 void TestLogReplay::deletedWhileReplaying()
 {
+    QFETCH(bool, callerGoes);
     QByteArray capture;
     while (capture.size() < 400 * 1024)
         capture += "<INF099>\r\n";
@@ -352,15 +362,23 @@ void TestLogReplay::deletedWhileReplaying()
     LogLineWriter writer(m_dir->path());
     auto replay = std::make_unique<LogReplay>(writer, [] { return LogFields{{"dspUID", "1"}}; });
     RecordingInjector injector;
+    auto caller = std::make_unique<OpScope>();
     std::optional<LogReplay::Outcome> outcome;
-    auto record = [&]() -> QCoro::Task<void> { outcome = co_await replay->run(path, injector); };
+    auto record = [&]() -> QCoro::Task<void> { outcome = co_await replay->run(path, injector, caller->token()); };
     record();
     QVERIFY(QTest::qWaitFor([&] { return !injector.frames.isEmpty(); }, 5000));
     QVERIFY(!outcome);
-    replay.reset();
+    if (callerGoes)
+        caller.reset();
+    else
+        replay.reset();
     QCOMPARE(outcome, std::optional<LogReplay::Outcome>(LogReplay::Outcome::Stopped));
+    // A replay that is still there can run again.
+    if (replay)
+        QVERIFY(!replay->isRunning());
     const qsizetype frames = injector.frames.size();
-    QTest::qWait(50);
+    // Whatever the replay could still have had posted to the event loop runs now.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(injector.frames.size(), frames);
     QCOMPARE(injector.ended, 0);
 }

@@ -13,7 +13,6 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -23,9 +22,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <deque>
+#include <memory>
+#include <optional>
 
 using namespace vc;
 
@@ -88,13 +88,13 @@ public:
     }
 
     bool isEnabled() const override { return enabled; }
-    QCoro::Task<LookupResult> open() override { co_return LookupResult{}; }
-    QCoro::Task<LookupResult> lookup(QString order, QString characteristic) override
+    QCoro::Task<LookupResult> open(StopToken) override { co_return LookupResult{}; }
+    QCoro::Task<LookupResult> lookup(QString order, QString characteristic, StopToken stop) override
     {
         ++asked;
         asks.append(order + u'/' + characteristic);
         if (hold)
-            co_await waitFor([this] { return !hold; }, 60000, &released);
+            co_await waitFor([this] { return !hold; }, 60000, &released, stop);
         LookupResult r = answers.empty() ? LookupResult{} : answers.front();
         if (!answers.empty())
             answers.pop_front();
@@ -126,9 +126,12 @@ private slots:
     void disabledLookupChangesNothing();
     void secondClickWhileLookingUpDoesNothing();
     void testButtons();
+    void callerStoppedWhileLookingUp_data();
+    void callerStoppedWhileLookingUp();
 
     void muteServerFailsWithinTheLimit();
     void newSettingsEndAWaitingLookup();
+    void databaseGoneWhileALookupWaits();
     void unreachableDatabaseReportsError_data();
     void unreachableDatabaseReportsError();
     void refusedLoginIsInTheDiagnosticLog_data();
@@ -493,6 +496,50 @@ void TestOrderDatabase::secondClickWhileLookingUpDoesNothing()
     QVERIFY(query.lookupButtonEnabled());
 }
 
+// The caller of a lookup stops (a rescan) or goes away while the database is still answering: it gets
+// nothing at once and the window closes; the lookup in flight is the window's and ends on its own.
+void TestOrderDatabase::callerStoppedWhileLookingUp_data()
+{
+    QTest::addColumn<bool>("callerGone");
+    QTest::newRow("caller stopped") << false;
+    QTest::newRow("caller gone") << true;
+}
+
+void TestOrderDatabase::callerStoppedWhileLookingUp()
+{
+    QFETCH(bool, callerGone);
+    ScriptedSource source;
+    source.hold = true;
+    source.answers.push_back(ScriptedSource::value("MXC.DV22", "VO2026100201"));
+    OrderQuery query(source);
+    auto caller = std::make_unique<OpScope>();
+    std::optional<QString> got;
+    auto ask = [&](StopToken stop) -> QCoro::Task<void> {
+        got = co_await query.lookupWithRetries("0010230394400201", "MXC_BESTELREF", LookupKind::ConfigCode, stop);
+    };
+    ask(caller->token());
+    QVERIFY(query.isShown());
+    QCOMPARE(source.asked, 1);
+
+    if (callerGone) {
+        caller.reset();
+        QVERIFY(got.has_value()); // within the scope's end, not later
+    } else {
+        caller->stop();
+        QVERIFY(QTest::qWaitFor([&] { return got.has_value(); }, 5000));
+    }
+    QCOMPARE(*got, QString());
+    QVERIFY(!query.isShown());
+    QCOMPARE(source.asked, 1);
+
+    source.hold = false;
+    source.released.notify();
+    QVERIFY(QTest::qWaitFor([&] { return query.result() == QStringLiteral("MXC.DV22"); }, 5000));
+    QVERIFY(query.lookupButtonEnabled());
+    QVERIFY(!query.isShown());
+    QCOMPARE(source.asked, 1);
+}
+
 void TestOrderDatabase::testButtons()
 {
     ScriptedSource source;
@@ -558,42 +605,40 @@ void TestOrderDatabase::muteServerFailsWithinTheLimit()
     QVERIFY2(settings, qPrintable(error));
     const auto params = connectionParams(*settings, &error);
     QVERIFY2(params, qPrintable(error));
+    // The limit is counted on the program clock, so how busy this machine is decides nothing.
+    ManualClock clock;
+    ScopedClock scope(&clock);
     OrderDatabase db;
     db.setConnection(*params);
     OrderQuery query(db);
     QSignalSpy errors(&query, &OrderQuery::connectionError);
 
-    // The window's 10 ms timer keeps its beat while the lookup waits.
-    QTimer beat;
+    // The window's 10 ms timer, on the same clock.
+    Timer beat;
     beat.setInterval(10);
-    QElapsedTimer sinceBeat;
-    qint64 longestGap = 0;
     int beats = 0;
-    connect(&beat, &QTimer::timeout, this, [&] {
-        if (sinceBeat.isValid())
-            longestGap = std::max(longestGap, sinceBeat.restart());
-        else
-            sinceBeat.start();
-        ++beats;
-    });
+    connect(&beat, &Timer::timeout, this, [&] { ++beats; });
     beat.start();
 
-    QElapsedTimer took;
-    took.start();
     query.setLookup("0010230394400201", "MXC_BESTELREF");
-    QCoro::waitFor(query.getWaarde());
-    const qint64 elapsed = took.elapsed();
+    auto lookup = query.getWaarde();
+    // The worker is in the driver's log-in once the server has its connection, and this thread is not: it
+    // took that connection while the lookup waited.
+    QVERIFY2(QTest::qWaitFor([&] { return !accepted.isEmpty(); }, 30000), "the driver never reached the listener");
+    QVERIFY(!lookup.isReady());
+    // Up to the limit nothing is reported and the window keeps its beat.
+    clock.advance(1499);
+    QVERIFY(!lookup.isReady());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(beats, 149);
+    // At the limit the lookup fails, with the driver still stuck in the log-in.
+    clock.advance(1);
+    QVERIFY(QTest::qWaitFor([&] { return lookup.isReady(); }, 5000));
+    QCOMPARE(beats, 150);
     beat.stop();
-    qInfo("mute server: \"Error while connecting\" after %lld ms (limit 1500 ms); 10 ms timer fired %d times, "
-          "longest gap %lld ms",
-          elapsed, beats, longestGap);
 
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(), QStringLiteral("Error while connecting"));
-    QVERIFY2(elapsed >= 1400 && elapsed < 3000, qPrintable(QString::number(elapsed)));
-    QVERIFY2(!accepted.isEmpty(), "the driver never reached the listener");
-    QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
-    QVERIFY(beats > 50);
     QCOMPARE(query.result(), QString());
     QVERIFY(!query.lookupButtonEnabled()); // until the window is closed
     query.close();
@@ -618,22 +663,53 @@ void TestOrderDatabase::newSettingsEndAWaitingLookup()
         "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
                      .arg(mute.serverPort()));
     p.timeoutMs = 60000;
+    // The program clock stands still: only the new settings can end the wait.
+    ManualClock clock;
+    ScopedClock scope(&clock);
     OrderDatabase db;
     db.setConnection(p);
     auto waiting = db.lookup("0010230394400201", "MXC_BESTELREF");
     QVERIFY(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 10000));
     QVERIFY(!waiting.isReady());
 
-    QElapsedTimer took;
-    took.start();
     db.setConnection(ConnectionParams::of("QSQLITE", m_sqliteFile));
     QVERIFY(QTest::qWaitFor([&] { return waiting.isReady(); }, 5000));
-    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(clock.nowMs(), 0);
     QVERIFY(QCoro::waitFor(waiting).failed());
     QCOMPARE(QCoro::waitFor(db.lookup("0010230394400201", "MXC_BESTELREF")).value(), QStringLiteral("MXC.DV22"));
     mute.close();
     delete mute.nextPendingConnection();
     QTRY_COMPARE_WITH_TIMEOUT(db.abandonedWorkers(), 0, 30000);
+}
+
+// The database goes (its window closes) while a lookup waits for the stuck driver: the lookup ends as it
+// goes, not at its time limit, and nothing of it runs afterwards.
+void TestOrderDatabase::databaseGoneWhileALookupWaits()
+{
+    if (!QSqlDatabase::isDriverAvailable("QODBC"))
+        QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
+    QTcpServer mute;
+    QVERIFY(mute.listen(QHostAddress::LocalHost));
+    ConnectionParams p = ConnectionParams::of(
+        "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
+                     .arg(mute.serverPort()));
+    p.timeoutMs = 60000;
+    ManualClock clock;
+    ScopedClock scope(&clock);
+    auto db = std::make_unique<OrderDatabase>();
+    db->setConnection(p);
+    auto waiting = db->lookup("0010230394400201", "MXC_BESTELREF");
+    QVERIFY(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 10000));
+    QVERIFY(!waiting.isReady());
+
+    QTest::ignoreMessage(QtWarningMsg, "production database: a request still blocks in the driver at exit");
+    db.reset();
+    QVERIFY(waiting.isReady());
+    QVERIFY(QCoro::waitFor(waiting).failed());
+    QCoreApplication::sendPostedEvents();
+    clock.advance(p.timeoutMs);
+    mute.close();
+    delete mute.nextPendingConnection();
 }
 
 void TestOrderDatabase::unreachableDatabaseReportsError_data()

@@ -25,13 +25,16 @@ public:
     QStringList asked;
 
     bool isEnabled() const override { return enabled; }
-    QCoro::Task<LookupResult> open() override { co_return LookupResult{LookupResult::Status::NotFound, {}, {}}; }
-    QCoro::Task<LookupResult> lookup(QString orderNumber, QString characteristic) override
+    QCoro::Task<LookupResult> open(StopToken) override
+    {
+        co_return LookupResult{LookupResult::Status::NotFound, {}, {}};
+    }
+    QCoro::Task<LookupResult> lookup(QString orderNumber, QString characteristic, StopToken stop) override
     {
         asked << orderNumber + "/" + characteristic;
         if (hold) {
             const bool *held = &hold;
-            co_await waitFor([held] { return !*held; }, 60000, &m_released);
+            co_await waitFor([held] { return !*held; }, 60000, &m_released, stop);
         }
         co_return answers.isEmpty() ? LookupResult{} : answers.takeFirst();
     }

@@ -314,10 +314,12 @@ void TestActivatorStation::enterInTheOrderNumberLooksUp()
     QCOMPARE(window.ConfigCode->text(), QStringLiteral("ACT-24"));
     QCOMPARE(window.station().chosenButtons().at(3), true);
 
-    // Another key does not look up.
+    // Another key does not look up: not at once, nor through anything it posted to the event loop.
     QTest::keyClick(window.OrderNr, Qt::Key_A);
-    QTest::qWait(50);
     QCOMPARE(query.lookupsRun(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(query.lookupsRun(), 1);
+    QVERIFY(!window.station().isLookingUp());
 }
 
 // Typing into the unit-type field: upper case as it is typed, the cursor where the operator types.

@@ -50,12 +50,12 @@ public:
     }
 
     bool isEnabled() const override { return true; }
-    QCoro::Task<LookupResult> open() override { co_return LookupResult{}; }
-    QCoro::Task<LookupResult> lookup(QString order, QString characteristic) override
+    QCoro::Task<LookupResult> open(StopToken) override { co_return LookupResult{}; }
+    QCoro::Task<LookupResult> lookup(QString order, QString characteristic, StopToken stop) override
     {
         asks.append(characteristic);
         if (delayMs > 0)
-            co_await sleepFor(delayMs, {});
+            co_await sleepFor(delayMs, stop);
         LookupResult r;
         const auto it = rows.find({order, characteristic});
         if (it != rows.end()) {

@@ -143,6 +143,23 @@ QString reasonFor(DbReply::Fault fault)
         .arg(QLatin1StringView(DiagnosticLog::kFileName));
 }
 
+DbReply stoppedReply()
+{
+    DbReply r;
+    r.error = QStringLiteral("stopped");
+    return r;
+}
+
+// A lookup its owner stopped, or one whose database is going: nothing to tell the operator or the log, and
+// nothing of the database may be read.
+LookupResult stoppedResult(const QString &detail)
+{
+    LookupResult r;
+    r.status = LookupResult::Status::Failed;
+    r.detail = detail;
+    return r;
+}
+
 } // namespace
 
 LookupResult OrderDatabase::failed(const DbReply &reply) const
@@ -252,8 +269,11 @@ void OrderDatabase::deliver(quint64 id, const DbReply &reply)
     m_replies.notify();
 }
 
-QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariantList values)
+QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariantList values, StopToken stop)
 {
+    const StopToken alive = m_scope.token();
+    if (stop.stopRequested())
+        co_return stoppedReply();
     if (!m_worker)
         startWorker();
     const quint64 id = m_nextId++;
@@ -265,10 +285,15 @@ QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariant
         Qt::QueuedConnection);
 
     const Pending *p = pending.get();
-    const bool answered = co_await waitFor([p] { return p->done; }, m_params.timeoutMs, &m_replies);
+    const bool answered = co_await waitFor([p] { return p->done; }, m_params.timeoutMs, &m_replies, stop, alive);
+    if (alive.stopRequested())
+        co_return stoppedReply(); // this object is going: nothing of it may be touched
     m_pending.erase(id);
     if (answered)
         co_return pending->reply;
+    // The owner of the lookup is gone; the worker's reply is dropped when it comes, and the worker stays.
+    if (stop.stopRequested())
+        co_return stoppedReply();
     if (worker == m_worker)
         abandonWorker();
     DbReply late;
@@ -277,8 +302,9 @@ QCoro::Task<DbReply> OrderDatabase::request(bool openOnly, QString sql, QVariant
     co_return late;
 }
 
-QCoro::Task<bool> OrderDatabase::ensureOpen(DbReply *failure)
+QCoro::Task<bool> OrderDatabase::ensureOpen(DbReply *failure, StopToken stop)
 {
+    const StopToken alive = m_scope.token();
     if (!m_settingsError.isEmpty()) {
         failure->error = m_settingsError;
         failure->fault = DbReply::Fault::Settings;
@@ -286,34 +312,46 @@ QCoro::Task<bool> OrderDatabase::ensureOpen(DbReply *failure)
     }
     if (m_connected && m_worker)
         co_return true;
-    auto task = request(true, QString(), QVariantList());
+    auto task = request(true, QString(), QVariantList(), stop);
     const DbReply reply = co_await task;
+    if (alive.stopRequested() || stop.stopRequested()) {
+        *failure = reply;
+        co_return false;
+    }
     m_connected = reply.ok;
     if (!reply.ok)
         *failure = reply;
     co_return reply.ok;
 }
 
-QCoro::Task<LookupResult> OrderDatabase::open()
+QCoro::Task<LookupResult> OrderDatabase::open(StopToken stop)
 {
+    const StopToken alive = m_scope.token();
     DbReply failure;
-    auto task = ensureOpen(&failure);
+    auto task = ensureOpen(&failure, stop);
     const bool ok = co_await task;
+    if (alive.stopRequested() || stop.stopRequested())
+        co_return stoppedResult(failure.error);
     LookupResult r;
     if (!ok)
         r = failed(failure);
     co_return r;
 }
 
-QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values)
+QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values, StopToken stop)
 {
+    const StopToken alive = m_scope.token();
     DbReply failure;
-    auto opening = ensureOpen(&failure);
+    auto opening = ensureOpen(&failure, stop);
     const bool opened = co_await opening;
+    if (alive.stopRequested() || stop.stopRequested())
+        co_return stoppedResult(failure.error);
     if (!opened)
         co_return failed(failure);
-    auto task = request(false, sql, values);
+    auto task = request(false, sql, values, stop);
     const DbReply reply = co_await task;
+    if (alive.stopRequested() || stop.stopRequested())
+        co_return stoppedResult(reply.error);
     if (!reply.ok) {
         m_connected = false; // the worker closed its connection
         co_return failed(reply);
@@ -324,7 +362,7 @@ QCoro::Task<LookupResult> OrderDatabase::query(QString sql, QVariantList values)
     co_return r;
 }
 
-QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString characteristic)
+QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString characteristic, StopToken stop)
 {
     if (!m_enabled) {
         LookupResult r;
@@ -333,7 +371,7 @@ QCoro::Task<LookupResult> OrderDatabase::lookup(QString orderNumber, QString cha
     }
     const QString sql = QLatin1StringView(kLookupSql);
     const QVariantList values{orderNumber, characteristic};
-    auto task = query(sql, values);
+    auto task = query(sql, values, stop);
     co_return co_await task;
 }
 

@@ -62,14 +62,16 @@ struct DbReply
     QList<QStringList> rows;
 };
 
-// Where the query window gets its answers: the database, or a scripted stand-in in tests.
+// Where the query window gets its answers: the database, or a scripted stand-in in tests. A lookup runs under
+// its owner's token: stopped (the owner going away), it ends at once as Failed, and the caller must touch
+// nothing of its own once its token reads stopped.
 class OrderSource
 {
 public:
     virtual ~OrderSource() = default;
     virtual bool isEnabled() const = 0;
-    virtual QCoro::Task<LookupResult> open() = 0;
-    virtual QCoro::Task<LookupResult> lookup(QString orderNumber, QString characteristic) = 0;
+    virtual QCoro::Task<LookupResult> open(StopToken stop = {}) = 0;
+    virtual QCoro::Task<LookupResult> lookup(QString orderNumber, QString characteristic, StopToken stop = {}) = 0;
 };
 
 class OrderDatabase : public QObject, public OrderSource
@@ -95,10 +97,10 @@ public:
     int timeoutMs() const { return m_params.timeoutMs; }
 
     // Connects now (start-up does, so the first order does not wait for the log-in).
-    QCoro::Task<LookupResult> open() override;
-    QCoro::Task<LookupResult> lookup(QString orderNumber, QString characteristic) override;
+    QCoro::Task<LookupResult> open(StopToken stop = {}) override;
+    QCoro::Task<LookupResult> lookup(QString orderNumber, QString characteristic, StopToken stop = {}) override;
     // Any statement with bound values (tests and tools; the line only ever runs kLookupSql).
-    QCoro::Task<LookupResult> query(QString sql, QVariantList values);
+    QCoro::Task<LookupResult> query(QString sql, QVariantList values, StopToken stop = {});
 
     // Workers given up on and not yet ended.
     int abandonedWorkers() const;
@@ -109,10 +111,10 @@ private:
         bool done = false;
         DbReply reply;
     };
-    QCoro::Task<bool> ensureOpen(DbReply *failure);
+    QCoro::Task<bool> ensureOpen(DbReply *failure, StopToken stop);
     // A failed result, noted in the diagnostic log with the connection it was on (no secrets).
     LookupResult failed(const DbReply &reply) const;
-    QCoro::Task<DbReply> request(bool openOnly, QString sql, QVariantList values);
+    QCoro::Task<DbReply> request(bool openOnly, QString sql, QVariantList values, StopToken stop);
     void startWorker();
     void abandonWorker();
     void deliver(quint64 id, const DbReply &reply);
@@ -128,6 +130,8 @@ private:
     std::unordered_map<quint64, std::shared_ptr<Pending>> m_pending;
     Notifier m_replies;
     int m_generation = 0;
+    // Last member: a request still waiting for its reply ends before the rest of this object goes.
+    OpScope m_scope;
 };
 
 // The operating modes whose windows look orders up: the production line with a database (9, 10) and the

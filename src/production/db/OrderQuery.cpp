@@ -74,10 +74,11 @@ void OrderQuery::setToNumber(const QString &text)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> OrderQuery::getWaarde()
+QCoro::Task<void> OrderQuery::getWaarde(StopToken stop)
 {
+    const StopToken alive = m_scope.token();
     m_lastFailed = false;
-    if (!m_db.isEnabled() || m_running)
+    if (!m_db.isEnabled() || m_running || stop.stopRequested())
         co_return;
     m_running = true;
     m_buttonEnabled = false;
@@ -85,8 +86,10 @@ QCoro::Task<void> OrderQuery::getWaarde()
     Q_EMIT changed();
     const QString order = m_order;
     const QString characteristic = m_characteristic;
-    auto task = m_db.lookup(order, characteristic);
+    auto task = m_db.lookup(order, characteristic, alive);
     const LookupResult r = co_await task;
+    if (alive.stopRequested())
+        co_return; // the window is going
     m_running = false;
     m_idle.notify();
     if (r.failed()) {
@@ -103,32 +106,48 @@ QCoro::Task<void> OrderQuery::getWaarde()
     Q_EMIT changed();
 }
 
-QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind)
+QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind,
+                                                   StopToken stop)
 {
+    if (stop.stopRequested())
+        co_return QString();
+    const StopToken alive = m_scope.token();
     const RetryRule rule = retryRule(kind);
     const quint64 caller = ++m_caller;
     // What the caller left in the TO number before asking; an earlier caller's lookup ending now must not
     // change it.
     const QString toNumber = m_toNumber;
-    const StopToken stop = m_scope.token();
     show();
     setResult(QString());
     QString taken;
     for (int attempt = 1; attempt <= rule.attempts && m_shown; ++attempt) {
         if (m_running) {
             while (m_running) {
-                const bool stopped = co_await WakeUp(-1, &m_idle, stop);
-                if (stopped)
+                const bool stopped = co_await WakeUp(-1, &m_idle, stop, alive);
+                if (alive.stopRequested())
                     co_return QString(); // the window is going
+                if (stopped)
+                    break;
             }
+            if (stop.stopRequested())
+                break;
             if (caller != m_caller)
                 co_return QString();
             setToNumber(toNumber);
             setResult(QString());
         }
         setLookup(orderNumber, characteristic);
-        auto task = getWaarde();
-        co_await task;
+        // Started, not awaited: the lookup is the window's and ends on its own when this caller stops.
+        getWaarde(alive);
+        while (m_running) {
+            const bool stopped = co_await WakeUp(-1, &m_idle, stop, alive);
+            if (alive.stopRequested())
+                co_return QString(); // the window is going
+            if (stopped)
+                break;
+        }
+        if (stop.stopRequested())
+            break;
         if (caller != m_caller)
             co_return QString(); // a newer caller has the window: this answer is not for it, nor for this one
         if (m_lastFailed || !m_db.isEnabled())
@@ -139,15 +158,20 @@ QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString 
             break;
         }
     }
+    if (caller != m_caller)
+        co_return QString();
     close();
-    co_return taken;
+    co_return stop.stopRequested() ? QString() : taken;
 }
 
-QCoro::Task<bool> OrderQuery::runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out)
+QCoro::Task<bool> OrderQuery::runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out,
+                                          StopToken stop)
 {
     ++m_lookupsRun;
-    auto task = m_db.lookup(orderNumber, characteristic);
+    auto task = m_db.lookup(orderNumber, characteristic, stop);
     *out = co_await task;
+    if (stop.stopRequested())
+        co_return false;
     m_rows = out->rows;
     Q_EMIT changed();
     if (out->failed())
@@ -155,8 +179,11 @@ QCoro::Task<bool> OrderQuery::runIntoGrid(QString orderNumber, QString character
     co_return !out->failed();
 }
 
-QCoro::Task<void> OrderQuery::testCurrentLookup()
+QCoro::Task<void> OrderQuery::testCurrentLookup(StopToken stop)
 {
+    const StopToken alive = m_scope.token();
+    if (stop.stopRequested())
+        co_return;
     if (!m_db.isEnabled()) {
         setToNumber(QString());
         co_return;
@@ -167,8 +194,10 @@ QCoro::Task<void> OrderQuery::testCurrentLookup()
     m_buttonEnabled = false;
     Q_EMIT changed();
     LookupResult r;
-    auto task = runIntoGrid(m_order, m_characteristic, &r);
+    auto task = runIntoGrid(m_order, m_characteristic, &r, alive);
     const bool ok = co_await task;
+    if (alive.stopRequested())
+        co_return; // the window is going
     m_running = false;
     m_idle.notify();
     if (!ok)
@@ -178,27 +207,35 @@ QCoro::Task<void> OrderQuery::testCurrentLookup()
     Q_EMIT changed();
 }
 
-QCoro::Task<void> OrderQuery::testDesignLookup()
+QCoro::Task<void> OrderQuery::testDesignLookup(StopToken stop)
 {
+    const StopToken alive = m_scope.token();
+    if (stop.stopRequested())
+        co_return;
     if (!m_db.isEnabled()) {
         setToNumber(QString());
         co_return;
     }
     LookupResult r;
-    auto task = runIntoGrid(QLatin1StringView(kDesignOrder), QLatin1StringView(kDesignCharacteristic), &r);
+    auto task = runIntoGrid(QLatin1StringView(kDesignOrder), QLatin1StringView(kDesignCharacteristic), &r, alive);
     co_await task;
 }
 
-QCoro::Task<void> OrderQuery::startUp()
+QCoro::Task<void> OrderQuery::startUp(StopToken stop)
 {
-    auto opening = m_db.open();
+    const StopToken alive = m_scope.token();
+    if (stop.stopRequested())
+        co_return;
+    auto opening = m_db.open(alive);
     const LookupResult opened = co_await opening;
+    if (alive.stopRequested() || stop.stopRequested())
+        co_return;
     if (opened.failed()) {
         Q_EMIT connectionError(QLatin1StringView(OrderDatabase::kConnectError), opened.reason);
         co_return;
     }
     setLookup(QLatin1StringView(kDesignOrder), QLatin1StringView(kDesignCharacteristic));
-    auto task = getWaarde();
+    auto task = getWaarde(stop);
     co_await task;
 }
 

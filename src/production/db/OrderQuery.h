@@ -63,25 +63,30 @@ public:
     bool toAuto() const { return m_toAuto; }
     void setToAuto(bool on) { m_toAuto = on; }
 
+    // The lookups run under this object's own scope: the window's state stays whole whoever asked for them.
+    // The caller's token ends only the caller's part: a stopped caller is told nothing more.
+
     // GetWaardeClick: runs the current lookup. Disabled lookups, and a second click while one runs, return at
     // once with everything unchanged;
     // a database failure reports kConnectError through connectionError() and leaves the result and the
     // TO number as they were (the lookup button then stays disabled until the window closes).
-    QCoro::Task<void> getWaarde();
+    QCoro::Task<void> getWaarde(StopToken stop = {});
     // The callers' loop: shows the window, empties the result, tries by the kind's rule while the window
     // stays shown, hides it and returns the value taken (empty when none). A failure ends the tries: the
     // operator has been told once, and the next tries would only wait out the same time limit again.
     // One caller at a time: a new call (a rescan, a double scan) takes the window over. A lookup still
     // running for the caller before is waited for without counting as a try, its answer is not taken, and
-    // that caller gets an empty value without closing the window under the new one.
-    QCoro::Task<QString> lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind);
+    // that caller gets an empty value without closing the window under the new one. A caller stopped on the
+    // way gets an empty value at once and the window closes; a lookup in flight ends on its own.
+    QCoro::Task<QString> lookupWithRetries(QString orderNumber, QString characteristic, LookupKind kind,
+                                           StopToken stop = {});
     // The window's two test buttons; with lookups disabled both only empty the TO number. "BitBtn1" runs the
     // current lookup into the grid and the result (the TO number stays); "BitBtn4" runs the design-time
     // lookup into the grid only.
-    QCoro::Task<void> testCurrentLookup();
-    QCoro::Task<void> testDesignLookup();
+    QCoro::Task<void> testCurrentLookup(StopToken stop = {});
+    QCoro::Task<void> testDesignLookup(StopToken stop = {});
     // Start-up of the modes with a database: connect and run the design-time lookup.
-    QCoro::Task<void> startUp();
+    QCoro::Task<void> startUp(StopToken stop = {});
 
     int lookupsRun() const { return m_lookupsRun; }
 
@@ -93,7 +98,7 @@ Q_SIGNALS:
 
 private:
     // Runs one lookup into the grid; false (and the error reported) when the database failed.
-    QCoro::Task<bool> runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out);
+    QCoro::Task<bool> runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out, StopToken stop);
 
     OrderSource &m_db;
     bool m_shown = false;

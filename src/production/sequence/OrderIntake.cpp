@@ -259,7 +259,7 @@ QCoro::Task<QString> OrderIntake::lookup(QString characteristic, int kind, StopT
 {
     if (!m_query || stop.stopRequested())
         co_return QString();
-    auto task = m_query->lookupWithRetries(m_view.orderNr, characteristic, LookupKind(kind));
+    auto task = m_query->lookupWithRetries(m_view.orderNr, characteristic, LookupKind(kind), stop);
     QString value = co_await task;
     co_return stop.stopRequested() ? QString() : value;
 }

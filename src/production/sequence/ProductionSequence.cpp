@@ -51,7 +51,8 @@ ProductionSequence::ProductionSequence(Context context, QObject *parent) : QObje
 
 ProductionSequence::~ProductionSequence()
 {
-    m_runId = 0;
+    // The runs learn that they are superseded before their waits end.
+    m_runScope.stop(OpScope::Mode::Now);
     m_scope.stop(OpScope::Mode::Now);
 }
 
@@ -105,12 +106,12 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_deadlineMs = -1;
     m_tick.start();
     // The run shows its first page at once.
-    run(m_runId, firstStep);
+    run(m_runScope.token(), firstStep);
 }
 
 void ProductionSequence::cancel()
 {
-    ++m_runId;
+    m_runScope.stop();
     m_running = false;
     m_scope.stop();
     m_tick.stop();
@@ -170,32 +171,32 @@ void ProductionSequence::update()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::unheld()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     if (m_held && !m_stopPressed) {
         auto wait = waitUntil([this] { return !m_held || m_stopPressed; }, kNoLimit, &m_wake, m_token);
         co_await wait;
     }
-    co_return interrupted(id);
+    co_return interrupted(thisRun);
 }
 
 QCoro::Task<void> ProductionSequence::printAgain()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     m_printingAgain = true;
     m_view.labelPanel = FieldColour::Yellow;
     update();
     auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_scope.token());
     co_await print;
-    if (!current(id))
+    if (!current(thisRun))
         co_return;
     m_printingAgain = false;
     m_view.labelPanel = FieldColour::Lime;
     update();
 }
 
-ProductionSequence::Outcome ProductionSequence::interrupted(quint64 runId) const
+ProductionSequence::Outcome ProductionSequence::interrupted(StopToken thisRun) const
 {
-    if (!current(runId))
+    if (!current(thisRun))
         return Outcome::Superseded;
     if (m_stopPressed)
         return Outcome::Stopped;
@@ -247,18 +248,18 @@ void ProductionSequence::showMessage(const QString &caption, const QString &text
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::waitPress(int accepted, qint64 deadlineMs, Press *pressed)
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     m_pressed = 0;
     m_waitingFor = accepted;
     update();
     auto wait = waitUntil([this, accepted] { return (m_pressed & accepted) != 0; },
                           deadlineMs < 0 ? kNoLimit : deadlineMs, &m_wake, m_token);
     const bool got = co_await wait;
-    if (current(id)) {
+    if (current(thisRun)) {
         m_waitingFor = 0;
         update();
     }
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     if (!got)
         co_return Outcome::Failed;
@@ -285,11 +286,11 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::operatorCheck(bool 
     co_return Outcome::Done;
 }
 
-QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
+QCoro::Task<void> ProductionSequence::run(StopToken thisRun, int step)
 {
     const FamilyProfile &profile = *m_profile;
     for (;;) {
-        if (!current(id))
+        if (!current(thisRun))
             co_return;
         auto hold = unheld();
         const Outcome held = co_await hold;
@@ -390,7 +391,7 @@ QCoro::Task<void> ProductionSequence::run(quint64 id, int step)
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     for (;;) {
         auto t = programming();
         const Outcome o = co_await t;
@@ -413,7 +414,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programmingPage()
         const Outcome pressed = co_await w;
         if (pressed != Outcome::Done)
             co_return pressed;
-        if (p == Press::GoOn && current(id))
+        if (p == Press::GoOn && current(thisRun))
             co_return Outcome::Done;
     }
 }
@@ -445,12 +446,12 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::supplyOn()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
             auto s = sleepFor(sequencelimits::kSupplyRepeatMs, m_token);
             co_await s;
-            if (const Outcome o = interrupted(id); o != Outcome::Done)
+            if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                 co_return o;
         }
         m_c.link->serial().SendFrame(pcframe::supplyOn());
@@ -460,13 +461,13 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::supplyOn()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::connectUnit()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(sequencelimits::kConnectMs);
     m_c.link->setCommunicationSwitch(true);
     const DeviceState *state = &m_c.link->state();
     auto wait = waitUntil([state] { return state->aliveCount >= 1; }, m_deadlineMs, &m_wake, m_token);
     const bool up = co_await wait;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     m_c.link->setCommunicationSwitch(false);
     co_return up ? Outcome::Done : Outcome::Failed;
@@ -474,7 +475,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::connectUnit()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(m_profile->eepromWriteLimitMs);
     m_plan.fill(-1);
 
@@ -513,14 +514,14 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
 
     auto write = writeEepromPlan(*m_c.link, m_plan, m_profile->eepromWriteLimitMs, m_token);
     const bool written = co_await write;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     co_return written ? Outcome::Done : Outcome::Failed;
 }
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(sequencelimits::kVerifyMs);
     const FamilyInfo &family = *familyByIndex(m_product.familyIndex);
     const EepromDefaults defaults = readEepromDefaults(
@@ -533,7 +534,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
             m_plan[i] = defaults.values[i];
     auto verify = verifyEepromPlan(*m_c.link, m_plan, sequencelimits::kVerifyMs, m_token);
     const ReadBackResult result = co_await verify;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     addErrors(result.errorLines);
     co_return result.agreed() && defaults.problems.isEmpty() ? Outcome::Done : Outcome::Failed;
@@ -541,7 +542,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     setDeadline(sequencelimits::kFirmwareMs);
     const qint64 start = nowMs();
     DeviceState &state = m_c.link->state();
@@ -564,7 +565,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
             if (shown == m_requiredVersion) {
                 auto quiet = waitUntil([&state] { return !state.infAlive; }, m_deadlineMs, &m_wake, m_token);
                 const bool ended = co_await quiet;
-                if (const Outcome o = interrupted(id); o != Outcome::Done)
+                if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                     co_return o;
                 co_return ended ? Outcome::Done : Outcome::Failed;
             }
@@ -576,7 +577,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
             const bool stopped = co_await WakeUp(qMin(nowMs() + 250, m_deadlineMs), &m_wake, m_token);
             Q_UNUSED(stopped);
         }
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
         tick();
     }
@@ -608,7 +609,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::knobPage()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     DeviceState &state = m_c.link->state();
     const int requested = m_product.modeNumberValue();
     for (int matches = 0;;) {
@@ -627,7 +628,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
                 pcframe::knobPoll(pcframe::Destination::unit(state.lastSourceAddress, state.frameKindChar));
             auto ask = m_c.link->WriteSetRepeatDelayAndCheckTimeout(frame, m_profile->ponRepeatMs, m_token);
             co_await ask;
-            if (const Outcome o = interrupted(id); o != Outcome::Done)
+            if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                 co_return o;
         }
         m_view.knobMeasured = hexDigit(state.powerOnCode);
@@ -637,7 +638,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
             // The knob must still be in place a second later.
             auto settle = sleepFor(sequencelimits::kKnobSettleMs, m_token);
             co_await settle;
-            if (const Outcome o = interrupted(id); o != Outcome::Done)
+            if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                 co_return o;
             continue;
         }
@@ -645,7 +646,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
             pcframe::eepromWrite(4, m_product.submodeValue), sequencelimits::kWriteRepeatMs,
             m_token);
         const bool answered = co_await write;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
         co_return answered ? Outcome::Done : Outcome::Failed;
     }
@@ -653,7 +654,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     if (m_profile->sensorInstructions) {
         const bool room = m_product.roomSensor == SensorShown::Fitted;
         const bool water = m_product.waterSensor == SensorShown::Fitted;
@@ -668,7 +669,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
     const DeviceState *state = &m_c.link->state();
     auto wait = waitUntil([state] { return state->aliveCount < 1; }, kNoLimit, &m_wake, m_token);
     co_await wait;
-    if (const Outcome o = interrupted(id); o != Outcome::Done)
+    if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     m_c.setWaitingForUnplug(false);
     co_return Outcome::Done;
@@ -676,7 +677,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::sensorStep()
 
 QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
 {
-    const quint64 id = m_runId;
+    const StopToken thisRun = m_runScope.token();
     m_passFlag = true;
     if (const std::optional<RecordNotice> notice = writeRecord()) {
         // Read before the label window comes up over it.
@@ -685,7 +686,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
         auto read = PromptService::instance().ask(
             Prompt::message(notice->caption, notice->text, Dialogs::Ok, Dialogs::Icon::Critical), m_token);
         co_await read;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
     }
     // A record that is nowhere has failed the product already: no label for it.
@@ -694,7 +695,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
         update();
         auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_token);
         co_await print;
-        if (const Outcome o = interrupted(id); o != Outcome::Done)
+        if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
         m_view.labelPanel = FieldColour::Lime;
         update();

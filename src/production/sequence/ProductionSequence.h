@@ -186,7 +186,7 @@ Q_SIGNALS:
 private:
     enum class Outcome { Done, Failed, Stopped, Superseded };
 
-    QCoro::Task<void> run(quint64 runId, int firstStep);
+    QCoro::Task<void> run(StopToken thisRun, int firstStep);
     QCoro::Task<Outcome> waitPress(int accepted, qint64 deadlineMs, Press *pressed);
     QCoro::Task<Outcome> operatorCheck(bool yesPasses, int limitMs, bool goOnPasses = true);
     QCoro::Task<Outcome> programming();
@@ -213,8 +213,8 @@ private:
     void endFailed();
     void endPassed();
     // What a wait that returned tells: the run was replaced, STOP was pressed, or it goes on.
-    Outcome interrupted(quint64 runId) const;
-    bool current(quint64 runId) const { return m_runId == runId; }
+    Outcome interrupted(StopToken thisRun) const;
+    bool current(StopToken thisRun) const { return !thisRun.stopRequested(); }
     bool enkelConfig() const { return m_c.enkelConfig ? m_c.enkelConfig() : m_product.enkelConfig; }
     void setStep(int step);
     void setTask(int index, FieldColour colour);
@@ -245,12 +245,14 @@ private:
     bool m_printingAgain = false;
     int m_pressed = 0;
     int m_waitingFor = 0; // the presses the run waits for now
-    quint64 m_runId = 0;
     StopToken m_token; // of the run in progress
     qint64 m_startMs = 0;
     qint64 m_deadlineMs = -1;
     Timer m_tick;
     Notifier m_wake;
+    // Which run is current: a new start or cancel() stops it (the runs before read as superseded), STOP does
+    // not. Nothing waits on it; the waits use m_token.
+    OpScope m_runScope;
     // Last member: destroyed first, so a run unwinds while everything it touches is still there.
     OpScope m_scope;
 };

@@ -111,22 +111,22 @@ void TMTO::refresh()
 
 QCoro::Task<void> TMTO::GetWaardeClick()
 {
-    co_await m_query->getWaarde();
+    co_await m_query->getWaarde(m_scope.token());
 }
 
 QCoro::Task<void> TMTO::BitBtn1Click()
 {
-    co_await m_query->testCurrentLookup();
+    co_await m_query->testCurrentLookup(m_scope.token());
 }
 
 QCoro::Task<void> TMTO::BitBtn4Click()
 {
-    co_await m_query->testDesignLookup();
+    co_await m_query->testDesignLookup(m_scope.token());
 }
 
 QCoro::Task<void> TMTO::startUp()
 {
-    co_await m_query->startUp();
+    co_await m_query->startUp(m_scope.token());
 }
 
 QCoro::Task<void> TMTO::showConnectionError(QString text)

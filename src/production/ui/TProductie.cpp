@@ -450,9 +450,9 @@ QCoro::Task<PromptOutcome> TProductie::showResult(bool pass, StopToken stop)
         p.buttons = QStringList{pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
     }
     // The caller's token when it has one (its sequence stops with it), else the result windows' own.
-    const QPointer<TProductie> self(this);
+    const StopToken alive = m_scope.token();
     const PromptOutcome outcome = co_await m_prompts.ask(p, stop.stoppable() ? stop : m_resultScope.token());
-    if (self && outcome.answered())
+    if (!alive.stopRequested() && outcome.answered())
         resultButtonDone();
     co_return outcome;
 }

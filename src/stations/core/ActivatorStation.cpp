@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
 namespace vc {
 
@@ -87,10 +86,11 @@ QCoro::Task<void> ActivatorStation::lookUpOrder(QString orderNumber)
 
     QString found;
     if (m_context.orders) {
-        const QPointer<ActivatorStation> self(this);
-        found = co_await m_context.orders->lookupWithRetries(orderNumber, kCharacteristic, LookupKind::ActivatorType);
-        if (!self)
-            co_return;
+        const StopToken alive = m_scope.token();
+        found = co_await m_context.orders->lookupWithRetries(orderNumber, kCharacteristic, LookupKind::ActivatorType,
+                                                             alive);
+        if (alive.stopRequested())
+            co_return; // this station is gone
     }
     m_lookingUp = false;
     if (found.isEmpty()) {

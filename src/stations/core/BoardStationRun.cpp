@@ -66,11 +66,8 @@ BoardStationRun::BoardStationRun(const BoardStationProfile &profile, Context con
     m_testStartMs = Clock::instance().nowMs();
 }
 
-BoardStationRun::~BoardStationRun()
-{
-    // Whatever still waits resumes when the scope goes (last member) and must find nothing of this object.
-    *m_alive = false;
-}
+// Whatever still waits resumes when the scopes go (the last members) and finds its lifetime token stopped.
+BoardStationRun::~BoardStationRun() = default;
 
 void BoardStationRun::open()
 {
@@ -218,10 +215,11 @@ void BoardStationRun::showResult(bool passed)
 
 QCoro::Task<void> BoardStationRun::askResult(bool passed)
 {
-    const auto alive = m_alive;
-    // Not under the run's scope: the result window stays up after the run and after STOP.
-    co_await m_context.prompts.ask(passed ? m_context.passPrompt : m_context.failPrompt);
-    if (!*alive)
+    const StopToken alive = m_lifetime.token();
+    // Not under the run's scope: the result window stays up after the run and after STOP, until the station
+    // goes.
+    co_await m_context.prompts.ask(passed ? m_context.passPrompt : m_context.failPrompt, alive);
+    if (alive.stopRequested())
         co_return;
     (passed ? m_passOpen : m_failOpen) = false;
 }
@@ -334,7 +332,7 @@ void BoardStationRun::tick()
 
 QCoro::Task<void> BoardStationRun::run()
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const StopToken stop = m_scope.token();
     m_running = true;
     m_failShown = false;
@@ -345,7 +343,7 @@ QCoro::Task<void> BoardStationRun::run()
     LinkSession &link = m_context.link;
     link.serial().SendFrame(pcframe::reset());
     const bool slept = co_await sleepFor(200, stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     if (!slept) {
         finish(false);
@@ -375,7 +373,7 @@ QCoro::Task<void> BoardStationRun::run()
     // No time limit: the operator follows the unit's steps for as long as they take, and STOP ends it.
     while (m_handoff.testStep < kFirstOwnStep && !m_handoff.testStopped) {
         const bool stopped = co_await WakeUp(-1, &m_changed, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
         if (stopped)
             break;
@@ -388,7 +386,7 @@ QCoro::Task<void> BoardStationRun::run()
 
     if (m_profile.hasDipSwitchStep) {
         const bool ok = co_await dipSwitchCheck(stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
         if (!ok) {
             finish(false);
@@ -397,7 +395,7 @@ QCoro::Task<void> BoardStationRun::run()
     }
 
     const bool written = co_await writeEeprom(stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     if (!written) {
         finish(false);
@@ -408,7 +406,7 @@ QCoro::Task<void> BoardStationRun::run()
     std::optional<bool> compared;
     while (!compared && !stop.stopRequested()) {
         compared = co_await readCompare(stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
     }
     if (!compared.value_or(false)) {
@@ -417,7 +415,7 @@ QCoro::Task<void> BoardStationRun::run()
     }
 
     const bool recorded = co_await writeRecord(stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     if (!recorded) {
         finish(false);
@@ -426,7 +424,7 @@ QCoro::Task<void> BoardStationRun::run()
 
     for (const bool print : {false, true}) {
         const bool labelled = co_await labelStep(print, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return;
         if (!labelled) {
             failRecordedBoard();
@@ -441,7 +439,7 @@ QCoro::Task<void> BoardStationRun::run()
 
 QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     DeviceState &state = link.state();
     state.uidModeSwitch = -1;
@@ -451,10 +449,10 @@ QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken s
     while (Clock::instance().nowMs() - started < kWaitLimitMs && state.uidModeSwitch != 0 && !stop.stopRequested()) {
         const bool answered = co_await link.WriteSetRepeatDelayAndCheckTimeout(pcframe::identity(), 100, stop);
         Q_UNUSED(answered);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return WaitEnd::Stopped;
         const bool slept = co_await sleepFor(1, stop);
-        if (!*alive || !slept)
+        if (alive.stopRequested() || !slept)
             co_return WaitEnd::Stopped;
     }
     if (stop.stopRequested())
@@ -464,7 +462,7 @@ QCoro::Task<BoardStationRun::WaitEnd> BoardStationRun::dipSwitchWait(StopToken s
 
 QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const int page = m_profile.writeStep - 1;
     m_display.dipOkVisible = false;
     m_display.dipButtonEnabled = false;
@@ -476,12 +474,12 @@ QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
             m_display.dipOkVisible = true;
             notify();
             const bool slept = co_await sleepFor(100, stop);
-            if (!*alive)
+            if (alive.stopRequested())
                 co_return false;
             Q_UNUSED(slept);
         }
         const WaitEnd end = co_await dipSwitchWait(stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (end != WaitEnd::SawZero) {
             // A switch never seen at 0 within the limit is a failed step, not a pass.
@@ -506,7 +504,7 @@ QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
 
 QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     const int page = m_profile.writeStep;
     setPanel(page, kYellow);
@@ -517,7 +515,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
         notify();
         const PromptOutcome seen =
             co_await m_context.prompts.ask(Prompt::message(QStringLiteral("LINE NUMBER"), problem), stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         Q_UNUSED(seen);
         setPanel(page, kRed);
@@ -568,7 +566,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
     };
     auto write = link.eeprom().write(BoardEepromPlan::kSize, valueAt, std::move(options), stop);
     const EepromTransfer::WriteResult written = co_await write;
-    if (!*alive)
+    if (alive.stopRequested())
         co_return false;
     const bool ended = written.end != EepromTransfer::WriteResult::End::Written;
     if (ended)
@@ -579,7 +577,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
         addLine(Memo::LogData, QStringLiteral("TEST OK"));
         notify();
         const bool slept = co_await sleepFor(3000, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (slept) {
             ++m_handoff.testStep;
@@ -599,7 +597,7 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
 
 QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     DeviceState &state = link.state();
     const int page = m_profile.compareStep();
@@ -623,7 +621,7 @@ QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
     // must never make a board pass. Whichever address the board answers from, its image starts unread.
     auto read = link.eeprom().readListing(EepromTransfer::ReadOptions::station(kWaitLimitMs), stop);
     const EepromListing listing = co_await read;
-    if (!*alive)
+    if (alive.stopRequested())
         co_return false;
     if (listing.complete() && !stop.stopRequested()) {
         // No unit record (an address outside the table) means no values: nothing read counts as 255.
@@ -685,7 +683,7 @@ QString BoardStationRun::recordOnFile(const StationRecord &record) const
 
 QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const int page = m_profile.recordStep();
     m_display.recordButtonEnabled = false;
     setPanel(page, kYellow);
@@ -735,7 +733,7 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
                                                 .arg(serial, QDir::toNativeSeparators(onFile));
     const PromptOutcome seen =
         co_await m_context.prompts.ask(Prompt::message(QStringLiteral("CANT WRITE FILE TO PC !!!"), text), stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return false;
     Q_UNUSED(seen);
     m_display.recordMemoColour = kRed;
@@ -770,7 +768,7 @@ void BoardStationRun::failRecordedBoard()
 
 QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const int labelPage = m_profile.labelStep();
     BoardStationLabel *label = m_context.label;
     if (m_profile.pauseStopsStepTimer) {
@@ -779,14 +777,14 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
         m_display.page = labelPage;
         notify();
         const bool slept = co_await sleepFor(m_profile.labelPauseMs, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         m_tick.start();
         if (!slept)
             co_return false;
         if (print) {
             const bool printed = co_await printLabel(stop);
-            if (!*alive || !printed)
+            if (alive.stopRequested() || !printed)
                 co_return false;
         } else if (label) {
             label->makeLabel();
@@ -800,7 +798,7 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     if (print) {
         ++m_handoff.testStep;
         const bool printed = co_await printLabel(stop);
-        if (!*alive || !printed)
+        if (alive.stopRequested() || !printed)
             co_return false;
     } else {
         if (label)
@@ -809,14 +807,14 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     }
     notify();
     const bool slept = co_await sleepFor(m_profile.labelPauseMs, stop);
-    if (!*alive)
+    if (alive.stopRequested())
         co_return false;
     co_return slept;
 }
 
 QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
 {
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     BoardStationLabel *label = m_context.label;
     if (!label)
         co_return true;
@@ -825,7 +823,7 @@ QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
     for (;;) {
         QString error;
         const bool printed = co_await label->printLabel(&error, stop);
-        if (!*alive || stop.stopRequested())
+        if (alive.stopRequested() || stop.stopRequested())
             co_return false;
         if (printed)
             co_return true;
@@ -835,7 +833,7 @@ QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
         ask.buttons = QStringList{kPrintAgain, QStringLiteral("FAIL")};
         ask.icon = Dialogs::Icon::Warning;
         const PromptOutcome answer = co_await m_context.prompts.ask(ask, stop);
-        if (!*alive)
+        if (alive.stopRequested())
             co_return false;
         if (!answer.is(kPrintAgain))
             co_return false;
@@ -872,7 +870,7 @@ QCoro::Task<void> BoardStationRun::manual(int which)
 {
     if (busy())
         co_return;
-    const auto alive = m_alive;
+    const StopToken alive = m_lifetime.token();
     const StopToken stop = m_scope.token();
     m_handoff.testStopped = false;
     m_manualRunning = true;
@@ -898,7 +896,7 @@ QCoro::Task<void> BoardStationRun::manual(int which)
         break;
     }
     }
-    if (!*alive)
+    if (alive.stopRequested())
         co_return;
     m_manualRunning = false;
 }

@@ -258,10 +258,11 @@ private:
     Notifier m_changed;
     Timer m_tick;
     Timer m_wakeUp;
-    // Read by a run after each of its waits: false once the owner is going.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    // Last member: a run still waiting when the station goes ends here.
+    // The run's operations: STOP and a new board end them.
     OpScope m_scope;
+    // Never stopped, only destroyed (last member, so first): a run reads it after each of its waits to tell
+    // "STOP" from "the station is going", and the result windows live under it.
+    OpScope m_lifetime;
 };
 
 } // namespace vc
