@@ -124,7 +124,7 @@ QString DiagnosticLog::path() const
 void DiagnosticLog::note(QStringView area, const QString &text)
 {
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                         + u'\t' + withoutSecrets(area.toString()) + u'\t' + withoutSecrets(text)
+                         + u'\t' + area.toString() + u'\t' + withoutSecrets(text)
                          + QStringLiteral("\r\n");
     const QByteArray bytes = toWindows1252(line);
     {

@@ -127,12 +127,13 @@ void PrinterOutput::setUp(QWidget *parent)
         return;
     m_settingsWaiting = true;
     QPointer<QWidget> guard(parent);
-    auto *once = new QObject(&m_watcher);
-    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, once, [this, guard, once] {
-        once->deleteLater();
-        m_settingsWaiting = false;
-        openSettings(guard);
-    });
+    QObject::connect(
+        &m_watcher, &QFutureWatcherBase::finished, &m_jobEnded,
+        [this, guard] {
+            m_settingsWaiting = false;
+            openSettings(guard);
+        },
+        Qt::SingleShotConnection);
 }
 
 bool PrinterOutput::printerFree() const

@@ -102,6 +102,16 @@ public:
     }
 };
 
+// An ODBC connection to a server that takes the connection and never answers, with a minute's time limit.
+ConnectionParams muteServerParams(const QTcpServer &mute)
+{
+    ConnectionParams p = ConnectionParams::of(
+        "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
+                     .arg(mute.serverPort()));
+    p.timeoutMs = 60000;
+    return p;
+}
+
 } // namespace
 
 class TestOrderDatabase : public QObject
@@ -659,10 +669,7 @@ void TestOrderDatabase::newSettingsEndAWaitingLookup()
         QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
     QTcpServer mute;
     QVERIFY(mute.listen(QHostAddress::LocalHost));
-    ConnectionParams p = ConnectionParams::of(
-        "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
-                     .arg(mute.serverPort()));
-    p.timeoutMs = 60000;
+    const ConnectionParams p = muteServerParams(mute);
     // The program clock stands still: only the new settings can end the wait.
     ManualClock clock;
     ScopedClock scope(&clock);
@@ -690,10 +697,7 @@ void TestOrderDatabase::databaseGoneWhileALookupWaits()
         QSKIP("Qt's ODBC driver (libqt6sql6-odbc) is not installed");
     QTcpServer mute;
     QVERIFY(mute.listen(QHostAddress::LocalHost));
-    ConnectionParams p = ConnectionParams::of(
-        "QODBC", QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=x;UID=y")
-                     .arg(mute.serverPort()));
-    p.timeoutMs = 60000;
+    const ConnectionParams p = muteServerParams(mute);
     ManualClock clock;
     ScopedClock scope(&clock);
     auto db = std::make_unique<OrderDatabase>();

@@ -122,14 +122,10 @@ QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString 
     QString taken;
     for (int attempt = 1; attempt <= rule.attempts && m_shown; ++attempt) {
         if (m_running) {
-            while (m_running) {
-                const bool stopped = co_await WakeUp(-1, &m_idle, stop, alive);
-                if (alive.stopRequested())
-                    co_return QString(); // the window is going
-                if (stopped)
-                    break;
-            }
-            if (stop.stopRequested())
+            const bool ended = co_await lookupEnded(stop, alive);
+            if (alive.stopRequested())
+                co_return QString(); // the window is going
+            if (!ended || stop.stopRequested())
                 break;
             if (caller != m_caller)
                 co_return QString();
@@ -139,14 +135,10 @@ QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString 
         setLookup(orderNumber, characteristic);
         // Started, not awaited: the lookup is the window's and ends on its own when this caller stops.
         getWaarde(alive);
-        while (m_running) {
-            const bool stopped = co_await WakeUp(-1, &m_idle, stop, alive);
-            if (alive.stopRequested())
-                co_return QString(); // the window is going
-            if (stopped)
-                break;
-        }
-        if (stop.stopRequested())
+        const bool ended = co_await lookupEnded(stop, alive);
+        if (alive.stopRequested())
+            co_return QString(); // the window is going
+        if (!ended || stop.stopRequested())
             break;
         if (caller != m_caller)
             co_return QString(); // a newer caller has the window: this answer is not for it, nor for this one
@@ -162,6 +154,16 @@ QCoro::Task<QString> OrderQuery::lookupWithRetries(QString orderNumber, QString 
         co_return QString();
     close();
     co_return stop.stopRequested() ? QString() : taken;
+}
+
+QCoro::Task<bool> OrderQuery::lookupEnded(StopToken stop, StopToken alive)
+{
+    while (m_running) {
+        const bool stopped = co_await WakeUp(-1, &m_idle, stop, alive);
+        if (stopped)
+            co_return false; // the window may be going: nothing of it is read again
+    }
+    co_return true;
 }
 
 QCoro::Task<bool> OrderQuery::runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out,

@@ -97,6 +97,9 @@ Q_SIGNALS:
     void connectionError(const QString &text, const QString &why);
 
 private:
+    // Waits until the lookup running now has ended; false when stop or alive (the window's scope) ended the
+    // wait first.
+    QCoro::Task<bool> lookupEnded(StopToken stop, StopToken alive);
     // Runs one lookup into the grid; false (and the error reported) when the database failed.
     QCoro::Task<bool> runIntoGrid(QString orderNumber, QString characteristic, LookupResult *out, StopToken stop);
 
