@@ -8,7 +8,7 @@
 //   labels ---------------> production/core
 //   production/ui --------> production/sequence, link
 //   production/sequence --> production/db, link
-//   production/stats -----> production/core
+//   production/stats -----> production/db
 //   production/db --------> production/core
 //   production/core ------> common
 //   logging, eeprom, monitor --> link
@@ -54,7 +54,7 @@ const QList<Layer> kLayers{
     {"logging", {"link", "common"}, false},
     {"production/core", {"common"}, true},
     {"production/db", {"production/core", "common"}, true},
-    {"production/stats", {"production/core", "common"}, false},
+    {"production/stats", {"production/db", "production/core", "common"}, false},
     {"production/sequence", {"production/db", "production/core", "link", "common"}, true},
     {"production/ui", {"production/sequence", "production/db", "production/core", "link", "common"}, false},
     {"labels", {"production/core", "common"}, false},

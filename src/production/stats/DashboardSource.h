@@ -1,0 +1,45 @@
+#pragma once
+// Where the dashboard page gets its figures: the results database (the server aggregates, on a worker
+// thread with a connection of its own), or a folder of record files with no database (the files are read on a
+// worker thread, with progress and cancel, by the same reader the statistics buttons use, and aggregated the
+// same way). The page awaits each answer; the window thread never blocks on a query or a file.
+
+#include "common/OpScope.h"
+#include "production/db/DashboardQueries.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+namespace vc::stats {
+
+template <typename T>
+struct SourceReply
+{
+    bool ok = false;
+    bool cancelled = false;
+    QString error; // the driver's text, or the folder's problem
+    T value{};
+};
+
+class DashboardSource
+{
+public:
+    virtual ~DashboardSource() = default;
+    // One line above the charts: "Database: PostgreSQL velocon@db01/results" or "Folder: /path (1234 files)".
+    virtual QString description() const = 0;
+    // Whether the product table can open record files: the folder they are in, empty when unknown.
+    virtual QString recordFolder() const = 0;
+
+    virtual QCoro::Task<SourceReply<DashboardData>> load(ResultFilter filter, StopToken stop) = 0;
+    virtual QCoro::Task<SourceReply<QList<ResultRow>>> results(ResultFilter filter, ChartSelection selection,
+                                                               int limit, StopToken stop) = 0;
+    virtual QCoro::Task<SourceReply<QStringList>> families(StopToken stop) = 0;
+    virtual QCoro::Task<SourceReply<QList<int>>> lines(StopToken stop) = 0;
+
+    // Told how far a long read is (files read, of total); called on the window thread.
+    std::function<void(int done, int total)> progress;
+};
+
+} // namespace vc::stats
