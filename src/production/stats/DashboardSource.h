@@ -8,11 +8,25 @@
 #include "production/db/DashboardQueries.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
 namespace vc::stats {
+
+// What importing a folder of record files into the results database did.
+struct ImportSummary
+{
+    int imported = 0;     // new rows
+    int alreadyThere = 0; // serial numbers the table had (an import run twice adds nothing)
+    struct Skipped
+    {
+        QString file;   // the file's name
+        QString reason; // why it could not be read as a record
+    };
+    QList<Skipped> skipped;
+};
 
 template <typename T>
 struct SourceReply
@@ -37,6 +51,10 @@ public:
                                                                int limit, StopToken stop) = 0;
     virtual QCoro::Task<SourceReply<QStringList>> families(StopToken stop) = 0;
     virtual QCoro::Task<SourceReply<QList<int>>> lines(StopToken stop) = 0;
+    // Reads every record file of folder into the results database, skipping the serial numbers it has.
+    // canImport() is false for a source that is not a database (the page then hides its import button).
+    virtual bool canImport() const = 0;
+    virtual QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) = 0;
 
     // Told how far a long read is (files read, of total); called on the window thread.
     std::function<void(int done, int total)> progress;
