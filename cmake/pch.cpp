@@ -1,0 +1,1 @@
+// The precompiled header needs a file to be compiled with; it holds nothing else.
