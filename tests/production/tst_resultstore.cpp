@@ -461,6 +461,60 @@ private Q_SLOTS:
         QVERIFY2(text.contains("refused and moved to"), text.constData());
     }
 
+    // An account that may read but not insert: the server refuses every row, which is not the rows' fault.
+    // Nothing is set aside (ODBC does not say why, and no row after them goes in either); they wait in order
+    // and land once the right is granted.
+    void noInsertRightKeepsRowsWaiting_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("postgres-native") << "postgres-native";
+        QTest::newRow("postgres-odbc") << "postgres-odbc";
+    }
+    void noInsertRightKeepsRowsWaiting()
+    {
+        QFETCH(QString, backend);
+        QString why;
+        const auto owner = database(backend, &why);
+        if (!owner)
+            QSKIP(qPrintable(why));
+        const QString role = m_pg->name() + QStringLiteral("_reader");
+        {
+            QSqlDatabase db = look(*owner);
+            QString error;
+            QVERIFY2(ensureResultSchema(db, &error), qPrintable(error));
+            db.close();
+        }
+        QVERIFY(exec(*owner, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-pw'").arg(role)));
+        QVERIFY(exec(*owner, QStringLiteral("GRANT SELECT ON velocon_schema, results, result_eeprom, result_mismatch "
+                                            "TO %1").arg(role)));
+        const auto reader = OwnPgServer::params(backend == u"postgres-native", m_pg->port(), m_pg->name(), role,
+                                                QStringLiteral("reader-pw"));
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        {
+            ResultStore store(outbox());
+            store.setConnection(reader);
+            QString error;
+            QVERIFY(store.submit(sampleRow("2026121800020250"), &error));
+            QVERIFY(settled(store));
+            QVERIFY(store.submit(sampleRow("2026121800010250"), &error));
+            QVERIFY(settled(store));
+            QCOMPARE(store.waitingCount(), 2);
+            QCOMPARE(store.rejectedCount(), 0);
+            QVERIFY2(store.lastProblem().contains(u"permission denied"), qPrintable(store.lastProblem()));
+
+            QVERIFY(exec(*owner, QStringLiteral("GRANT INSERT ON results, result_eeprom, result_mismatch TO %1")
+                                     .arg(role)));
+            QSignalSpy sent(&store, &ResultStore::rowSent);
+            clock.advance(ResultStore::kRetryIntervalMs);
+            QVERIFY(settled(store));
+            QCOMPARE(store.waitingCount(), 0);
+            QCOMPARE(serialsOf(sent), (QStringList{"2026121800020250", "2026121800010250"}));
+        }
+        exec(*owner, QStringLiteral("DROP OWNED BY %1").arg(role));
+        exec(*owner, QStringLiteral("DROP ROLE %1").arg(role));
+    }
+
     // A new store over the same folder (the program restarted) sends what the last one left, before what it
     // is given itself.
     void outboxOutlivesTheStore_data() { backends_data(); }
