@@ -298,6 +298,13 @@ private Q_SLOTS:
         QVERIFY(store.submit(rows[0], &error));
         QVERIFY(store.submit(rows[1], &error));
         QCOMPARE(store.waitingCount(), 2);
+        // The file reads the same in any code page: ASCII, CR LF, other characters escaped.
+        QFile file(QDir(store.outboxFolder()).filePath(QDir(store.outboxFolder()).entryList(QDir::Files).first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
+        QVERIFY(bytes.contains("\r\n") && !bytes.contains("\r\r") && bytes.count('\n') == bytes.count("\r\n"));
+        QVERIFY(bytes.contains("\\u20ac"));
         store.setConnection(*params, true);
         QVERIFY(store.submit(rows[2], &error));
         QVERIFY(settled(store));
@@ -458,7 +465,7 @@ private Q_SLOTS:
         QVERIFY(QDir(store.rejectedFolder()).entryList(QDir::Files).first().contains(bad.serialNumber));
         QCOMPARE(serialsInTable(*params), (QStringList{"2026121800010250", "2026121800030250"}));
         const QByteArray text = log();
-        QVERIFY2(text.contains("refused and moved to"), text.constData());
+        QVERIFY2(text.contains("cannot go into the table and was moved to"), text.constData());
     }
 
     // An account that may read but not insert: the server refuses every row, which is not the rows' fault.

@@ -382,7 +382,7 @@ void ResultStore::reject(const QString &name, const QString &why)
         noteProblem(QStringLiteral("%1 was refused (%2) and cannot be moved to %3").arg(source, why, rejected.path()));
         return;
     }
-    diagnose(u"results", QStringLiteral("%1: the result was refused and moved to %2: %3")
+    diagnose(u"results", QStringLiteral("%1: the result cannot go into the table and was moved to %2: %3")
                              .arg(where(), QDir::toNativeSeparators(target), why));
 }
 
@@ -393,8 +393,13 @@ QString ResultStore::where() const
     QString w = m_params.driver;
     if (!m_params.host.isEmpty())
         w += QStringLiteral(" host %1").arg(m_params.host);
-    if (!m_params.databaseName.isEmpty())
-        w += QStringLiteral(" database %1").arg(withoutSecrets(m_params.databaseName));
+    if (!m_params.databaseName.isEmpty()) {
+        // An ODBC connection string carries the password at its end.
+        QString name = m_params.databaseName;
+        if (const qsizetype pwd = name.indexOf(QStringLiteral(";PWD="), 0, Qt::CaseInsensitive); pwd >= 0)
+            name.truncate(pwd);
+        w += QStringLiteral(" database %1").arg(withoutSecrets(name));
+    }
     if (!m_params.user.isEmpty())
         w += QStringLiteral(" user %1").arg(m_params.user);
     return w;
