@@ -377,11 +377,15 @@ private Q_SLOTS:
             QVERIFY2(m_own->resume(), qPrintable(m_own->why()));
         }
         QSignalSpy sent(&store, &ResultStore::rowSent);
+        waiting.clear();
         clock.advance(ResultStore::kRetryIntervalMs);
         QVERIFY(settled(store));
         QVERIFY2(store.lastProblem().isEmpty(), qPrintable(store.lastProblem()));
         QCOMPARE(store.waitingCount(), 0);
-        QCOMPARE(waiting.last().first().toInt(), 0);
+        // The operator sees the count go down row by row.
+        QCOMPARE(waiting.size(), 2);
+        QCOMPARE(waiting.at(0).first().toInt(), 1);
+        QCOMPARE(waiting.at(1).first().toInt(), 0);
         QCOMPARE(serialsOf(sent), (QStringList{"2026121800020250", "2026121800030250"}));
         QCOMPARE(serialsInTable(*params), (QStringList{"2026121800010250", "2026121800020250", "2026121800030250"}));
 
@@ -681,19 +685,43 @@ private Q_SLOTS:
         QCOMPARE(s.target == ResultTarget::OrderDatabase, mode == 9 || mode == 10 || mode == 15);
     }
 
-    // Out of the box (a line without database), results land in results.db of the start folder.
-    void embeddedFileNeedsNoSetup()
+    // The store the program makes: out of the box (a line without database) results land in results.db of
+    // the start folder; with [Database] settings that cannot be used they wait, and the log says why.
+    void madeForTheMode_data()
     {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("line without database, no settings") << 11 << QByteArray();
+        QTest::newRow("line with database, password in the ini") << 9 << QByteArray("[Database]\r\nPassword=x\r\n");
+    }
+    void madeForTheMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, ini);
         const QString start = m_dir.filePath(QStringLiteral("start%1").arg(++m_count));
+        const QString inifiles = start + QStringLiteral("/inifiles");
+        QVERIFY(QDir().mkpath(inifiles));
+        if (!ini.isEmpty()) {
+            QFile f(inifiles + QStringLiteral("/setings.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
         ManualClock clock;
         ScopedClock scoped(&clock);
-        const auto store = makeResultStore(start, start + QStringLiteral("/inifiles"), 11);
+        const auto store = makeResultStore(start, inifiles, mode);
         QString error;
         QVERIFY(store->submit(sampleRow("2026121800010250"), &error));
         QVERIFY(settled(*store));
-        QCOMPARE(store->waitingCount(), 0);
-        QCOMPARE(serialsInTable(ConnectionParams::of(QStringLiteral("QSQLITE"), start + QStringLiteral("/results.db"))),
-                 QStringList{"2026121800010250"});
+        if (ini.isEmpty()) {
+            QCOMPARE(store->waitingCount(), 0);
+            QCOMPARE(serialsInTable(ConnectionParams::of(QStringLiteral("QSQLITE"), start + QStringLiteral("/results.db"))),
+                     QStringList{"2026121800010250"});
+        } else {
+            QCOMPARE(store->waitingCount(), 1);
+            QVERIFY2(store->lastProblem().contains(u"password"), qPrintable(store->lastProblem()));
+            QVERIFY(log().contains(QDir::toNativeSeparators(store->outboxFolder()).toUtf8()));
+            QVERIFY(!QFileInfo::exists(start + QStringLiteral("/results.db")));
+        }
     }
 };
 

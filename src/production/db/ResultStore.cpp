@@ -269,6 +269,7 @@ std::optional<ResultRow> ResultStore::decodeRow(const QByteArray &bytes, QString
 
 ResultStore::ResultStore(const QString &outboxFolder, QObject *parent) : QObject(parent), m_outbox(outboxFolder)
 {
+    waitingFiles(); // counts what an earlier run left
     qRegisterMetaType<vc::ResultReply>();
     m_retry.setSingleShot(true);
     m_retry.setInterval(kRetryIntervalMs);
@@ -310,6 +311,7 @@ void ResultStore::setSettingsError(const QString &error)
     m_settingsError = error;
     m_retry.stop();
     m_lastProblem = error;
+    noteProblem(error);
 }
 
 QString ResultStore::rejectedFolder() const
@@ -320,12 +322,15 @@ QString ResultStore::rejectedFolder() const
 QStringList ResultStore::waitingFiles() const
 {
     const QDir outbox(m_outbox);
-    return outbox.exists() ? outbox.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name) : QStringList();
+    const QStringList files =
+        outbox.exists() ? outbox.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name) : QStringList();
+    m_waiting = int(files.size());
+    return files;
 }
 
 int ResultStore::waitingCount() const
 {
-    return int(waitingFiles().size());
+    return m_waiting;
 }
 
 int ResultStore::rejectedCount() const
@@ -341,11 +346,15 @@ QString ResultStore::nextFileName(const QString &serial) const
     qint64 last = m_lastSequence;
     for (const QString &name : waitingFiles())
         last = std::max(last, name.section(u'_', 0, 0).toLongLong());
-    m_lastSequence = last + 1;
     QString tag;
     for (const QChar c : serial.left(40))
         tag += c.isLetterOrNumber() && c.unicode() < 0x80 ? c : QChar(u'-');
-    return QStringLiteral("%1_%2.json").arg(m_lastSequence, 12, 10, QLatin1Char('0')).arg(tag);
+    QString name;
+    do { // never over a file of its own: a second program on the same folder may have taken the number
+        m_lastSequence = ++last;
+        name = QStringLiteral("%1_%2.json").arg(m_lastSequence, 12, 10, QLatin1Char('0')).arg(tag);
+    } while (QFileInfo::exists(QDir(m_outbox).filePath(name)));
+    return name;
 }
 
 bool ResultStore::submit(const ResultRow &row, QString *error)
@@ -358,6 +367,7 @@ bool ResultStore::submit(const ResultRow &row, QString *error)
             *error = why;
         return false;
     }
+    ++m_waiting;
     reportWaiting();
     sendWaiting();
     return true;
@@ -369,7 +379,7 @@ void ResultStore::sendWaiting()
         send();
 }
 
-void ResultStore::reject(const QString &name, const QString &why)
+bool ResultStore::reject(const QString &name, const QString &why)
 {
     const QDir rejected(rejectedFolder());
     QDir().mkpath(rejected.path());
@@ -380,10 +390,12 @@ void ResultStore::reject(const QString &name, const QString &why)
     if (!QFile::rename(source, target)) {
         // Left where it is, it would be tried again and again; gone, its row is lost: keep it and say so.
         noteProblem(QStringLiteral("%1 was refused (%2) and cannot be moved to %3").arg(source, why, rejected.path()));
-        return;
+        return false;
     }
+    --m_waiting;
     diagnose(u"results", QStringLiteral("%1: the result cannot go into the table and was moved to %2: %3")
                              .arg(where(), QDir::toNativeSeparators(target), why));
+    return true;
 }
 
 QString ResultStore::where() const
@@ -424,6 +436,8 @@ QCoro::Task<void> ResultStore::send()
     // words. A row after them that goes in shows the server takes rows: they are set aside. When none does
     // (no right to insert, a server that refuses everything), they wait with the rest, in order.
     QList<std::pair<QString, QString>> doubtful;
+    // The outbox is listed when this runs dry, not for every row: a long queue stays cheap to send.
+    QStringList queue;
     for (;;) {
         m_sendAgain = false;
         if (!m_settingsError.isEmpty()) {
@@ -432,16 +446,20 @@ QCoro::Task<void> ResultStore::send()
         }
         if (!m_haveConnection)
             break; // nothing to send to yet: the rows wait for setConnection()
-        QStringList files = waitingFiles();
-        for (const auto &[name, why] : std::as_const(doubtful))
-            files.removeOne(name);
-        if (files.isEmpty()) {
+        if (queue.isEmpty()) {
+            queue = waitingFiles();
+            for (const auto &[name, why] : std::as_const(doubtful))
+                queue.removeOne(name);
+        }
+        if (queue.isEmpty()) {
             if (!doubtful.isEmpty())
                 problem = QStringLiteral("the row in %1 was refused: %2").arg(doubtful.first().first, doubtful.first().second);
             break;
         }
-        const QString name = files.first();
+        const QString name = queue.takeFirst();
         const QString path = QDir(m_outbox).filePath(name);
+        if (!QFileInfo::exists(path))
+            continue; // sent by another program on the same folder
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
@@ -454,12 +472,11 @@ QCoro::Task<void> ResultStore::send()
         if (row && why.isEmpty())
             why = row->problem();
         if (!why.isEmpty()) {
-            reject(name, why);
-            reportWaiting();
-            if (QFileInfo::exists(path)) {
+            if (!reject(name, why)) {
                 problem = m_notedProblem;
                 break;
             }
+            reportWaiting();
             continue;
         }
         auto task = request(*row);
@@ -470,6 +487,7 @@ QCoro::Task<void> ResultStore::send()
             problem = reply.error;
             if (m_sendAgain) {
                 doubtful.clear();
+                queue.clear();
                 continue; // a new connection came while this one failed
             }
             break;
@@ -479,7 +497,10 @@ QCoro::Task<void> ResultStore::send()
             continue;
         }
         if (reply.outcome == ResultReply::Outcome::Refused) {
-            reject(name, reply.error);
+            if (!reject(name, reply.error)) {
+                problem = m_notedProblem;
+                break;
+            }
         } else {
             for (const auto &[earlier, reason] : std::as_const(doubtful))
                 reject(earlier, reason);
@@ -487,18 +508,18 @@ QCoro::Task<void> ResultStore::send()
             Q_EMIT rowSent(row->serialNumber);
             if (alive.stopRequested())
                 co_return; // a receiver ended this store
-            if (!QFile::remove(path) && QFileInfo::exists(path)) {
+            if (QFile::remove(path)) {
+                --m_waiting;
+            } else if (QFileInfo::exists(path)) {
+                // Left there, it would be sent again and again (each time found there): stop and say so.
                 problem = QStringLiteral("%1 cannot be removed").arg(QDir::toNativeSeparators(path));
-                reportWaiting();
                 break;
             }
         }
         reportWaiting();
-        if (QFileInfo::exists(path)) {
-            problem = m_notedProblem;
-            break;
-        }
     }
+    if (!m_settingsError.isEmpty())
+        problem = m_settingsError;
     m_lastProblem = problem;
     noteProblem(problem);
     m_sending = false;
@@ -640,9 +661,6 @@ std::unique_ptr<ResultStore> makeResultStore(const QString &startFolder, const Q
     if (setup.params) {
         store->setConnection(*setup.params, setup.createSqliteFile);
     } else {
-        diagnose(u"results", QStringLiteral("the [Database] settings of %1 were refused, results wait in %2: %3")
-                                 .arg(QDir(iniFolder).absoluteFilePath(QStringLiteral("setings.ini")),
-                                      QDir::toNativeSeparators(setup.outboxFolder), setup.settingsError));
         store->setSettingsError(setup.settingsError);
     }
     return store;

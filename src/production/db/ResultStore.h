@@ -125,7 +125,7 @@ private:
     QCoro::Task<ResultReply> request(ResultRow row);
     QString nextFileName(const QString &serial) const;
     QStringList waitingFiles() const;
-    void reject(const QString &name, const QString &why);
+    bool reject(const QString &name, const QString &why);
     void noteProblem(const QString &problem);
     QString where() const;
     void reportWaiting();
@@ -142,6 +142,7 @@ private:
     bool m_sending = false;
     bool m_sendAgain = false;
     mutable qint64 m_lastSequence = 0;
+    mutable int m_waiting = 0;  // files in the outbox, as last listed and counted since
     int m_lastReported = -1;
     QString m_lastProblem;
     QString m_notedProblem;     // the last problem written to the log, so a server that stays away is noted once
