@@ -389,6 +389,14 @@ private Q_SLOTS:
         QCOMPARE(serialsOf(sent), (QStringList{"2026121800020250", "2026121800030250"}));
         QCOMPARE(serialsInTable(*params), (QStringList{"2026121800010250", "2026121800020250", "2026121800030250"}));
 
+        // Away and back while nothing was sent: the next product lands at once, not at the next try.
+        if (backend != u"sqlite") {
+            QVERIFY2(m_own->halt() && m_own->resume(), qPrintable(m_own->why()));
+        }
+        QVERIFY(store.submit(sampleRow("2026121800040250"), &error));
+        QVERIFY(settled(store));
+        QCOMPARE(store.waitingCount(), 0);
+
         // The failure is named once, with the driver's words and without the password.
         const QByteArray text = log();
         QVERIFY2(text.contains("\tresults\t" + params->driver.toLatin1()), text.constData());

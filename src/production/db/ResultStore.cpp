@@ -59,11 +59,24 @@ public:
 
     void handle(quint64 id, const ResultRow &row)
     {
+        const bool reused = m_inserter && m_db.isOpen();
+        ResultReply reply = attempt(row);
+        // A connection kept from an earlier row may have been dropped by the server since (a restart between
+        // two products): the row goes at once on a fresh one rather than at the next try.
+        if (reply.outcome == ResultReply::Outcome::Failed && reused)
+            reply = attempt(row);
+        Q_EMIT replied(id, reply);
+    }
+
+Q_SIGNALS:
+    void replied(quint64 id, vc::ResultReply reply);
+
+private:
+    ResultReply attempt(const ResultRow &row)
+    {
         ResultReply reply;
-        if (!open(&reply.error)) {
-            Q_EMIT replied(id, reply);
-            return;
-        }
+        if (!open(&reply.error))
+            return reply;
         ResultInserter::Outcome outcome = m_inserter->insert(row, &reply.error);
         if (outcome == ResultInserter::Outcome::Failed) {
             const Refusal refusal = refusalOf(m_params.driver, m_inserter->lastErrorCode());
@@ -87,13 +100,9 @@ public:
             reply.outcome = ResultReply::Outcome::Inserted;
         else if (outcome == ResultInserter::Outcome::AlreadyThere)
             reply.outcome = ResultReply::Outcome::AlreadyThere;
-        Q_EMIT replied(id, reply);
+        return reply;
     }
 
-Q_SIGNALS:
-    void replied(quint64 id, vc::ResultReply reply);
-
-private:
     bool open(QString *error)
     {
         if (m_inserter && m_db.isOpen())
@@ -540,17 +549,15 @@ QCoro::Task<ResultReply> ResultStore::request(ResultRow row)
     ResultDbWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, id, row] { worker->handle(id, row); }, Qt::QueuedConnection);
 
-    // A first row also waits for the log-in and, once, for the tables to be made.
-    const qint64 limit = qint64(m_params.timeoutMs) * (m_connected ? 1 : 2);
+    // A row may wait for a log-in (and, once, for the tables to be made) besides its own statements.
+    const qint64 limit = 2 * qint64(m_params.timeoutMs);
     const Pending *p = pending.get();
     const bool answered = co_await waitFor([p] { return p->done; }, limit, &m_replies, alive);
     if (alive.stopRequested())
         co_return ResultReply{ResultReply::Outcome::Failed, QStringLiteral("stopped")};
     m_pending.erase(id);
-    if (answered) {
-        m_connected = pending->reply.outcome != ResultReply::Outcome::Failed;
+    if (answered)
         co_return pending->reply;
-    }
     if (worker == m_worker)
         abandonWorker();
     co_return ResultReply{ResultReply::Outcome::Failed, QStringLiteral("no answer within %1 ms").arg(limit)};
@@ -570,7 +577,6 @@ void ResultStore::startWorker()
 
 void ResultStore::abandonWorker()
 {
-    m_connected = false;
     if (!m_thread)
         return;
     QThread *t = m_thread;

@@ -138,7 +138,6 @@ private:
     bool m_haveConnection = false;
     bool m_createSqliteFile = false;
     QString m_settingsError;
-    bool m_connected = false;   // the worker's connection was open at its last reply
     bool m_sending = false;
     bool m_sendAgain = false;
     mutable qint64 m_lastSequence = 0;
