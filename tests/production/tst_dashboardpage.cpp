@@ -255,6 +255,7 @@ private Q_SLOTS:
     void chartsShowTheFigures();
     void barClickFillsTheTable_data();
     void barClickFillsTheTable();
+    void clickDuringLoadAsksWithinTheShownFigures();
     void csvText();
     void csvExportWritesWhatIsShown();
     void chartPicture_data();
@@ -333,6 +334,12 @@ void TestDashboardPage::filterBoxesLoadOnce()
     QCOMPARE(f.log->loads.size(), 3);
     QCOMPARE(f.log->loads.last().fromDay, 20261216);
     QCOMPARE(f.log->loads.last().family, QStringLiteral("DV"));
+    // Another source names its families: the choice stays, and the new source is asked once.
+    auto other = std::make_unique<FakeSource>();
+    const std::shared_ptr<FakeSource::Log> otherLog = other->log;
+    f.page->setSource(std::move(other));
+    QCOMPARE(otherLog->loads.size(), 1);
+    QCOMPARE(otherLog->loads.last().family, QStringLiteral("DV"));
 }
 
 void TestDashboardPage::chartsShowTheFigures_data()
@@ -429,6 +436,23 @@ void TestDashboardPage::barClickFillsTheTable()
     // A click beside the data asks for nothing.
     f.page->chartClicked(chart, 99, set);
     QCOMPARE(f.log->selections.size(), 1);
+}
+
+// The bars on screen are those of the filter they were loaded for, even while a newer filter is loading.
+void TestDashboardPage::clickDuringLoadAsksWithinTheShownFigures()
+{
+    Fixture f;
+    f.start();
+    const ResultFilter shown = f.log->loads.last();
+    f.source->hold = true;
+    FilterChoice today;
+    today.period = Period::Today;
+    f.page->setFilterChoice(today);
+    QVERIFY(f.page->isLoading());
+    f.page->chartClicked(Chart::Days, 0, 0);
+    QCOMPARE(f.log->resultFilters.size(), 1);
+    QCOMPARE(f.log->resultFilters.first().fromDay, shown.fromDay);
+    QCOMPARE(f.log->selections.first().day, kDay1);
 }
 
 void TestDashboardPage::csvText()
