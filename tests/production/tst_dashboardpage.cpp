@@ -203,8 +203,12 @@ struct Fixture
         pendingSource = std::move(made);
     }
     ~Fixture() { Dialogs::install(nullptr); }
-    // Hands the source to the page, which loads at once.
-    void start() { page->setSource(std::move(pendingSource)); }
+    // Hands the source to the page and shows it, which loads.
+    void start()
+    {
+        page->setSource(std::move(pendingSource));
+        page->show();
+    }
 
     ManualClock clock;
     ScopedClock scoped{&clock};
@@ -321,7 +325,10 @@ void TestDashboardPage::filterSentToSource()
 void TestDashboardPage::filterBoxesLoadOnce()
 {
     Fixture f;
-    f.start();
+    // Not on screen, it reads nothing yet.
+    f.page->setSource(std::move(f.pendingSource));
+    QVERIFY(f.log->loads.isEmpty());
+    f.page->show();
     QCOMPARE(f.log->loads.size(), 1);
     auto *family = f.page->findChild<QComboBox *>(QStringLiteral("DashboardFamily"));
     QVERIFY(family);

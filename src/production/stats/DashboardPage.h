@@ -50,7 +50,8 @@ public:
     ~DashboardPage() override;
 
     // Takes the source over (a source running a query is stopped first), asks it for the filter choices and
-    // loads the figures. nullptr leaves the page empty with a line saying there is no source.
+    // loads the figures, at once when the page is on screen, else when it is shown. Every showing loads
+    // again. nullptr leaves the page empty with a line saying there is no source.
     void setSource(std::unique_ptr<DashboardSource> source);
     DashboardSource *source() const { return m_source.get(); }
 
@@ -105,6 +106,9 @@ Q_SIGNALS:
     // An import ended and its summary is shown.
     void importShown();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildCharts();
     void showData();
@@ -140,6 +144,7 @@ private:
     QList<ResultRow> m_rows;
     bool m_loading = false;
     bool m_importing = false;
+    bool m_choicesWanted = false;
     std::unique_ptr<DashboardSource> m_source;
 
     // Last members: destroyed first, they end every query of the page while everything else still exists.
