@@ -382,7 +382,26 @@ void DashboardPage::setSource(std::unique_ptr<DashboardSource> source)
     m_description->setText(m_source->description());
     m_import->setVisible(m_source->canImport());
     m_source->progress = [this](int done, int total) { showProgress(done, total); };
-    loadChoices();
+    // A page nobody looks at reads nothing (the window is made at start-up; a folder source reads every
+    // record): it loads when it is shown.
+    m_choicesWanted = true;
+    if (isVisible()) {
+        m_choicesWanted = false;
+        loadChoices();
+        reload();
+    }
+}
+
+void DashboardPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_source)
+        return;
+    if (m_choicesWanted) {
+        m_choicesWanted = false;
+        loadChoices();
+    }
+    // Opened again the next morning, it shows the figures of now.
     reload();
 }
 
