@@ -1,12 +1,15 @@
 // The statistics window's dashboard page over a scripted source: the filter each period sends, the values the
 // charts draw from a small fixed set of figures, a click on a bar asking for its products, the exports, and
-// the page's queries ending cleanly when a newer filter, Cancel or the page's end overtakes them.
+// the page's queries ending cleanly when a newer filter, Cancel or the page's end overtakes them. Last, the
+// page over the real SQLite source with a handful of rows counted by hand.
 
 #include "common/Clock.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/Waits.h"
+#include "production/db/DatabaseSettings.h"
 #include "production/stats/DashboardPage.h"
+#include "production/stats/DatabaseDashboardSource.h"
 #include "production/stats/DashboardView.h"
 #include "production/stats/TStatistiek.h"
 
@@ -24,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -272,6 +276,8 @@ private Q_SLOTS:
     void importShowsTheSummary();
     void recordFileOpensWhenFound();
     void statisticsWindowHasTheDashboard();
+    void realSqliteSource_data();
+    void realSqliteSource();
 };
 
 void TestDashboardPage::filterSentToSource_data()
@@ -738,6 +744,131 @@ void TestDashboardPage::statisticsWindowHasTheDashboard()
     QVERIFY(window.findChild<QPushButton *>(QStringLiteral("BitBtn1")));
     QCOMPARE(window.dashboard()->findChild<QLabel *>(QStringLiteral("DashboardSource"))->text(),
              QStringLiteral("No results source"));
+}
+
+namespace {
+
+// A handful of results whose figures are counted by hand below. K1 failed and passed on its retest the same
+// day; K3 failed on the 14th and failed again on its retest on the 15th.
+QList<ResultRow> handCountedRows()
+{
+    struct R
+    {
+        const char *serial, *key, *family;
+        int line, day, hour;
+        bool passed;
+        int timeDs;
+        const char *step, *cause;
+        QList<int> addresses;
+    };
+    const R rows[] = {
+        {"S1", "K1", "DV", 1, 14, 8, false, 300, "EEPROM read-back", "eeprom", {12, 254}},
+        {"S2", "K2", "DV", 1, 14, 9, true, 610, "", "", {}},
+        {"S3", "K1", "DV", 1, 14, 10, true, 650, "", "", {}},
+        {"S4", "K3", "SO", 2, 14, 11, false, 200, "Mode knob", "knob", {}},
+        {"S5", "K4", "SO", 2, 15, 8, true, 820, "", "", {}},
+        {"S6", "K3", "SO", 2, 15, 9, false, 250, "EEPROM read-back", "eeprom", {12}},
+        {"S7", "K5", "DV", 1, 15, 10, true, 655, "", "", {}},
+    };
+    QList<ResultRow> out;
+    for (const R &r : rows) {
+        ResultRow row;
+        row.serialNumber = QLatin1String(r.serial);
+        row.productKey = QLatin1String(r.key);
+        row.family = QLatin1String(r.family);
+        row.configCode = QStringLiteral("MXC.") + row.family + QStringLiteral("22");
+        row.lineNr = r.line;
+        row.passed = r.passed;
+        row.testTimeDs = r.timeDs;
+        row.endedAt = QDateTime(QDate(2026, 12, r.day), QTime(r.hour, 0));
+        row.startedAt = row.endedAt.addSecs(-r.timeDs / 10);
+        row.failStep = QLatin1String(r.step);
+        row.failCause = QLatin1String(r.cause);
+        row.recordFile = row.serialNumber + QStringLiteral(".txt");
+        for (int a : r.addresses)
+            row.mismatches << ResultRow::Mismatch{a, 1, 2};
+        out << row;
+    }
+    return out;
+}
+
+} // namespace
+
+void TestDashboardPage::realSqliteSource_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<Chart>("chart");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<QList<double>>("values");
+    const QString all;
+    const QString so = QStringLiteral("SO");
+    // The 14th: S2 and S3 passed, S1 and S4 failed; K1, K2 and K3 had their first result, of which K2's
+    // passed (1/3); S3 is K1's retest. The 15th: S5 and S7 passed, S6 failed; K4 and K5 first, both
+    // passed (2/2); S6 is K3's retest.
+    QTest::newRow("passes per day") << all << Chart::Days << 0 << QList<double>{2, 2};
+    QTest::newRow("fails per day") << all << Chart::Days << 1 << QList<double>{2, 1};
+    QTest::newRow("first-pass yield") << all << Chart::Days << -1 << QList<double>{33.3, 100};
+    // Failed: S1 and S6 at the EEPROM read-back, S4 at the knob.
+    QTest::newRow("Pareto") << all << Chart::Causes << 0 << QList<double>{2, 1};
+    QTest::newRow("Pareto running share") << all << Chart::Causes << -1 << QList<double>{66.7, 100};
+    // Passed: 61, 65 and 65.5 s in 60-70, 82 s in 80-90.
+    QTest::newRow("test time") << all << Chart::TestTime << 0 << QList<double>{3, 1};
+    // The 14th: 61 and 65 s; the 15th: 65.5 and 82 s.
+    QTest::newRow("median") << all << Chart::Medians << -1 << QList<double>{63, 73.8};
+    // Address 12 in S1 and S6, 254 in S1.
+    QTest::newRow("addresses") << all << Chart::Addresses << 0 << QList<double>{2, 1};
+    // SO alone: S4 failed on the 14th (K3 first, failed: 0/1); S5 passed and S6 failed on the 15th (K4
+    // first and passed: 1/1).
+    QTest::newRow("SO: passes") << so << Chart::Days << 0 << QList<double>{0, 1};
+    QTest::newRow("SO: fails") << so << Chart::Days << 1 << QList<double>{1, 1};
+    QTest::newRow("SO: yield") << so << Chart::Days << -1 << QList<double>{0, 100};
+}
+
+void TestDashboardPage::realSqliteSource()
+{
+    QFETCH(QString, family);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("results.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        db.setDatabaseName(file);
+        QVERIFY(db.open());
+        QString error;
+        QVERIFY2(ensureResultSchema(db, &error), qPrintable(error));
+        ResultInserter inserter(db);
+        for (const ResultRow &r : handCountedRows())
+            QCOMPARE(inserter.insert(r, &error), ResultInserter::Outcome::Inserted);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+
+    Fixture f;
+    f.page->setSource(std::make_unique<DatabaseDashboardSource>(ConnectionParams::of(QStringLiteral("QSQLITE"), file),
+                                                                dir.path()));
+    QSignalSpy loaded(f.page.get(), &DashboardPage::loaded);
+    FilterChoice both;
+    both.period = Period::Range;
+    both.from = QDate(2026, 12, 14);
+    both.to = QDate(2026, 12, 15);
+    both.family = family;
+    f.page->setFilterChoice(both);
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 10000);
+    QVERIFY2(f.page->errorText().isEmpty(), qPrintable(f.page->errorText()));
+    QFETCH(Chart, chart);
+    QFETCH(int, set);
+    QTEST(drawn(*f.page, chart, set), "values");
+
+    // The FAIL bar of the 14th lists S4 and S1, newest first.
+    if (chart == Chart::Days && set == 1 && family.isEmpty()) {
+        QSignalSpy shown(f.page.get(), &DashboardPage::productsShown);
+        f.page->chartClicked(Chart::Days, 0, 1);
+        // The worker may answer before the page first waits: the reply is then taken at once.
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() > 0, 10000);
+        QStringList serials;
+        for (const ResultRow &r : f.page->tableRows())
+            serials << r.serialNumber;
+        QCOMPARE(serials, (QStringList{QStringLiteral("S4"), QStringLiteral("S1")}));
+    }
 }
 
 QTEST_MAIN(TestDashboardPage)
