@@ -9,6 +9,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCursor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDesktopServices>
@@ -31,6 +32,7 @@
 #include <QSplitter>
 #include <QStackedBarSeries>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QUrl>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -62,19 +64,39 @@ QBarCategoryAxis *categoryAxis(QChart *chart, const QStringList &categories)
 {
     auto *axis = new QBarCategoryAxis;
     axis->append(categories);
-    axis->setLabelsAngle(categories.size() > 8 ? -60 : 0);
     chart->addAxis(axis, Qt::AlignBottom);
     return axis;
+}
+
+// Under many bars there is room for the day of the month only ("dd-MM" -> "dd"); the period is named above
+// the charts and the table names the whole date.
+QStringList shortDays(const QStringList &days)
+{
+    if (days.size() <= 10)
+        return days;
+    QStringList out;
+    for (const QString &d : days)
+        out << d.left(2);
+    return out;
+}
+
+// The full text of a bar, shown when the pointer rests on it.
+void tipOnHover(QBarSet *set, QWidget *view, std::function<QString(int)> text)
+{
+    QObject::connect(set, &QBarSet::hovered, view, [view, text = std::move(text)](bool on, int index) {
+        if (on)
+            QToolTip::showText(QCursor::pos(), text(index), view);
+        else
+            QToolTip::hideText();
+    });
 }
 
 QValueAxis *valueAxis(QChart *chart, Qt::Alignment side, double max, const QString &title, bool whole)
 {
     auto *axis = new QValueAxis;
     axis->setRange(0, std::max(max, whole ? 1.0 : 0.1));
-    if (whole) {
-        axis->setLabelFormat(QStringLiteral("%d"));
-        axis->applyNiceNumbers();
-    }
+    axis->setLabelFormat(whole ? QStringLiteral("%d") : QStringLiteral("%.0f"));
+    axis->applyNiceNumbers();
     axis->setTitleText(title);
     chart->addAxis(axis, side);
     return axis;
@@ -656,15 +678,21 @@ void DashboardPage::showData()
         QList<double> totals;
         for (qsizetype i = 0; i < s.passed.size(); ++i)
             totals << s.passed[i] + s.failed[i];
-        QBarCategoryAxis *x = categoryAxis(chart, s.days);
+        QBarCategoryAxis *x = categoryAxis(chart, shortDays(s.days));
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(totals), QStringLiteral("Results"), true);
         bars->attachAxis(x);
         bars->attachAxis(y);
         QLineSeries *yield =
             lineOver(chart, QStringLiteral("First-pass yield"), s.yieldPercent, x, percentAxis(chart, QString()));
-        for (int set = 0; set < 2; ++set)
+        for (int set = 0; set < 2; ++set) {
             connect(bars->barSets()[set], &QBarSet::clicked, this,
                     [this, set](int index) { chartClicked(Chart::Days, index, set); });
+            tipOnHover(bars->barSets()[set], m_views[int(Kind::Days)], [s](int i) {
+                return QStringLiteral("%1: %2 PASS, %3 FAIL, first-pass yield %4%")
+                    .arg(s.days.value(i)).arg(s.passed.value(i)).arg(s.failed.value(i))
+                    .arg(s.yieldPercent.value(i), 0, 'f', 1);
+            });
+        }
         connect(yield, &QLineSeries::clicked, this,
                 [this](const QPointF &p) { chartClicked(Chart::Days, qRound(p.x()), -1); });
     }
@@ -672,22 +700,30 @@ void DashboardPage::showData()
         QChart *chart = m_views[int(Kind::Causes)]->chart();
         clearChart(chart);
         const ParetoSeries s = paretoSeries(m_data);
+        // Under the bar the cause and its share; the step with it when the pointer rests on the bar.
         QStringList labels;
-        for (qsizetype i = 0; i < s.causes.size(); ++i)
-            labels << QStringLiteral("%1 (%2%)").arg(s.causes[i]).arg(s.sharePercent[i], 0, 'f', 0);
+        for (qsizetype i = 0; i < s.causes.size(); ++i) {
+            const CauseTally &c = m_data.causes[i];
+            labels << QStringLiteral("%1<br>%2%").arg(c.cause.isEmpty() ? c.step : c.cause)
+                          .arg(s.sharePercent[i], 0, 'f', 0);
+        }
         auto *bars = new QBarSeries;
         bars->append(barSet(QStringLiteral("FAIL"), s.counts, kFailColour));
         bars->setLabelsVisible(true);
         bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
         chart->addSeries(bars);
         QBarCategoryAxis *x = categoryAxis(chart, labels);
-        x->setLabelsAngle(labels.size() > 3 ? -45 : 0);
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(s.counts), QStringLiteral("Failures"), true);
         bars->attachAxis(x);
         bars->attachAxis(y);
         lineOver(chart, QStringLiteral("Cumulative share"), s.cumulativePercent, x, percentAxis(chart, QString()));
         connect(bars->barSets()[0], &QBarSet::clicked, this,
                 [this](int index) { chartClicked(Chart::Causes, index, 0); });
+        tipOnHover(bars->barSets()[0], m_views[int(Kind::Causes)], [s](int i) {
+            return QStringLiteral("%1: %2 FAIL, %3% of the failures (%4% with those before)")
+                .arg(s.causes.value(i)).arg(s.counts.value(i)).arg(s.sharePercent.value(i), 0, 'f', 1)
+                .arg(s.cumulativePercent.value(i), 0, 'f', 1);
+        });
     }
     {
         QChart *chart = m_views[int(Kind::TestTime)]->chart();
@@ -697,7 +733,15 @@ void DashboardPage::showData()
         bars->setBarWidth(0.95);
         bars->append(barSet(QStringLiteral("Passed products"), s.counts, kBarColour));
         chart->addSeries(bars);
-        QBarCategoryAxis *x = categoryAxis(chart, s.bins);
+        // Many bins are named by where they start.
+        QStringList bins = s.bins;
+        if (bins.size() > 6) {
+            bins.clear();
+            for (const TimeBin &b : m_data.histogram)
+                bins << QString::number(b.fromSeconds);
+        }
+        QBarCategoryAxis *x = categoryAxis(chart, bins);
+        x->setTitleText(QStringLiteral("seconds"));
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(s.counts), QStringLiteral("Products"), true);
         bars->attachAxis(x);
         bars->attachAxis(y);
@@ -708,9 +752,8 @@ void DashboardPage::showData()
         QChart *chart = m_views[int(Kind::Medians)]->chart();
         clearChart(chart);
         const MedianSeries s = medianSeries(m_data);
-        QBarCategoryAxis *x = categoryAxis(chart, s.days);
+        QBarCategoryAxis *x = categoryAxis(chart, shortDays(s.days));
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(s.seconds) * 1.1, QStringLiteral("Seconds"), false);
-        y->setLabelFormat(QStringLiteral("%.0f"));
         QLineSeries *line = lineOver(chart, QStringLiteral("Median test time"), s.seconds, x, y);
         connect(line, &QLineSeries::clicked, this,
                 [this](const QPointF &p) { chartClicked(Chart::Medians, qRound(p.x()), 0); });
