@@ -9,6 +9,7 @@
 #include "common/Waits.h"
 #include "production/db/DatabaseSettings.h"
 #include "production/stats/DashboardPage.h"
+#include "production/stats/DashboardSetup.h"
 #include "production/stats/DatabaseDashboardSource.h"
 #include "production/stats/DashboardView.h"
 #include "production/stats/TStatistiek.h"
@@ -278,6 +279,8 @@ private Q_SLOTS:
     void statisticsWindowHasTheDashboard();
     void realSqliteSource_data();
     void realSqliteSource();
+    void sourceOfTheMode_data();
+    void sourceOfTheMode();
 };
 
 void TestDashboardPage::filterSentToSource_data()
@@ -868,6 +871,56 @@ void TestDashboardPage::realSqliteSource()
         for (const ResultRow &r : f.page->tableRows())
             serials << r.serialNumber;
         QCOMPARE(serials, (QStringList{QStringLiteral("S4"), QStringLiteral("S1")}));
+    }
+}
+
+void TestDashboardPage::sourceOfTheMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("settings");  // [Database] of setings.ini
+    QTest::addColumn<QStringList>("files");    // made in the start folder (results.db) or ini folder
+    QTest::addColumn<QString>("database");     // the file the dashboard reads; empty: the record folder
+    const QByteArray none;
+    QTest::newRow("line with a database: its SQLite file")
+        << 9 << none << QStringList{QStringLiteral("ini/production.db")} << QStringLiteral("ini/production.db");
+    QTest::newRow("line with a database not made yet: the records")
+        << 9 << none << QStringList{} << QString();
+    QTest::newRow("password in the settings: the records")
+        << 10 << QByteArray("[Database]\r\nDriver=PSQL\r\nPassword=secret\r\n")
+        << QStringList{QStringLiteral("ini/production.db")} << QString();
+    QTest::newRow("line without a database: results.db")
+        << 11 << none << QStringList{QStringLiteral("results.db"), QStringLiteral("ini/production.db")}
+        << QStringLiteral("results.db");
+    QTest::newRow("station before its first result: the records") << 14 << none << QStringList{} << QString();
+}
+
+void TestDashboardPage::sourceOfTheMode()
+{
+    QFETCH(int, mode);
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, files);
+    QTemporaryDir start;
+    QVERIFY(QDir(start.path()).mkdir(QStringLiteral("ini")));
+    for (const QString &name : files) {
+        QFile f(start.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QFile ini(start.filePath(QStringLiteral("ini/setings.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Communication]\r\nVER=1\r\n" + settings);
+    ini.close();
+    const QString records = start.filePath(QStringLiteral("records"));
+    const DashboardSetup setup = dashboardSetup(start.path(), start.filePath(QStringLiteral("ini")), mode, records);
+    QFETCH(QString, database);
+    QCOMPARE(setup.recordFolder, records);
+    if (database.isEmpty()) {
+        QCOMPARE(setup.kind, DashboardSetup::Kind::Folder);
+        QVERIFY(!setup.note.isEmpty());
+    } else {
+        QCOMPARE(setup.kind, DashboardSetup::Kind::Database);
+        QCOMPARE(setup.params.driver, QStringLiteral("QSQLITE"));
+        QCOMPARE(QFileInfo(setup.params.databaseName).canonicalFilePath(),
+                 QFileInfo(start.filePath(database)).canonicalFilePath());
     }
 }
 
