@@ -99,7 +99,15 @@ void wireProduction(AppWindows &windows)
             auto *statistics = qobject_cast<stats::TStatistiek *>(w.window(QStringLiteral("TStatistiek")));
             if (!statistics)
                 return;
-            statistics->setFolder(statisticsFolder(*main));
+            const QString records = statisticsFolder(*main);
+            statistics->setFolder(records);
+            // The network record folder is known once the mode is set up: the dashboard follows it too.
+            stats::DashboardPage *dashboard = statistics->dashboard();
+            if (!dashboard->source() || dashboard->source()->recordFolder() != records) {
+                const AppFolders &f = main->context().folders;
+                dashboard->setSource(
+                    stats::makeDashboardSource(stats::dashboardSetup(f.start, f.inifiles, w.operatingMode(), records)));
+            }
             statistics->show();
             statistics->raise();
         };
