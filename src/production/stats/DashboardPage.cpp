@@ -389,7 +389,7 @@ void DashboardPage::setSource(std::unique_ptr<DashboardSource> source)
         m_source->progress = nullptr;
     m_source = std::move(source);
     m_loading = m_importing = false;
-    showBusy(false);
+    hideProgress();
     m_data = {};
     m_rows.clear();
     showData();
@@ -540,7 +540,7 @@ QCoro::Task<void> DashboardPage::reload()
     if (stop.stopRequested())
         co_return; // superseded, cancelled, or the page is going: nothing here is ours any more
     m_loading = false;
-    showBusy(false);
+    hideProgress();
     if (reply.cancelled) {
         m_status->setText(QStringLiteral("Cancelled"));
     } else if (!reply.ok) {
@@ -610,7 +610,7 @@ QCoro::Task<void> DashboardPage::importRecords()
         co_return;
     m_importing = false;
     m_import->setEnabled(true);
-    showBusy(false);
+    hideProgress();
     if (reply.cancelled) {
         m_status->setText(QStringLiteral("Import cancelled"));
         Q_EMIT importShown();
@@ -637,15 +637,15 @@ void DashboardPage::cancel()
         m_status->setText(m_importing ? QStringLiteral("Import cancelled") : QStringLiteral("Cancelled"));
     m_loading = m_importing = false;
     m_import->setEnabled(true);
-    showBusy(false);
+    hideProgress();
 }
 
-void DashboardPage::showBusy(bool on)
+// The progress bar and Cancel show only once a source reports progress (a long read); a quick query shows
+// nothing.
+void DashboardPage::hideProgress()
 {
-    if (!on) {
-        m_progress->hide();
-        m_cancel->hide();
-    }
+    m_progress->hide();
+    m_cancel->hide();
 }
 
 void DashboardPage::showProgress(int done, int total)

@@ -113,7 +113,7 @@ private:
     void buildCharts();
     void showData();
     void showError(const QString &text);
-    void showBusy(bool on);
+    void hideProgress();
     void showProgress(int done, int total);
     void fillTable();
     QCoro::Task<void> loadChoices();
