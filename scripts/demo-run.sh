@@ -40,6 +40,10 @@ if [ "$kind" = production ]; then
   # The sample device-type, EEPROM, language files and order database script (the database is made from it
   # at the first start); files already there are kept, so edits survive a restart.
   cp -n "$root"/samples/inifiles/* "$work/inifiles/"
+  # The yield dashboard (Statistiek, page "Dashboard") shows a few weeks of made-up results: written once into
+  # the line's database, which holds the results beside the orders (made from production.sql first when it is
+  # not there yet); the products of the demo join them.
+  "$bin/sampleresults" "$work/inifiles/production.db" >&2 || echo "no sample results for the dashboard" >&2
   echo "Sample orders to scan into the order number (Enter looks them up):" >&2
   sed -n "s/^ *('\([0-9]*\)', 'MXC_BESTELREF', '\([^']*\)'.*/  \1  \2/p" "$root/samples/inifiles/production.sql" >&2
 fi

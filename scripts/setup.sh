@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config           # compiler and build
   ccache                                                 # rebuilds (and the sanitizer build) reuse objects
   qt6-base-dev libgl-dev qt6-serialport-dev              # Qt Widgets/Sql/PrintSupport/Test, serial ports
-  qt6-charts-dev                                         # the statistics window's yield dashboard
+  qt6-charts-dev libqt6opengl6-dev                       # the statistics window's yield dashboard (Charts needs OpenGL's CMake files)
   libqt6sql6-sqlite                                      # embedded database driver
   libqt6sql6-odbc unixodbc tdsodbc odbc-postgresql       # production database over ODBC (SQL Server, PostgreSQL)
   libqt6sql6-psql                                        # production database on PostgreSQL without ODBC

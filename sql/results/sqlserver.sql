@@ -30,7 +30,9 @@ CREATE TABLE results (
   record_file    VARCHAR(260) NOT NULL   -- the record file's name, empty when none
 );
 CREATE INDEX results_day ON results (prod_day, family, line_nr);
-CREATE INDEX results_product ON results (product_key, ended_at);
+-- A product's results in time order, with what the dashboard counts of them: finding a product's first
+-- result, for one row or for the whole table in one pass, reads this index alone.
+CREATE INDEX results_product ON results (product_key, ended_at, serial_number) INCLUDE (prod_day, passed, family, line_nr);
 -- The EEPROM image read back: 1000 whole numbers, comma-separated, address 000 first.
 CREATE TABLE result_eeprom (
   serial_number  VARCHAR(32)  NOT NULL PRIMARY KEY REFERENCES results (serial_number),

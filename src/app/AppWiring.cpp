@@ -4,6 +4,7 @@
 #include "app/ConnectionStartup.h"
 #include "app/TForm1.h"
 #include "app/TForm3.h"
+#include "common/DiagnosticLog.h"
 #include "eeprom/EepromEditor.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "eeprom/StandardProfile.h"
@@ -16,6 +17,8 @@
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
 #include "monitor/StatusView.h"
+#include "production/stats/DashboardPage.h"
+#include "production/stats/DashboardSetup.h"
 #include "production/stats/TStatistiek.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/ProductionLine.h"
@@ -58,7 +61,15 @@ QString statisticsFolder(const TForm1 &main)
 void wireProduction(AppWindows &windows)
 {
     windows.setFactory(QStringLiteral("TStatistiek"), [](AppWindows &w) {
-        return new stats::TStatistiek(statisticsFolder(*w.mainWindow()));
+        const QString records = statisticsFolder(*w.mainWindow());
+        auto *statistics = new stats::TStatistiek(records);
+        // The dashboard reads the results where this mode sends them; it loads once it is looked at.
+        const AppFolders &f = w.mainWindow()->context().folders;
+        const stats::DashboardSetup setup = stats::dashboardSetup(f.start, f.inifiles, w.operatingMode(), records);
+        if (!setup.note.isEmpty())
+            diagnose(u"dashboard", QStringLiteral("the dashboard reads the record folder: %1").arg(setup.note));
+        statistics->dashboard()->setSource(stats::makeDashboardSource(setup));
+        return statistics;
     });
     windows.setFactory(QStringLiteral("TMTO"), [](AppWindows &w) {
         return new TMTO(w.operatingMode(), w.context()->folders.inifiles, PromptService::instance());
@@ -88,7 +99,15 @@ void wireProduction(AppWindows &windows)
             auto *statistics = qobject_cast<stats::TStatistiek *>(w.window(QStringLiteral("TStatistiek")));
             if (!statistics)
                 return;
-            statistics->setFolder(statisticsFolder(*main));
+            const QString records = statisticsFolder(*main);
+            statistics->setFolder(records);
+            // The network record folder is known once the mode is set up: the dashboard follows it too.
+            stats::DashboardPage *dashboard = statistics->dashboard();
+            if (!dashboard->source() || dashboard->source()->recordFolder() != records) {
+                const AppFolders &f = main->context().folders;
+                dashboard->setSource(
+                    stats::makeDashboardSource(stats::dashboardSetup(f.start, f.inifiles, w.operatingMode(), records)));
+            }
             statistics->show();
             statistics->raise();
         };

@@ -9,6 +9,9 @@
 //       the Duvan page at steps 1, 8 (during the programming) and 11, and the PASS window
 //   productionshots statistics RECORDS_FOLDER OUTPUT.png
 //       the statistics window over a record folder after "BitBtn1" and "BitBtn2" counted it
+//   productionshots dashboard - OUTPUT.png
+//       the statistics window's dashboard over four weeks of made-up results in an SQLite results database,
+//       with the failed products of the last day listed
 
 #include "common/Clock.h"
 #include "common/OperatingMode.h"
@@ -19,7 +22,11 @@
 #include "production/core/DeviceTypeFile.h"
 #include "production/sequence/ProductionRecord.h"
 #include "production/sequence/ProductionSequence.h"
+#include "production/db/DatabaseSettings.h"
+#include "production/stats/DashboardPage.h"
+#include "production/stats/DatabaseDashboardSource.h"
 #include "production/stats/TStatistiek.h"
+#include "SampleResults.h"
 #include "production/ui/FamilyStepPage.h"
 #include "production/ui/Panels.h"
 #include "production/ui/TResultWindow.h"
@@ -244,6 +251,56 @@ int statistics(const QString &records, const QString &out)
     return save(window, out) ? 0 : 1;
 }
 
+// Waits (a tool, not the program) until the page has shown what it was asked for.
+template <typename Signal>
+bool waitFor(stats::DashboardPage &page, Signal signal)
+{
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(&page, signal, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done;
+}
+
+int dashboard(const QString &out)
+{
+    // A fixed last day, so the picture is the same whenever it is made.
+    const QDate lastDay(2026, 12, 18);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("results.db"));
+    QString error;
+    int inserted = 0;
+    if (!samples::writeSampleResults(file, samples::sampleResults(lastDay, 28), &inserted, &error)) {
+        std::fprintf(stderr, "cannot fill %s: %s\n", qPrintable(file), qPrintable(error));
+        return 1;
+    }
+    stats::TStatistiek window(dir.path());
+    window.resize(1500, 1020);
+    window.showDashboard();
+    stats::DashboardPage &page = *window.dashboard();
+    page.hooks.today = [lastDay] { return lastDay; };
+    page.setSource(std::make_unique<stats::DatabaseDashboardSource>(
+        ConnectionParams::of(QStringLiteral("QSQLITE"), file), dir.path()));
+    window.show();
+    if (!waitFor(page, &stats::DashboardPage::loaded) || !page.errorText().isEmpty()) {
+        std::fprintf(stderr, "no figures: %s\n", qPrintable(page.errorText()));
+        return 1;
+    }
+    // The failed products of the last day, as a click on its FAIL bar lists them.
+    page.chartClicked(stats::Chart::Days, int(page.shownData().days.size()) - 1, 1);
+    if (page.tableRows().isEmpty() && !waitFor(page, &stats::DashboardPage::productsShown))
+        return 1;
+    // The charts lay their axes out from the event loop once their series changed.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    return save(window, out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,7 +309,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: productionshots records|pelmo|duvan|statistics INPUT_FOLDER OUTPUT\n");
+        std::fprintf(stderr, "usage: productionshots records|pelmo|duvan|statistics|dashboard INPUT_FOLDER OUTPUT\n");
         return 2;
     }
     if (args[1] == u"records")
@@ -261,6 +318,8 @@ int main(int argc, char **argv)
         return pelmoPage(args[2], args[3]);
     if (args[1] == u"statistics")
         return statistics(args[2], args[3]);
+    if (args[1] == u"dashboard")
+        return dashboard(args[3]);
     if (args[1] == u"duvan")
         return duvanPages(args[2], args[3]);
     std::fprintf(stderr, "unknown picture %s\n", qPrintable(args[1]));

@@ -97,6 +97,15 @@ struct ChartSelection
 };
 
 std::optional<DashboardData> queryDashboard(QSqlDatabase &db, const ResultFilter &filter, QString *error);
+// One chart's statement alone, filling its part of *out (queryDashboard runs all five; benchmarks time each).
+enum class DashboardChart { Days, Causes, Histogram, Medians, Addresses };
+bool queryDashboardChart(QSqlDatabase &db, DashboardChart chart, const ResultFilter &filter, DashboardData *out,
+                         QString *error);
+// How the days chart finds the first results: for a period of up to 92 days each row looks up its product's
+// earlier results, for a longer or open one the table is numbered per product in one pass. Both give the same
+// figures; tests run each over every filter of a small fixture.
+enum class FirstResultForm { ByPeriod, Probe, Number };
+void setFirstResultForm(FirstResultForm form);
 // The results behind a selection, newest first, at most limit rows (without their EEPROM).
 std::optional<QList<ResultRow>> queryResults(QSqlDatabase &db, const ResultFilter &filter,
                                              const ChartSelection &selection, int limit, QString *error);

@@ -4,6 +4,8 @@
 // block; the counts need only the few lines of the first "[PRODUCTDATA]" section, so a record is read
 // only as far as the end of that section.
 
+#include "production/db/ResultRecord.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,19 @@ struct ProductData
 
 // Reads the product section of one record; nothing when the file cannot be read.
 std::optional<ProductData> readProductData(const QString &path);
+
+// Reads one record file whole, product section and EEPROM block, as a row of the results table; nothing,
+// with *reason, when the file is not a record that row can be made from. The file name is the record's own
+// ("FAIL_" + serial number + "_" + code + ".txt"); the serial number and code come from the product section,
+// and from the name where the section lacks them. The line's records and the board stations' (which name
+// their line in PRODUCTIONLINE) are both read:
+//   - family: the code's family ("DV"), or the station ("BOOSTER", "CONTROLLER") of a station record;
+//   - end time: the time the serial number stands for (the line's yyyyMMddHHmmss + hundredths, a station's
+//     line number + yyMMddHHmmss + hundredths), or the file's time when the number is not one of those;
+//   - product: the order and TO number of a line record (its retests share them), the serial number of a
+//     board;
+//   - no fail step or cause: a record does not say why a product failed.
+std::optional<ResultRow> readRecordResult(const QString &path, QString *reason);
 
 struct Tally
 {

@@ -1,5 +1,7 @@
 #include "TStatistiek.h"
 
+#include "DashboardPage.h"
+
 #include "common/FileListBox.h"
 
 #include <QComboBox>
@@ -10,6 +12,8 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -115,11 +119,31 @@ TStatistiek::TStatistiek(const QString &folder, QWidget *parent)
     m_progress->hide();
     m_stop->hide();
 
-    auto *layout = new QVBoxLayout(this);
+    // The record files as they always were on the first page; the yield dashboard beside them.
+    auto *records = new QWidget(this);
+    records->setObjectName(QStringLiteral("RecordsPage"));
+    auto *layout = new QVBoxLayout(records);
     layout->addWidget(m_filter);
     layout->addWidget(m_list, 1);
     layout->addLayout(grid);
     layout->addLayout(busy);
+
+    m_dashboard = new DashboardPage;
+    m_dashboard->setMinimumSize(980, 700);
+    // The dashboard needs more room than the record page: it scrolls in a small window instead of
+    // making the window larger for both.
+    auto *dashboardArea = new QScrollArea;
+    dashboardArea->setFrameShape(QFrame::NoFrame);
+    dashboardArea->setWidgetResizable(true);
+    dashboardArea->setWidget(m_dashboard);
+
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("StatistiekPages"));
+    m_pages->addTab(records, tr("Record files"));
+    m_pages->addTab(dashboardArea, tr("Dashboard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_pages);
 
     connect(&m_count, &QFutureWatcher<Tally>::progressValueChanged, m_progress, &QProgressBar::setValue);
     connect(&m_count, &QFutureWatcher<Tally>::finished, this, &TStatistiek::showCount);
@@ -140,6 +164,10 @@ TStatistiek::~TStatistiek()
     if (m_cancel)
         m_cancel->store(true);
 }
+
+DashboardPage *TStatistiek::dashboard() const { return m_dashboard; }
+
+void TStatistiek::showDashboard() { m_pages->setCurrentIndex(1); }
 
 QString TStatistiek::folder() const { return m_list->directory(); }
 

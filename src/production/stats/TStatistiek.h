@@ -2,7 +2,8 @@
 // The statistics window: the record files of the line with a filter, and on a button press the average
 // test time of the passed products, the passes and fails of a family and the number of failed records.
 // Counting runs on a worker thread with a progress bar and a way to stop it, so the window and the line
-// keep running while a whole history is read; the list follows the folder as records arrive.
+// keep running while a whole history is read; the list follows the folder as records arrive. A second page
+// holds the yield dashboard over the results database (DashboardPage).
 
 #include "RecordStatistics.h"
 
@@ -17,6 +18,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 class QTimer;
 
 namespace vc {
@@ -24,6 +26,8 @@ class FileListBox;
 }
 
 namespace vc::stats {
+
+class DashboardPage;
 
 class TStatistiek : public QWidget
 {
@@ -39,6 +43,11 @@ public:
     // has been set up).
     void setFolder(const QString &folder);
     bool isCounting() const;
+
+    // The second page: the yield dashboard over the results (its source is set by whoever knows where the
+    // results are).
+    DashboardPage *dashboard() const;
+    void showDashboard();
 
     // Filter items of FilterComboBox1.
     enum Filter { AllFiles = 0, DvRecords = 1, SoRecords = 2, FailedRecords = 3 };
@@ -72,6 +81,8 @@ private:
     QPushButton *m_stop = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_refresh = nullptr;
+    QTabWidget *m_pages = nullptr;
+    DashboardPage *m_dashboard = nullptr;
 
     Target m_target = Target::Time;
     QFutureWatcher<Tally> m_count;
