@@ -110,6 +110,29 @@ qsizetype groupEnd(const QString &code, qsizetype at)
     return code.size();
 }
 
+// Index just past the template arguments of a call that open at `at` ("ask<Data>(job)": past the '>'), or
+// `at` when the '<' there is not one: it must follow a name directly and close before the call's '('.
+qsizetype templateArgumentsEnd(const QString &code, qsizetype at)
+{
+    if (at == 0 || at >= code.size() || code[at] != QLatin1Char('<') || !isWordChar(code[at - 1]))
+        return at;
+    int depth = 0;
+    for (qsizetype i = at; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char('<')) {
+            ++depth;
+        } else if (c == QLatin1Char('>') && --depth == 0) {
+            qsizetype next = i + 1;
+            while (next < code.size() && code[next].isSpace())
+                ++next;
+            return next < code.size() && code[next] == QLatin1Char('(') ? i + 1 : at;
+        } else if (c == QLatin1Char(';') || c == QLatin1Char('(') || c == QLatin1Char('{')) {
+            return at;
+        }
+    }
+    return at;
+}
+
 // The text with every bracket group inside it reduced to its brackets: "if (a && b) x =" -> "if () x =".
 QString collapsed(const QString &text)
 {
@@ -314,6 +337,8 @@ private:
                     i += 2;
                 else if (i < code.size() && opening(code[i]))
                     i = groupEnd(code, i);
+                else if (const qsizetype end = templateArgumentsEnd(code, i); end > i)
+                    i = end;
                 else
                     break;
             }
@@ -446,6 +471,8 @@ private Q_SLOTS:
         QTest::newRow("ternary branch") << "const int v = ready ? co_await count(stop) : 0;" << true;
         QTest::newRow("ternary condition") << "const int v = co_await sleepFor(1, stop) ? 1 : 0;" << true;
         QTest::newRow("compared") << "const bool b = co_await count(stop) == 3;" << true;
+        QTest::newRow("compared with <") << "const bool b = co_await count(stop) < limit;" << true;
+        QTest::newRow("template call compared") << "const bool b = co_await ask<int>(job, stop) < 3;" << true;
         QTest::newRow("an argument") << "use(co_await count(stop));" << true;
         QTest::newRow("for condition") << "for (int i = 0; co_await sleepFor(1, stop); ++i) {}" << true;
         QTest::newRow("sleep without a token") << "const bool b = co_await sleepFor(100);" << true;
@@ -465,6 +492,7 @@ private Q_SLOTS:
         QTest::newRow("initialised") << "const bool b = co_await sleepFor(1, stop);" << false;
         QTest::newRow("assigned") << "*out = co_await count(stop);" << false;
         QTest::newRow("returned") << "co_return co_await sleepFor(1, stop, alive);" << false;
+        QTest::newRow("returned from a template call") << "co_return co_await ask<QList<int>>(job, stop);" << false;
         QTest::newRow("after an if") << "if (ready)\n    co_await sleepFor(1, m_scope.token());" << false;
         QTest::newRow("after else") << "else co_await sleepFor(1, stop);" << false;
         QTest::newRow("a choice of tokens") << "co_await sleepFor(1, ready ? stop : m_scope.token());" << false;
