@@ -1512,8 +1512,11 @@ void TestProductionSequence::resultRow_data()
                                                  << "settings" << "Toestellen.ini: section [DV], key SWVERSION" << ""
                                                  << false << "";
     // What failed in a try that START replaced is not the product's failure.
-    QTest::newRow("DV: read-back fails, passes again, STOP at the knob")
-        << "MXC.DV22" << "retry" << QStringList() << "mode knob" << "stop" << "STOP" << "1.2" << true << "";
+    QTest::newRow("DV: read-back fails, passes again, then STOP")
+        << "MXC.DV22" << "retry" << QStringList() << "programming" << "stop" << "STOP" << "1.2" << true << "";
+    QTest::newRow("MI: knob right on the second try, then STOP")
+        << "MXC.MI22" << "knobAgain" << QStringList{"--mode-switch", "5"} << "sensors and unplug" << "stop" << "STOP"
+        << "1.2" << true << "";
     QTest::newRow("DV: record kept nowhere") << "MXC.DV22" << "record" << QStringList() << "write the record"
                                              << "record" << "" << "1.2" << true << "";
 }
@@ -1590,10 +1593,19 @@ void TestProductionSequence::resultRow()
         if (how == "stopWhileWriting") {
             QVERIFY(rig.run([&] { return rig.line->received("WEE") > 2; }, 60000));
             rig.seq->stopClicked();
-        } else if (how == "knob") {
+        } else if (how == "knob" || how == "knobAgain") {
             QVERIFY(rig.programmed());
             rig.seq->press(Press::GoOn);
-            failedOnItsPageThenStop(sequencelimits::kModeKnobMs + 60000);
+            if (how == "knob") {
+                failedOnItsPageThenStop(sequencelimits::kModeKnobMs + 60000);
+            } else {
+                QVERIFY(rig.run([&] { return rig.seq->view().result == SequenceView::Result::Fail; },
+                                sequencelimits::kModeKnobMs + 60000));
+                rig.unit().setModeSwitch(2);
+                rig.seq->press(Press::KnobCheck);
+                QVERIFY(rig.reach(10));
+                rig.seq->stopClicked();
+            }
         } else if (how == "retry") {
             QVERIFY(!rig.programmed());
             QVERIFY(rig.unit().setEeprom(500, 255));
@@ -1601,8 +1613,6 @@ void TestProductionSequence::resultRow()
             rig.seq->press(Press::Start);
             QVERIFY(rig.run([&] { return rig.seq->view().result == SequenceView::Result::None; }, 10000));
             QVERIFY(rig.programmed());
-            rig.seq->press(Press::GoOn);
-            QVERIFY(rig.reach(9));
             rig.seq->stopClicked();
         } else {
             failedOnItsPageThenStop(sequencelimits::kConnectMs + 60000);
