@@ -3,6 +3,9 @@
 #   eval "$(bash scripts/pg-test-server.sh start)"    starts one in a new folder under /tmp and prints the
 #                                                     variables the tests read (VELOCON_TEST_PG_*)
 #   bash scripts/pg-test-server.sh stop "$VELOCON_TEST_PG_DIR"   stops it and removes the folder
+#   bash scripts/pg-test-server.sh halt FOLDER       kills the server of that folder as a crash would
+#                                                    (pg_ctl stop -m immediate), keeping its data
+#   bash scripts/pg-test-server.sh resume FOLDER     starts it again on the same port (fault tests)
 # PostgreSQL's tools refuse to run as root, so as root they run as the postgres user.
 set -euo pipefail
 
@@ -44,6 +47,7 @@ start)
     cat "$dir/pg/server.log" >&2 || true
     exit 1
   fi
+  echo "$port" >"$dir/port"
   PGPASSWORD=$password "$bindir/psql" -q -h 127.0.0.1 -p "$port" -U velocon -d postgres \
     -c 'CREATE DATABASE velocon_test' >/dev/null
   echo "export VELOCON_TEST_PG_DIR=$dir VELOCON_TEST_PG_PORT=$port VELOCON_TEST_PG_DB=velocon_test" \
@@ -57,8 +61,20 @@ stop)
   fi
   rm -rf "$dir"
   ;;
+halt | resume)
+  dir=${2:?usage: pg-test-server.sh $1 FOLDER}
+  case "$dir" in /tmp/velocon-pg.*) ;; *) echo "not a test server folder: $dir" >&2; exit 1 ;; esac
+  [ -f "$dir/port" ] || { echo "no test server in $dir" >&2; exit 1; }
+  port=$(cat "$dir/port")
+  if [ "$1" = halt ]; then
+    as_pg "$bindir/pg_ctl" -D "$dir/pg/data" -m immediate -w stop >/dev/null
+  else
+    as_pg "$bindir/pg_ctl" -D "$dir/pg/data" -l "$dir/pg/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir/pg -c fsync=off" start >/dev/null
+  fi
+  ;;
 *)
-  echo "usage: $0 start | stop FOLDER" >&2
+  echo "usage: $0 start | stop FOLDER | halt FOLDER | resume FOLDER" >&2
   exit 2
   ;;
 esac

@@ -208,6 +208,7 @@ struct ResultInserter::Statements
     QSqlQuery exists, row, image, mismatch;
     bool prepared = false;
     QString prepareError;
+    QString lastErrorCode;
 };
 
 ResultInserter::ResultInserter(QSqlDatabase &db) : m_db(db), m_q(new Statements(db))
@@ -234,9 +235,15 @@ ResultInserter::~ResultInserter()
     delete m_q;
 }
 
+QString ResultInserter::lastErrorCode() const
+{
+    return m_q->lastErrorCode;
+}
+
 ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *error)
 {
     Statements &q = *m_q;
+    q.lastErrorCode.clear();
     if (!q.prepared) {
         *error = q.prepareError.isEmpty() ? QStringLiteral("the results statements cannot be prepared")
                                           : q.prepareError;
@@ -249,6 +256,7 @@ ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *er
     q.exists.bindValue(0, row.serialNumber);
     if (!q.exists.exec()) {
         *error = driverError(q.exists);
+        q.lastErrorCode = q.exists.lastError().nativeErrorCode();
         return Outcome::Failed;
     }
     const bool there = q.exists.next();
@@ -259,6 +267,7 @@ ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *er
     const bool own = !m_callerTransaction && m_db.transaction();
     auto fail = [&](const QSqlQuery &failed) {
         *error = driverError(failed);
+        q.lastErrorCode = failed.lastError().nativeErrorCode();
         if (own)
             m_db.rollback();
         return Outcome::Failed;
@@ -284,6 +293,7 @@ ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *er
     }
     if (own && !m_db.commit()) {
         *error = m_db.lastError().text();
+        q.lastErrorCode = m_db.lastError().nativeErrorCode();
         m_db.rollback();
         return Outcome::Failed;
     }

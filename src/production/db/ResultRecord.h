@@ -116,6 +116,9 @@ public:
     Outcome insert(const ResultRow &row, QString *error);
     // When true, insert() neither opens nor commits a transaction: the caller does.
     void setCallerTransaction(bool on) { m_callerTransaction = on; }
+    // The driver's code of the last Failed insert (PostgreSQL and ODBC: the SQLSTATE; SQLite: its result
+    // code); empty when the row itself was refused before it reached the server, or nothing failed.
+    QString lastErrorCode() const;
 
 private:
     struct Statements;
