@@ -298,6 +298,13 @@ private Q_SLOTS:
         QVERIFY(store.submit(rows[0], &error));
         QVERIFY(store.submit(rows[1], &error));
         QCOMPARE(store.waitingCount(), 2);
+        // The file reads the same in any code page: ASCII, CR LF, other characters escaped.
+        QFile file(QDir(store.outboxFolder()).filePath(QDir(store.outboxFolder()).entryList(QDir::Files).first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }));
+        QVERIFY(bytes.contains("\r\n") && !bytes.contains("\r\r") && bytes.count('\n') == bytes.count("\r\n"));
+        QVERIFY(bytes.contains("\\u20ac"));
         store.setConnection(*params, true);
         QVERIFY(store.submit(rows[2], &error));
         QVERIFY(settled(store));
@@ -370,13 +377,25 @@ private Q_SLOTS:
             QVERIFY2(m_own->resume(), qPrintable(m_own->why()));
         }
         QSignalSpy sent(&store, &ResultStore::rowSent);
+        waiting.clear();
         clock.advance(ResultStore::kRetryIntervalMs);
         QVERIFY(settled(store));
         QVERIFY2(store.lastProblem().isEmpty(), qPrintable(store.lastProblem()));
         QCOMPARE(store.waitingCount(), 0);
-        QCOMPARE(waiting.last().first().toInt(), 0);
+        // The operator sees the count go down row by row.
+        QCOMPARE(waiting.size(), 2);
+        QCOMPARE(waiting.at(0).first().toInt(), 1);
+        QCOMPARE(waiting.at(1).first().toInt(), 0);
         QCOMPARE(serialsOf(sent), (QStringList{"2026121800020250", "2026121800030250"}));
         QCOMPARE(serialsInTable(*params), (QStringList{"2026121800010250", "2026121800020250", "2026121800030250"}));
+
+        // Away and back while nothing was sent: the next product lands at once, not at the next try.
+        if (backend != u"sqlite") {
+            QVERIFY2(m_own->halt() && m_own->resume(), qPrintable(m_own->why()));
+        }
+        QVERIFY(store.submit(sampleRow("2026121800040250"), &error));
+        QVERIFY(settled(store));
+        QCOMPARE(store.waitingCount(), 0);
 
         // The failure is named once, with the driver's words and without the password.
         const QByteArray text = log();
@@ -458,7 +477,61 @@ private Q_SLOTS:
         QVERIFY(QDir(store.rejectedFolder()).entryList(QDir::Files).first().contains(bad.serialNumber));
         QCOMPARE(serialsInTable(*params), (QStringList{"2026121800010250", "2026121800030250"}));
         const QByteArray text = log();
-        QVERIFY2(text.contains("refused and moved to"), text.constData());
+        QVERIFY2(text.contains("cannot go into the table and was moved to"), text.constData());
+    }
+
+    // An account that may read but not insert: the server refuses every row, which is not the rows' fault.
+    // Nothing is set aside (ODBC does not say why, and no row after them goes in either); they wait in order
+    // and land once the right is granted.
+    void noInsertRightKeepsRowsWaiting_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("postgres-native") << "postgres-native";
+        QTest::newRow("postgres-odbc") << "postgres-odbc";
+    }
+    void noInsertRightKeepsRowsWaiting()
+    {
+        QFETCH(QString, backend);
+        QString why;
+        const auto owner = database(backend, &why);
+        if (!owner)
+            QSKIP(qPrintable(why));
+        const QString role = m_pg->name() + QStringLiteral("_reader");
+        {
+            QSqlDatabase db = look(*owner);
+            QString error;
+            QVERIFY2(ensureResultSchema(db, &error), qPrintable(error));
+            db.close();
+        }
+        QVERIFY(exec(*owner, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-pw'").arg(role)));
+        QVERIFY(exec(*owner, QStringLiteral("GRANT SELECT ON velocon_schema, results, result_eeprom, result_mismatch "
+                                            "TO %1").arg(role)));
+        const auto reader = OwnPgServer::params(backend == u"postgres-native", m_pg->port(), m_pg->name(), role,
+                                                QStringLiteral("reader-pw"));
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        {
+            ResultStore store(outbox());
+            store.setConnection(reader);
+            QString error;
+            QVERIFY(store.submit(sampleRow("2026121800020250"), &error));
+            QVERIFY(settled(store));
+            QVERIFY(store.submit(sampleRow("2026121800010250"), &error));
+            QVERIFY(settled(store));
+            QCOMPARE(store.waitingCount(), 2);
+            QCOMPARE(store.rejectedCount(), 0);
+            QVERIFY2(store.lastProblem().contains(u"permission denied"), qPrintable(store.lastProblem()));
+
+            QVERIFY(exec(*owner, QStringLiteral("GRANT INSERT ON results, result_eeprom, result_mismatch TO %1")
+                                     .arg(role)));
+            QSignalSpy sent(&store, &ResultStore::rowSent);
+            clock.advance(ResultStore::kRetryIntervalMs);
+            QVERIFY(settled(store));
+            QCOMPARE(store.waitingCount(), 0);
+            QCOMPARE(serialsOf(sent), (QStringList{"2026121800020250", "2026121800010250"}));
+        }
+        exec(*owner, QStringLiteral("DROP OWNED BY %1").arg(role));
+        exec(*owner, QStringLiteral("DROP ROLE %1").arg(role));
     }
 
     // A new store over the same folder (the program restarted) sends what the last one left, before what it
@@ -620,19 +693,43 @@ private Q_SLOTS:
         QCOMPARE(s.target == ResultTarget::OrderDatabase, mode == 9 || mode == 10 || mode == 15);
     }
 
-    // Out of the box (a line without database), results land in results.db of the start folder.
-    void embeddedFileNeedsNoSetup()
+    // The store the program makes: out of the box (a line without database) results land in results.db of
+    // the start folder; with [Database] settings that cannot be used they wait, and the log says why.
+    void madeForTheMode_data()
     {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QByteArray>("ini");
+        QTest::newRow("line without database, no settings") << 11 << QByteArray();
+        QTest::newRow("line with database, password in the ini") << 9 << QByteArray("[Database]\r\nPassword=x\r\n");
+    }
+    void madeForTheMode()
+    {
+        QFETCH(int, mode);
+        QFETCH(QByteArray, ini);
         const QString start = m_dir.filePath(QStringLiteral("start%1").arg(++m_count));
+        const QString inifiles = start + QStringLiteral("/inifiles");
+        QVERIFY(QDir().mkpath(inifiles));
+        if (!ini.isEmpty()) {
+            QFile f(inifiles + QStringLiteral("/setings.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
         ManualClock clock;
         ScopedClock scoped(&clock);
-        const auto store = makeResultStore(start, start + QStringLiteral("/inifiles"), 11);
+        const auto store = makeResultStore(start, inifiles, mode);
         QString error;
         QVERIFY(store->submit(sampleRow("2026121800010250"), &error));
         QVERIFY(settled(*store));
-        QCOMPARE(store->waitingCount(), 0);
-        QCOMPARE(serialsInTable(ConnectionParams::of(QStringLiteral("QSQLITE"), start + QStringLiteral("/results.db"))),
-                 QStringList{"2026121800010250"});
+        if (ini.isEmpty()) {
+            QCOMPARE(store->waitingCount(), 0);
+            QCOMPARE(serialsInTable(ConnectionParams::of(QStringLiteral("QSQLITE"), start + QStringLiteral("/results.db"))),
+                     QStringList{"2026121800010250"});
+        } else {
+            QCOMPARE(store->waitingCount(), 1);
+            QVERIFY2(store->lastProblem().contains(u"password"), qPrintable(store->lastProblem()));
+            QVERIFY(log().contains(QDir::toNativeSeparators(store->outboxFolder()).toUtf8()));
+            QVERIFY(!QFileInfo::exists(start + QStringLiteral("/results.db")));
+        }
     }
 };
 

@@ -59,11 +59,24 @@ public:
 
     void handle(quint64 id, const ResultRow &row)
     {
+        const bool reused = m_inserter && m_db.isOpen();
+        ResultReply reply = attempt(row);
+        // A connection kept from an earlier row may have been dropped by the server since (a restart between
+        // two products): the row goes at once on a fresh one rather than at the next try.
+        if (reply.outcome == ResultReply::Outcome::Failed && reused)
+            reply = attempt(row);
+        Q_EMIT replied(id, reply);
+    }
+
+Q_SIGNALS:
+    void replied(quint64 id, vc::ResultReply reply);
+
+private:
+    ResultReply attempt(const ResultRow &row)
+    {
         ResultReply reply;
-        if (!open(&reply.error)) {
-            Q_EMIT replied(id, reply);
-            return;
-        }
+        if (!open(&reply.error))
+            return reply;
         ResultInserter::Outcome outcome = m_inserter->insert(row, &reply.error);
         if (outcome == ResultInserter::Outcome::Failed) {
             const Refusal refusal = refusalOf(m_params.driver, m_inserter->lastErrorCode());
@@ -87,13 +100,9 @@ public:
             reply.outcome = ResultReply::Outcome::Inserted;
         else if (outcome == ResultInserter::Outcome::AlreadyThere)
             reply.outcome = ResultReply::Outcome::AlreadyThere;
-        Q_EMIT replied(id, reply);
+        return reply;
     }
 
-Q_SIGNALS:
-    void replied(quint64 id, vc::ResultReply reply);
-
-private:
     bool open(QString *error)
     {
         if (m_inserter && m_db.isOpen())
@@ -269,6 +278,7 @@ std::optional<ResultRow> ResultStore::decodeRow(const QByteArray &bytes, QString
 
 ResultStore::ResultStore(const QString &outboxFolder, QObject *parent) : QObject(parent), m_outbox(outboxFolder)
 {
+    waitingFiles(); // counts what an earlier run left
     qRegisterMetaType<vc::ResultReply>();
     m_retry.setSingleShot(true);
     m_retry.setInterval(kRetryIntervalMs);
@@ -310,6 +320,7 @@ void ResultStore::setSettingsError(const QString &error)
     m_settingsError = error;
     m_retry.stop();
     m_lastProblem = error;
+    noteProblem(error);
 }
 
 QString ResultStore::rejectedFolder() const
@@ -320,12 +331,15 @@ QString ResultStore::rejectedFolder() const
 QStringList ResultStore::waitingFiles() const
 {
     const QDir outbox(m_outbox);
-    return outbox.exists() ? outbox.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name) : QStringList();
+    const QStringList files =
+        outbox.exists() ? outbox.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name) : QStringList();
+    m_waiting = int(files.size());
+    return files;
 }
 
 int ResultStore::waitingCount() const
 {
-    return int(waitingFiles().size());
+    return m_waiting;
 }
 
 int ResultStore::rejectedCount() const
@@ -341,11 +355,15 @@ QString ResultStore::nextFileName(const QString &serial) const
     qint64 last = m_lastSequence;
     for (const QString &name : waitingFiles())
         last = std::max(last, name.section(u'_', 0, 0).toLongLong());
-    m_lastSequence = last + 1;
     QString tag;
     for (const QChar c : serial.left(40))
         tag += c.isLetterOrNumber() && c.unicode() < 0x80 ? c : QChar(u'-');
-    return QStringLiteral("%1_%2.json").arg(m_lastSequence, 12, 10, QLatin1Char('0')).arg(tag);
+    QString name;
+    do { // never over a file of its own: a second program on the same folder may have taken the number
+        m_lastSequence = ++last;
+        name = QStringLiteral("%1_%2.json").arg(m_lastSequence, 12, 10, QLatin1Char('0')).arg(tag);
+    } while (QFileInfo::exists(QDir(m_outbox).filePath(name)));
+    return name;
 }
 
 bool ResultStore::submit(const ResultRow &row, QString *error)
@@ -358,6 +376,7 @@ bool ResultStore::submit(const ResultRow &row, QString *error)
             *error = why;
         return false;
     }
+    ++m_waiting;
     reportWaiting();
     sendWaiting();
     return true;
@@ -369,7 +388,7 @@ void ResultStore::sendWaiting()
         send();
 }
 
-void ResultStore::reject(const QString &name, const QString &why)
+bool ResultStore::reject(const QString &name, const QString &why)
 {
     const QDir rejected(rejectedFolder());
     QDir().mkpath(rejected.path());
@@ -380,10 +399,12 @@ void ResultStore::reject(const QString &name, const QString &why)
     if (!QFile::rename(source, target)) {
         // Left where it is, it would be tried again and again; gone, its row is lost: keep it and say so.
         noteProblem(QStringLiteral("%1 was refused (%2) and cannot be moved to %3").arg(source, why, rejected.path()));
-        return;
+        return false;
     }
-    diagnose(u"results", QStringLiteral("%1: the result was refused and moved to %2: %3")
+    --m_waiting;
+    diagnose(u"results", QStringLiteral("%1: the result cannot go into the table and was moved to %2: %3")
                              .arg(where(), QDir::toNativeSeparators(target), why));
+    return true;
 }
 
 QString ResultStore::where() const
@@ -393,8 +414,13 @@ QString ResultStore::where() const
     QString w = m_params.driver;
     if (!m_params.host.isEmpty())
         w += QStringLiteral(" host %1").arg(m_params.host);
-    if (!m_params.databaseName.isEmpty())
-        w += QStringLiteral(" database %1").arg(withoutSecrets(m_params.databaseName));
+    if (!m_params.databaseName.isEmpty()) {
+        // An ODBC connection string carries the password at its end.
+        QString name = m_params.databaseName;
+        if (const qsizetype pwd = name.indexOf(QStringLiteral(";PWD="), 0, Qt::CaseInsensitive); pwd >= 0)
+            name.truncate(pwd);
+        w += QStringLiteral(" database %1").arg(withoutSecrets(name));
+    }
     if (!m_params.user.isEmpty())
         w += QStringLiteral(" user %1").arg(m_params.user);
     return w;
@@ -419,6 +445,8 @@ QCoro::Task<void> ResultStore::send()
     // words. A row after them that goes in shows the server takes rows: they are set aside. When none does
     // (no right to insert, a server that refuses everything), they wait with the rest, in order.
     QList<std::pair<QString, QString>> doubtful;
+    // The outbox is listed when this runs dry, not for every row: a long queue stays cheap to send.
+    QStringList queue;
     for (;;) {
         m_sendAgain = false;
         if (!m_settingsError.isEmpty()) {
@@ -427,16 +455,20 @@ QCoro::Task<void> ResultStore::send()
         }
         if (!m_haveConnection)
             break; // nothing to send to yet: the rows wait for setConnection()
-        QStringList files = waitingFiles();
-        for (const auto &[name, why] : std::as_const(doubtful))
-            files.removeOne(name);
-        if (files.isEmpty()) {
+        if (queue.isEmpty()) {
+            queue = waitingFiles();
+            for (const auto &[name, why] : std::as_const(doubtful))
+                queue.removeOne(name);
+        }
+        if (queue.isEmpty()) {
             if (!doubtful.isEmpty())
                 problem = QStringLiteral("the row in %1 was refused: %2").arg(doubtful.first().first, doubtful.first().second);
             break;
         }
-        const QString name = files.first();
+        const QString name = queue.takeFirst();
         const QString path = QDir(m_outbox).filePath(name);
+        if (!QFileInfo::exists(path))
+            continue; // sent by another program on the same folder
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
             problem = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), f.errorString());
@@ -449,12 +481,11 @@ QCoro::Task<void> ResultStore::send()
         if (row && why.isEmpty())
             why = row->problem();
         if (!why.isEmpty()) {
-            reject(name, why);
-            reportWaiting();
-            if (QFileInfo::exists(path)) {
+            if (!reject(name, why)) {
                 problem = m_notedProblem;
                 break;
             }
+            reportWaiting();
             continue;
         }
         auto task = request(*row);
@@ -465,6 +496,7 @@ QCoro::Task<void> ResultStore::send()
             problem = reply.error;
             if (m_sendAgain) {
                 doubtful.clear();
+                queue.clear();
                 continue; // a new connection came while this one failed
             }
             break;
@@ -474,7 +506,10 @@ QCoro::Task<void> ResultStore::send()
             continue;
         }
         if (reply.outcome == ResultReply::Outcome::Refused) {
-            reject(name, reply.error);
+            if (!reject(name, reply.error)) {
+                problem = m_notedProblem;
+                break;
+            }
         } else {
             for (const auto &[earlier, reason] : std::as_const(doubtful))
                 reject(earlier, reason);
@@ -482,18 +517,18 @@ QCoro::Task<void> ResultStore::send()
             Q_EMIT rowSent(row->serialNumber);
             if (alive.stopRequested())
                 co_return; // a receiver ended this store
-            if (!QFile::remove(path) && QFileInfo::exists(path)) {
+            if (QFile::remove(path)) {
+                --m_waiting;
+            } else if (QFileInfo::exists(path)) {
+                // Left there, it would be sent again and again (each time found there): stop and say so.
                 problem = QStringLiteral("%1 cannot be removed").arg(QDir::toNativeSeparators(path));
-                reportWaiting();
                 break;
             }
         }
         reportWaiting();
-        if (QFileInfo::exists(path)) {
-            problem = m_notedProblem;
-            break;
-        }
     }
+    if (!m_settingsError.isEmpty())
+        problem = m_settingsError;
     m_lastProblem = problem;
     noteProblem(problem);
     m_sending = false;
@@ -514,17 +549,15 @@ QCoro::Task<ResultReply> ResultStore::request(ResultRow row)
     ResultDbWorker *worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker, id, row] { worker->handle(id, row); }, Qt::QueuedConnection);
 
-    // A first row also waits for the log-in and, once, for the tables to be made.
-    const qint64 limit = qint64(m_params.timeoutMs) * (m_connected ? 1 : 2);
+    // A row may wait for a log-in (and, once, for the tables to be made) besides its own statements.
+    const qint64 limit = 2 * qint64(m_params.timeoutMs);
     const Pending *p = pending.get();
     const bool answered = co_await waitFor([p] { return p->done; }, limit, &m_replies, alive);
     if (alive.stopRequested())
         co_return ResultReply{ResultReply::Outcome::Failed, QStringLiteral("stopped")};
     m_pending.erase(id);
-    if (answered) {
-        m_connected = pending->reply.outcome != ResultReply::Outcome::Failed;
+    if (answered)
         co_return pending->reply;
-    }
     if (worker == m_worker)
         abandonWorker();
     co_return ResultReply{ResultReply::Outcome::Failed, QStringLiteral("no answer within %1 ms").arg(limit)};
@@ -544,7 +577,6 @@ void ResultStore::startWorker()
 
 void ResultStore::abandonWorker()
 {
-    m_connected = false;
     if (!m_thread)
         return;
     QThread *t = m_thread;
@@ -635,9 +667,6 @@ std::unique_ptr<ResultStore> makeResultStore(const QString &startFolder, const Q
     if (setup.params) {
         store->setConnection(*setup.params, setup.createSqliteFile);
     } else {
-        diagnose(u"results", QStringLiteral("the [Database] settings of %1 were refused, results wait in %2: %3")
-                                 .arg(QDir(iniFolder).absoluteFilePath(QStringLiteral("setings.ini")),
-                                      QDir::toNativeSeparators(setup.outboxFolder), setup.settingsError));
         store->setSettingsError(setup.settingsError);
     }
     return store;

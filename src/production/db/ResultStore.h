@@ -2,13 +2,13 @@
 // The results database behind an outbox. The line and the stations hand each finished product's row to
 // submit(), which writes it as one whole file into a local outbox folder and returns: a line never waits for
 // the database. A worker thread with a connection of its own sends the outbox, oldest file first, one row
-// per request, each under the time limit of the connection's settings:
+// per request, each within twice the time limit of the connection's settings (a log-in and the row):
 //
 //     submit(row) --> outbox/000000000007_<serial>.json (whole or not at all) --> send the outbox
 //
 //     send the outbox, oldest file first:
 //        |-- no connection given / settings refused ----------------> stop, rows wait (noted once)
-//        |-- file unreadable or row not insertable (problem()) -----> rejected/, next file
+//        |-- not a result file, or a row that cannot go in (problem()) --> rejected/, next file
 //        |-- connect, make the tables when missing, INSERT ------- no reply in time --> worker given up,
 //        |                                                                           stop, rows wait
 //        |                                                    \-- Inserted / AlreadyThere --> file removed,
@@ -18,7 +18,8 @@
 //        |                                                          --> rejected/, next file
 //        |                                                    \-- refused, the driver does not say why
 //        |                                                          (ODBC) --> held back, next file; set
-//        |                                                          aside once a row after it goes in
+//        |                                                          aside once a row after it goes in,
+//        |                                                          waiting in order while none does
 //        |                                                    \-- any other failure (connection, server,
 //        |                                                          newer schema, rights) --> stop, rows wait
 //        '-- outbox empty --> done
@@ -28,7 +29,8 @@
 // gone after the commit) leaves the file, and the resend finds the serial number there (AlreadyThere), so a
 // row is never in the table twice. A row the server refuses for its own sake goes to the rejected/ subfolder
 // with the reason in the diagnostic log, so it never holds up the rows behind it; everything else keeps the
-// order and waits.
+// order and waits. A connection kept from an earlier row that fails (the server restarted meanwhile) is
+// replaced at once and the row tried once more on the new one.
 //
 // Which database (resultStoreSetup()): in the operating modes that look orders up in the [Database] of
 // setings.ini (the line with a database, 9 and 10, and the activator-unit station, 15) the results go to that
@@ -125,7 +127,7 @@ private:
     QCoro::Task<ResultReply> request(ResultRow row);
     QString nextFileName(const QString &serial) const;
     QStringList waitingFiles() const;
-    void reject(const QString &name, const QString &why);
+    bool reject(const QString &name, const QString &why);
     void noteProblem(const QString &problem);
     QString where() const;
     void reportWaiting();
@@ -138,10 +140,10 @@ private:
     bool m_haveConnection = false;
     bool m_createSqliteFile = false;
     QString m_settingsError;
-    bool m_connected = false;   // the worker's connection was open at its last reply
     bool m_sending = false;
     bool m_sendAgain = false;
     mutable qint64 m_lastSequence = 0;
+    mutable int m_waiting = 0;  // files in the outbox, as last listed and counted since
     int m_lastReported = -1;
     QString m_lastProblem;
     QString m_notedProblem;     // the last problem written to the log, so a server that stays away is noted once
