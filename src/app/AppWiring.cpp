@@ -17,6 +17,7 @@
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
 #include "monitor/StatusView.h"
+#include "production/db/ResultStore.h"
 #include "production/stats/DashboardPage.h"
 #include "production/stats/DashboardSetup.h"
 #include "production/stats/TStatistiek.h"
@@ -121,10 +122,15 @@ void wireProduction(AppWindows &windows)
         // Records are kept in every production mode: the folder is made when the first record is written.
         const AppFolders &f = main->context().folders;
         auto *tmto = qobject_cast<TMTO *>(w.window(QStringLiteral("TMTO")));
-        new ProductionLine(*production, tmto ? &tmto->query() : nullptr,
-                           ProductionLine::Folders{f.inifiles, f.toNumbers,
-                                                   f.start + QStringLiteral("ProductionLogfileDir/"),
-                                                   f.start + QStringLiteral("ProductionOutbox/")});
+        AppSubsystems *parts = AppSubsystems::of(main);
+        ResultStore *results = parts ? parts->resultStore() : nullptr;
+        auto *line = new ProductionLine(*production, tmto ? &tmto->query() : nullptr,
+                                        ProductionLine::Folders{f.inifiles, f.toNumbers,
+                                                                f.start + QStringLiteral("ProductionLogfileDir/"),
+                                                                f.start + QStringLiteral("ProductionOutbox/")},
+                                        results);
+        if (results)
+            QObject::connect(results, &ResultStore::waitingCountChanged, line, &ProductionLine::showResultsWaiting);
         return production;
     });
 }
@@ -267,6 +273,19 @@ void AppSubsystems::wireLogging()
         page->replay().onListingLogRequested();
     });
     m_form.hooks.stopLogImport = [page] { page->replay().requestStop(); };
+}
+
+ResultStore *AppSubsystems::resultStore()
+{
+    if (m_resultsAsked)
+        return m_results;
+    m_resultsAsked = true;
+    const AppContext &c = m_form.context();
+    if (!c.mode.isProductionLine() && !c.mode.isBoardStation())
+        return nullptr;
+    m_results = makeResultStore(c.folders.start, c.folders.inifiles, c.mode).release();
+    m_results->setParent(this);
+    return m_results;
 }
 
 void AppSubsystems::windowsCreated()

@@ -19,6 +19,7 @@ class LiveMonitor;
 class LogfilesPage;
 class MessageWindowAdapter;
 class DirMonitor;
+class ResultStore;
 
 // Sets the makers and hooks of windows so that createAll() builds the whole program.
 void wireSubsystems(AppWindows &windows);
@@ -43,6 +44,11 @@ public:
     // folders the main window's creation made.
     void windowsCreated();
 
+    // Where the line and the board stations hand their result rows: made when first asked for (by their
+    // windows, after the main window has read the settings), in the modes that run products; nullptr in the
+    // others, which make no results.
+    ResultStore *resultStore();
+
     LiveMonitor *monitor = nullptr;
     KvbSettingsPage *kvbPage = nullptr;
     FanSettingsPage *fanPage = nullptr;
@@ -59,6 +65,8 @@ private:
     TForm1 &m_form;
     AppWindows &m_windows;
     std::unique_ptr<MessageWindowAdapter> m_messages;
+    ResultStore *m_results = nullptr; // a child of this
+    bool m_resultsAsked = false;
 };
 
 } // namespace vc

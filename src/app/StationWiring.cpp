@@ -8,6 +8,7 @@
 #include "labels/LabelPrinting.h"
 #include "link/TRS232.h"
 #include "monitor/LiveMonitor.h"
+#include "production/db/ResultStore.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/TResultWindow.h"
 #include "stations/core/BoardStation.h"
@@ -37,16 +38,24 @@ QWidget *makeBoardStation(AppWindows &w, const BoardStationProfile &profile)
                                      fail ? fail->prompt() : Prompt{},
                                      {},
                                      {}};
-    if (AppSubsystems *parts = AppSubsystems::of(main))
+    ResultStore *results = nullptr;
+    if (AppSubsystems *parts = AppSubsystems::of(main)) {
         context.pollFast = [monitor = parts->monitor] {
             if (Timer *timer = monitor->timer())
                 timer->setInterval(BoardStationRun::kWakeUpMs);
         };
+        results = parts->resultStore();
+    }
+    context.results = results;
     BoardStationForm::Setup setup;
     setup.startFolder = folders.start;
     setup.messages = w.messageWindow();
     setup.health = &main->link().health();
     auto *form = new BoardStationForm(std::make_unique<BoardStationRun>(profile, std::move(context)), std::move(setup));
+    if (results) {
+        QObject::connect(results, &ResultStore::waitingCountChanged, form, &BoardStationForm::showResultsWaiting);
+        form->showResultsWaiting(results->waitingCount());
+    }
     form->hooks.showSerialWindow = [&w] {
         if (TRS232 *serial = w.serialWindow()) {
             serial->show();

@@ -2,8 +2,9 @@
 // family from code entry to PASS with its record, and where the families differ: write limit, PON repeat,
 // the Pelmo keys and red-LED check, STOP while writing, sensor texts), the programming's plan, read-back and
 // firmware rules, configuring only, STOP and time-outs at every wait, a new product in the middle of
-// programming; and the record files with their network copy.
+// programming; the record files with their network copy; and the result row each product ends with.
 
+#include "common/Platform.h"
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/sequence/OrderIntake.h"
@@ -12,6 +13,7 @@
 #include "production/sequence/ProductionRecord.h"
 #include "production/sequence/ProductionSequence.h"
 #include "production/ui/ProductionLinkTimer.h"
+#include "support/FakeResultSink.h"
 #include "support/FileSizeLimit.h"
 #include "support/UnitLine.h"
 #include "unitsim/simulator.h"
@@ -37,7 +39,8 @@ const QByteArray kDeviceTypes =
     "[MIRAT]\r\nSWVERSION=1.2\r\nEEPROM010=22\r\nEEPROM011=28\r\nEEPROM100=1\r\n"
     // A Pelmo unit's values per width and fan type; plain "EEPROMnnn" keys are not its own.
     "[PELMO]\r\nSWVERSION=1.2\r\nEEPROM010=99\r\nEEPROM12008_010=30\r\nEEPROM12008_011=28\r\nEEPROM12008_100=1\r\n"
-    "EEPROM12012_010=31\r\nEEPROM12012_011=28\r\nEEPROM12012_100=1\r\nEEPROM08008_010=32\r\n";
+    "EEPROM12012_010=31\r\nEEPROM12012_011=28\r\nEEPROM12012_100=1\r\nEEPROM08008_010=32\r\n"
+    "[PRODLINE]\r\nLINENR=4\r\n";
 // Values only the default file gives (never written, only expected); the simulated unit starts with them.
 const QByteArray kDefaultValues = "EEPROM_0=1\r\nEEPROM_1=0\r\nEEPROM_2=1\r\nEEPROM_20=7\r\nEEPROM_254=3\r\n";
 const QByteArray kDefaults = "[EEPROMDV]\r\n" + kDefaultValues;
@@ -194,6 +197,8 @@ public:
         c.serials = &serials;
         // The language file's key of the text stands for it.
         c.sensorText = [](int family, SensorCase k) { return SensorTexts::key(family, k); };
+        c.results = &results;
+        c.operatingMode = OperatingMode::kProductionDatabase;
         seq = std::make_unique<ProductionSequence>(c);
         QObject::connect(&line->session().serial(), &LineTransport::comMemoLine, [this](const QString &t) {
             const QString cmd = commandOf(t);
@@ -272,6 +277,7 @@ public:
     std::unique_ptr<LineTimer> timer;
     std::unique_ptr<RecordWriter> records;
     FakeLabels labels;
+    test::FakeResultSink results;
     // Each product of a test starts from the same fixed time, so each rig has its own source.
     SerialNumberSource serials{kNow};
     std::unique_ptr<ProductionSequence> seq;
@@ -344,6 +350,12 @@ private slots:
     void stopWhileTheLabelPrintsLeavesOneRecord();
     void eepromBlockOnlyFromThisProduct();
     void unreadableDefaultIsNamed();
+
+    void resultRow_data();
+    void resultRow();
+    void resultRowsOfAShift();
+    void refusedResultRowLeavesTheProduct_data();
+    void refusedResultRowLeavesTheProduct();
 
 private:
     void familyFromCodeToPass(Rig &rig, const QString &code, const QString &referenceFile);
@@ -1453,6 +1465,324 @@ void TestProductionSequence::unreadableDefaultIsNamed()
     const QStringList errors = rig.seq->errors();
     QVERIFY2(errors.filter("EEPROM_DV.ini").filter("EEPROM_500").filter("\"seven\"").size() == 1,
              qPrintable(errors.join(u'\n')));
+}
+
+// Each product's end hands one row to the results sink: PASS per family, FAIL per kind of failure, with the
+// step that failed in words, the read-back image and the addresses a failed comparison found.
+void TestProductionSequence::resultRow_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("failStep"); // empty: PASS
+    QTest::addColumn<QString>("failCause");
+    QTest::addColumn<QString>("failMessage"); // what the message says
+    QTest::addColumn<QString>("fwVersion");
+    QTest::addColumn<bool>("readBack");      // the row carries the read-back image
+    QTest::addColumn<QString>("mismatches");
+
+    for (const char *f : {"DV", "SO", "MI", "PE"})
+        QTest::addRow("%s: PASS", f) << QStringLiteral("MXC.") + QLatin1StringView(f) + QStringLiteral("22") << "pass"
+                                     << QStringList() << "" << "" << "" << "1.2" << true << "";
+    QTest::newRow("DV: fans stopped, time-out") << "MXC.DV22" << "fansTimeOut" << QStringList() << "fans stopped?"
+                                                << "timeout" << "no answer within 300 s" << "" << false << "";
+    QTest::newRow("SO: fans run, NEE") << "MXC.SO22" << "fansNo" << QStringList() << "fans run?" << "operator"
+                                       << "answered NEE" << "" << false << "";
+    QTest::newRow("PE: red LEDs, FAIL") << "MXC.PE22" << "ledFail" << QStringList() << "LED check" << "operator"
+                                        << "answered FAIL" << "1.2" << true << "";
+    QTest::newRow("MI: STOP at the knob") << "MXC.MI22" << "stopAtStep2" << QStringList() << "knob to 0" << "stop"
+                                          << "STOP" << "" << false << "";
+    QTest::newRow("DV: STOP while writing") << "MXC.DV22" << "stopWhileWriting" << QStringList{"--late", "3000"}
+                                            << "write the plan" << "stop" << "STOP" << "" << false << "";
+    QTest::newRow("DV: STOP while the label prints") << "MXC.DV22" << "stopWhileLabel" << QStringList()
+                                                     << "print the label" << "stop" << "STOP" << "1.2" << true << "";
+    QTest::newRow("SO: two addresses differ, then STOP")
+        << "MXC.SO22" << "eeprom" << QStringList() << "verify by read-back" << "eeprom"
+        << "600 : 8 in product moet zijn : 255; 500 : 7 in product moet zijn : 255" << "" << true
+        << "500:255:7,600:255:8";
+    QTest::newRow("DV: another firmware, then STOP") << "MXC.DV22" << "firmware" << QStringList{"--firmware", "1.1"}
+                                                     << "firmware version" << "firmware"
+                                                     << "the unit shows 1.1, 1.2 is required" << "1.1" << true << "";
+    QTest::newRow("MI: knob in the wrong place, then STOP")
+        << "MXC.MI22" << "knob" << QStringList{"--mode-switch", "5"} << "mode knob" << "knob"
+        << "the knob reads 5, 2 is asked" << "1.2" << true << "";
+    QTest::newRow("DV: silent unit, then STOP") << "MXC.DV22" << "connect" << QStringList{"--silent"} << "connect"
+                                                << "link" << "no unit answered within 600 s" << "" << false << "";
+    QTest::newRow("DV: no SWVERSION, then STOP") << "MXC.DV22" << "settings" << QStringList() << "write the plan"
+                                                 << "settings" << "Toestellen.ini: section [DV], key SWVERSION" << ""
+                                                 << false << "";
+    // What failed in a try that START replaced is not the product's failure.
+    QTest::newRow("DV: read-back fails, passes again, then STOP")
+        << "MXC.DV22" << "retry" << QStringList() << "programming" << "stop" << "STOP" << "1.2" << true << "";
+    QTest::newRow("MI: knob right on the second try, then STOP")
+        << "MXC.MI22" << "knobAgain" << QStringList{"--mode-switch", "5"} << "sensors and unplug" << "stop" << "STOP"
+        << "1.2" << true << "";
+    QTest::newRow("DV: record kept nowhere") << "MXC.DV22" << "record" << QStringList() << "write the record"
+                                             << "record" << "" << "1.2" << true << "";
+}
+
+void TestProductionSequence::resultRow()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, how);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, failStep);
+    QFETCH(QString, failCause);
+    QFETCH(QString, failMessage);
+    QFETCH(QString, fwVersion);
+    QFETCH(bool, readBack);
+    QFETCH(QString, mismatches);
+    QByteArray types = kDeviceTypes;
+    if (how == "settings")
+        types.replace("[DV]\r\nSWVERSION=1.2\r\n", "[DV]\r\n");
+    Rig rig(simArgs, types);
+    if (how == "record") {
+        writeFile(rig.dir.filePath("ProductionLogfileDir"), "a file, not a folder");
+        writeFile(rig.dir.filePath("outbox"), "a file, not a folder");
+    }
+    if (how == "eeprom" || how == "retry") {
+        QVERIFY(rig.unit().setEeprom(500, 7));
+        QVERIFY(rig.unit().setEeprom(600, 8));
+    }
+    const bool configuring = how == "pass" || how == "ledFail" || how == "stopWhileLabel" || how == "record";
+    ProductState p = product(configuring, code);
+    p.toNumber = QStringLiteral("TO777");
+    const auto toStep = [&](int step) {
+        const std::pair<int, Press> answers[] = {{1, Press::GoOn}, {2, Press::GoOn}, {3, Press::GoOn},
+                                                 {4, Press::No},   {5, Press::GoOn}, {6, Press::Yes}};
+        for (const auto &[s, press] : answers) {
+            if (s >= step)
+                break;
+            QVERIFY(rig.reach(s));
+            rig.seq->press(press);
+        }
+        QVERIFY(rig.reach(step));
+    };
+    const auto failedOnItsPageThenStop = [&](qint64 maxMs) {
+        QVERIFY(rig.run([&] { return rig.seq->view().result == SequenceView::Result::Fail; }, maxMs));
+        QVERIFY(rig.seq->isRunning());
+        rig.seq->stopClicked();
+    };
+
+    if (configuring) {
+        rig.labels.holdPrinting = how == "stopWhileLabel";
+        QVERIFY(rig.configuredToUnplug(p));
+        rig.unit().setPcLink(false);
+        if (p.familyIndex == FamilyPE) {
+            QVERIFY(rig.reach(11, 20000));
+            rig.seq->press(how == "ledFail" ? Press::No : Press::Yes);
+        }
+        if (how == "stopWhileLabel") {
+            QVERIFY(rig.run([&] { return rig.seq->view().labelPanel == FieldColour::Yellow; }, 60000));
+            rig.seq->stopClicked();
+        }
+    } else if (how == "fansTimeOut" || how == "fansNo" || how == "stopAtStep2") {
+        rig.seq->start(p, 1);
+        toStep(how == "fansTimeOut" ? 4 : how == "fansNo" ? 6 : 2);
+        if (how == "fansTimeOut")
+            rig.line->clock().advance(sequencelimits::kFanCheckMs);
+        else if (how == "fansNo")
+            rig.seq->press(Press::No);
+        else
+            rig.seq->stopClicked();
+    } else {
+        rig.seq->start(p, 1);
+        toStep(7);
+        rig.seq->press(Press::GoOn);
+        QVERIFY(rig.reach(8));
+        if (how == "stopWhileWriting") {
+            QVERIFY(rig.run([&] { return rig.line->received("WEE") > 2; }, 60000));
+            rig.seq->stopClicked();
+        } else if (how == "knob" || how == "knobAgain") {
+            QVERIFY(rig.programmed());
+            rig.seq->press(Press::GoOn);
+            if (how == "knob") {
+                failedOnItsPageThenStop(sequencelimits::kModeKnobMs + 60000);
+            } else {
+                QVERIFY(rig.run([&] { return rig.seq->view().result == SequenceView::Result::Fail; },
+                                sequencelimits::kModeKnobMs + 60000));
+                rig.unit().setModeSwitch(2);
+                rig.seq->press(Press::KnobCheck);
+                QVERIFY(rig.reach(10));
+                rig.seq->stopClicked();
+            }
+        } else if (how == "retry") {
+            QVERIFY(!rig.programmed());
+            QVERIFY(rig.unit().setEeprom(500, 255));
+            QVERIFY(rig.unit().setEeprom(600, 255));
+            rig.seq->press(Press::Start);
+            QVERIFY(rig.run([&] { return rig.seq->view().result == SequenceView::Result::None; }, 10000));
+            QVERIFY(rig.programmed());
+            rig.seq->stopClicked();
+        } else {
+            failedOnItsPageThenStop(sequencelimits::kConnectMs + 60000);
+        }
+    }
+    QVERIFY(rig.ended());
+
+    const bool passed = failStep.isEmpty();
+    QCOMPARE(rig.seq->view().result, passed ? SequenceView::Result::Pass : SequenceView::Result::Fail);
+    QCOMPARE(rig.results.rows.size(), 1);
+    const ResultRow &row = rig.results.rows.first();
+    QCOMPARE(row.serialNumber, QStringLiteral("2026121510111234"));
+    QCOMPARE(row.productKey, QStringLiteral("0010230394400001/TO777"));
+    QCOMPARE(row.family, code.mid(4, 2));
+    QCOMPARE(row.configCode, code);
+    QCOMPARE(row.orderNr, QStringLiteral("0010230394400001"));
+    QCOMPARE(row.toNr, QStringLiteral("TO777"));
+    QCOMPARE(row.passed, passed);
+    // The test time the panel shows at the end, in tenths.
+    QVERIFY2(qAbs(row.testTimeDs - qRound(rig.seq->view().testTime.toDouble() * 10)) <= 1,
+             qPrintable(QString::number(row.testTimeDs) + " " + rig.seq->view().testTime));
+    QCOMPARE(row.fwVersion, fwVersion);
+    QCOMPARE(row.lineNr, 4);
+    QCOMPARE(row.operatingMode, OperatingMode::kProductionDatabase);
+    QCOMPARE(row.pcName, computerName());
+    QCOMPARE(row.startedAt, kNow);
+    QCOMPARE(row.endedAt, kNow);
+    QCOMPARE(row.failStep, failStep);
+    QCOMPARE(row.failCause, failCause);
+    QVERIFY2(row.failMessage.contains(failMessage), qPrintable(row.failMessage));
+    QCOMPARE(row.failMessage.isEmpty(), passed);
+    QCOMPARE(test::mismatchText(row), mismatches);
+    // The kept record's name; none kept, none named.
+    QCOMPARE(row.recordFile, rig.recordNames().value(0));
+    QCOMPARE(row.recordFile.isEmpty(), how == "record");
+    QCOMPARE(row.eeprom.size(), readBack ? ResultRow::kEepromSize : 0);
+    if (readBack) {
+        const int at10 = code.contains("DV") ? 20 : code.contains("SO") ? 21 : code.contains("MI") ? 22 : 30;
+        QCOMPARE(row.eeprom[10], at10);
+        QCOMPARE(row.eeprom[500], how == "eeprom" ? 7 : 255);
+    }
+    QVERIFY2(row.problem().isEmpty(), qPrintable(row.problem()));
+    // Writing the record again from the last page adds no row.
+    rig.seq->press(Press::Record);
+    QCOMPARE(rig.results.rows.size(), 1);
+}
+
+// A shift of mixed families with failures in the middle: one row per product, each with only its own
+// findings; a product replaced before its end has none.
+void TestProductionSequence::resultRowsOfAShift()
+{
+    Rig rig;
+    const auto withTo = [](ProductState p, const QString &to) {
+        p.toNumber = to;
+        return p;
+    };
+    const auto pass = [&](const ProductState &p) {
+        rig.unit().setPcLink(true);
+        QVERIFY(rig.configuredToUnplug(p));
+        rig.unit().setPcLink(false);
+        if (p.familyIndex == FamilyPE) {
+            QVERIFY(rig.reach(11, 20000));
+            rig.seq->press(Press::Yes);
+        }
+        QVERIFY(rig.ended());
+    };
+
+    // Replaced in the middle of its programming: no end, no row.
+    rig.seq->start(withTo(dvProduct(true), "TO0"), 3);
+    QVERIFY(rig.operateToProgramming());
+    rig.seq->start(withTo(dvProduct(true), "TO1"), 3);
+    QCOMPARE(rig.results.rows.size(), 0);
+    rig.seq->cancel();
+
+    pass(withTo(dvProduct(true), "TO1"));
+    // Two addresses differ: the comparison fails and the operator gives up.
+    QVERIFY(rig.unit().setEeprom(500, 7));
+    QVERIFY(rig.unit().setEeprom(600, 8));
+    rig.unit().setPcLink(true);
+    rig.seq->start(withTo(product(true, "MXC.SO22"), "TO2"), 3);
+    QVERIFY(rig.operateToProgramming());
+    QVERIFY(!rig.programmed());
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    QVERIFY(rig.unit().setEeprom(500, 255));
+    QVERIFY(rig.unit().setEeprom(600, 255));
+    // Stopped before anything was read.
+    rig.seq->start(withTo(product(true, "MXC.MI22"), "TO3"), 3);
+    QVERIFY(rig.reach(3));
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    pass(withTo(product(true, "MXC.PE22"), "TO4"));
+    pass(product(true, "MXC.DV22")); // no TO number
+
+    const QList<ResultRow> &rows = rig.results.rows;
+    QCOMPARE(rows.size(), 5);
+    QStringList families, keys, serials, records;
+    for (const ResultRow &r : rows) {
+        families << r.family + (r.passed ? " PASS" : " FAIL");
+        keys << r.productKey;
+        serials << r.serialNumber;
+        records << r.recordFile;
+    }
+    QCOMPARE(families, (QStringList{"DV PASS", "SO FAIL", "MI FAIL", "PE PASS", "DV PASS"}));
+    QCOMPARE(keys, (QStringList{"0010230394400001/TO1", "0010230394400001/TO2", "0010230394400001/TO3",
+                                "0010230394400001/TO4", "0010230394400001/"}));
+    serials.removeDuplicates();
+    QCOMPARE(serials.size(), 5);
+    // Each row names its own record.
+    QStringList onDisk = rig.recordNames();
+    records.sort();
+    QCOMPARE(records, onDisk);
+
+    QCOMPARE(rows[1].failCause, QStringLiteral("eeprom"));
+    QCOMPARE(test::mismatchText(rows[1]), QStringLiteral("500:255:7,600:255:8"));
+    QCOMPARE(rows[1].eeprom.value(500), 7);
+    // Nothing of the product before: no image, no firmware version, no mismatches.
+    QCOMPARE(rows[2].failStep, QStringLiteral("supply and PC link"));
+    QCOMPARE(rows[2].failCause, QStringLiteral("stop"));
+    QCOMPARE(rows[2].eeprom.size(), 0);
+    QCOMPARE(rows[2].fwVersion, QString());
+    QCOMPARE(rows[2].mismatches.size(), 0);
+    for (const int i : {3, 4}) {
+        QCOMPARE(rows[i].failStep, QString());
+        QCOMPARE(rows[i].failCause, QString());
+        QCOMPARE(rows[i].failMessage, QString());
+        QCOMPARE(rows[i].mismatches.size(), 0);
+        QCOMPARE(rows[i].eeprom.value(500), 255);
+        QCOMPARE(rows[i].fwVersion, QStringLiteral("1.2"));
+    }
+}
+
+// The outbox refuses a row: the operator is told, ERRORS names it, and the product keeps its result and record.
+void TestProductionSequence::refusedResultRowLeavesTheProduct_data()
+{
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("PASS") << true;
+    QTest::newRow("FAIL") << false;
+}
+
+void TestProductionSequence::refusedResultRowLeavesTheProduct()
+{
+    QFETCH(bool, passes);
+    Rig rig;
+    rig.results.refusal = QStringLiteral("no space left on device");
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    QSignalSpy results(rig.seq.get(), &ProductionSequence::resultShown);
+    if (passes) {
+        QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+        rig.unit().setPcLink(false);
+    } else {
+        rig.seq->start(dvProduct(true), 3);
+        QVERIFY(rig.reach(3));
+        rig.seq->stopClicked();
+    }
+    QVERIFY(rig.ended());
+    QCOMPARE(rig.seq->view().result, passes ? SequenceView::Result::Pass : SequenceView::Result::Fail);
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().at(0).toBool(), passes);
+    QCOMPARE(rig.labels.printed.size(), passes ? 1 : 0);
+    QCOMPARE(rig.recordNames().size(), 1);
+    QCOMPARE(rig.recordNames().first().startsWith("FAIL_"), !passes);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kResultError);
+    const QString text = messages.first().at(1).toString();
+    QVERIFY2(text.contains("2026121510111234") && text.contains("no space left on device")
+                 && text.contains(passes ? "PASS" : "FAIL"),
+             qPrintable(text));
+    QVERIFY2(rig.seq->errors().filter("2026121510111234").filter("no space left on device").size() == 1,
+             qPrintable(rig.seq->errors().join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestProductionSequence)

@@ -1,11 +1,13 @@
 // A board station's run against a simulated board on the in-process line: from Start to PASS with the
-// record byte for byte, and every way a run fails or is stopped.
+// record byte for byte, every way a run fails or is stopped, and the result row each run ends with.
 
+#include "common/Platform.h"
 #include "common/Prompts.h"
 #include "link/LineTransport.h"
 #include "link/LinkSession.h"
 #include "production/core/SerialNumberSource.h"
 #include "stations/core/BoardStationRun.h"
+#include "support/FakeResultSink.h"
 #include "support/UnitLine.h"
 
 #include <QDir>
@@ -72,9 +74,11 @@ struct Bench
     std::unique_ptr<InProcessUnitLine> line;
     PromptService prompts;
     LabelPage label;
+    test::FakeResultSink results;
     std::unique_ptr<BoardStationRun> run;
 
-    Bench(int mode, const QStringList &simArgs)
+    Bench(int mode, const QStringList &simArgs,
+          std::function<SerialNumber(int lineNumber)> issueSerial = edgeSerial)
     {
         const BoardStationProfile &p = *BoardStationProfile::forMode(mode);
         const QString ini = dir.filePath("inifiles");
@@ -90,7 +94,7 @@ struct Bench
         line = std::make_unique<InProcessUnitLine>(args + simArgs);
         line->command("set eeprom 20 7");
         BoardStationRun::Context c{line->session(), prompts, ini, dir.filePath("ProductionLogfileDir"), &label,
-                                   {}, {}, {}, edgeSerial};
+                                   {}, {}, {}, std::move(issueSerial), &results};
         run = std::make_unique<BoardStationRun>(p, std::move(c));
         run->open();
     }
@@ -156,6 +160,10 @@ private Q_SLOTS:
     void lineNumberThatMakesNoSerialNumber();
     void failedPrint_data();
     void failedPrint();
+    void resultRow_data();
+    void resultRow();
+    void resultRowsOfAShift();
+    void refusedResultRowLeavesTheBoard();
 };
 
 void TestBoardStationRun::passes_data()
@@ -717,6 +725,193 @@ void TestBoardStationRun::failedPrint()
     QCOMPARE(records[0].startsWith(u"FAIL_"), !passes);
     QCOMPARE(b.run->recordPath(), b.dir.filePath("ProductionLogfileDir/" + records[0]));
     QVERIFY(readFile(b.run->recordPath()).contains(passes ? "TEST RESULT = 1\r\n" : "TEST RESULT = 0\r\n"));
+}
+
+// Each run's end hands one row to the results sink: PASS per station, FAIL per kind of failure with the step
+// it failed in, the image the comparison read and the addresses it found different.
+void TestBoardStationRun::resultRow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<QString>("failStep"); // empty: PASS
+    QTest::addColumn<QString>("failCause");
+    QTest::addColumn<QString>("failMessage"); // what the message says
+    QTest::addColumn<QString>("fwVersion");
+    QTest::addColumn<bool>("readBack");
+    QTest::addColumn<QString>("mismatches");
+    QTest::addColumn<QString>("recordFile"); // after the serial number
+
+    for (const int mode : {14, 13}) {
+        const QByteArray station = mode == 14 ? "controller" : "booster";
+        const QString code = mode == 14 ? QStringLiteral("_MXC.OM02.txt") : QStringLiteral("_MXC.KV84.txt");
+        QTest::newRow(station + ": PASS") << mode << "run" << QStringList() << "" << "" << "" << "1.2" << true << ""
+                                          << code;
+        QTest::newRow(station + ": other firmware") << mode << "run" << QStringList{"--firmware", "1.3"}
+                                                    << "self-test" << "firmware" << "the unit reports 1.3, 1.2 is expected"
+                                                    << "1.3" << false << "" << "";
+        QTest::newRow(station + ": unanswered write")
+            << mode << "run" << QStringList{"--unanswered-address", "100"} << "EEPROM write" << "link"
+            << "address 100 was not acknowledged" << "1.2" << false << "" << "";
+        QTest::newRow(station + ": two addresses differ")
+            << mode << "run" << QStringList{"--stuck-address", "10,100"} << "read back and compare" << "eeprom"
+            << "100 : 255 in product moet zijn : 42" << "1.2" << true << "10:5:255,100:42:255" << "";
+        QTest::newRow(station + ": STOP in the self-test") << mode << "stopSelfTest" << QStringList() << "self-test"
+                                                           << "stop" << "STOP" << "1.2" << false << "" << "";
+        QTest::newRow(station + ": STOP waiting for the listing")
+            << mode << "stopListing" << QStringList{"--ignore", "PEE"} << "read back and compare" << "stop" << "STOP"
+            << "1.2" << false << "" << "";
+        QTest::newRow(station + ": record folder a file") << mode << "recordBlocked" << QStringList() << "record"
+                                                          << "record" << "" << "1.2" << true << "" << "";
+        QTest::newRow(station + ": label not printed") << mode << "printFails" << QStringList() << "print the label"
+                                                       << "print" << "printer out of paper" << "1.2" << true << ""
+                                                       << "FAIL" + code;
+    }
+    QTest::newRow("controller: leaves service mode") << 14 << "run" << QStringList{"--selftest-exit"} << "DIP switch"
+                                                     << "link" << "the unit left service mode" << "1.2" << false << ""
+                                                     << "";
+    QTest::newRow("controller: DIP switch never at 0")
+        << 14 << "run" << QStringList{"--mode-switch", "3"} << "DIP switch" << "knob"
+        << "the DIP switch did not read 0 within 30 s" << "1.2" << false << "" << "";
+}
+
+void TestBoardStationRun::resultRow()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, how);
+    QFETCH(QStringList, simArgs);
+    QFETCH(QString, failStep);
+    QFETCH(QString, failCause);
+    QFETCH(QString, failMessage);
+    QFETCH(QString, fwVersion);
+    QFETCH(bool, readBack);
+    QFETCH(QString, mismatches);
+    QFETCH(QString, recordFile);
+    Bench b(mode, simArgs);
+    if (how == "recordBlocked")
+        QVERIFY(writeFile(b.dir.filePath("ProductionLogfileDir"), "in the way"));
+    if (how == "printFails") {
+        b.label.failPrints = 1;
+        b.prompts.autoAnswer = [](const PromptService::Open &o) {
+            return o.prompt.presenter.isEmpty() ? int(o.prompt.buttons.indexOf("FAIL")) : -1;
+        };
+    } else {
+        b.collectMessages();
+    }
+    const QDateTime before = QDateTime::currentDateTime();
+    b.run->start();
+    if (how.startsWith("stop")) {
+        QVERIFY(reach(b, how == "stopSelfTest" ? Moment::SelfTest : Moment::Listing));
+        b.run->stop();
+    }
+    QVERIFY(b.ended());
+
+    const bool passed = failStep.isEmpty();
+    QCOMPARE(b.run->testStep(), passed ? BoardStationRun::kPassed : BoardStationRun::kFailed);
+    QCOMPARE(b.results.rows.size(), 1);
+    const ResultRow &row = b.results.rows.first();
+    // The board's own serial number, or one issued for it when it failed before it got one.
+    QCOMPARE(row.serialNumber, QStringLiteral("0314101316231232"));
+    QCOMPARE(row.productKey, row.serialNumber);
+    QCOMPARE(row.family, mode == 14 ? QStringLiteral("CONTROLLER") : QStringLiteral("BOOSTER"));
+    QCOMPARE(row.configCode, b.run->profile().productCode);
+    QVERIFY(row.orderNr.isEmpty() && row.toNr.isEmpty());
+    QCOMPARE(row.passed, passed);
+    QVERIFY(row.testTimeDs > 0);
+    QCOMPARE(row.fwVersion, fwVersion);
+    QCOMPARE(row.lineNr, 3);
+    QCOMPARE(row.operatingMode, mode);
+    QCOMPARE(row.pcName, computerName());
+    QVERIFY(row.startedAt >= before && row.endedAt >= row.startedAt);
+    QCOMPARE(row.failStep, failStep);
+    QCOMPARE(row.failCause, failCause);
+    QVERIFY2(row.failMessage.contains(failMessage), qPrintable(row.failMessage));
+    QCOMPARE(row.failMessage.isEmpty(), passed);
+    QCOMPARE(test::mismatchText(row), mismatches);
+    const QString failed = recordFile.startsWith("FAIL") ? QStringLiteral("FAIL_") : QString();
+    QCOMPARE(row.recordFile,
+             recordFile.isEmpty() ? QString() : failed + "0314101316231232" + recordFile.mid(failed.isEmpty() ? 0 : 4));
+    QCOMPARE(row.eeprom.size(), readBack ? ResultRow::kEepromSize : 0);
+    if (readBack) {
+        QCOMPARE(row.eeprom[100], mismatches.isEmpty() ? 42 : 255);
+        QCOMPARE(row.eeprom[20], 7);
+    }
+    QVERIFY2(row.problem().isEmpty(), qPrintable(row.problem()));
+}
+
+// Boards in a row, one failing in the middle: one row each, with nothing of the board before.
+void TestBoardStationRun::resultRowsOfAShift()
+{
+    int issued = 0;
+    Bench b(13, {}, [&issued](int lineNumber) {
+        const QDateTime time = QDateTime(QDate(2014, 10, 13), QTime(16, 23, 12, 0)).addMSecs(10 * ++issued);
+        return SerialNumber{SerialNumberSource::stationText(lineNumber, time), time};
+    });
+    b.collectMessages();
+    const auto board = [&] {
+        b.run->start();
+        QVERIFY(b.ended());
+    };
+    board();
+    // Two addresses erased that keep their value.
+    for (const char *a : {"10", "100"}) {
+        QCOMPARE(b.line->command(QStringLiteral("set eeprom %1 255").arg(a)), QStringLiteral("OK"));
+        QCOMPARE(b.line->command(QStringLiteral("stuck %1").arg(a)), QStringLiteral("OK"));
+    }
+    board();
+    QCOMPARE(b.line->command("unstuck 10"), QStringLiteral("OK"));
+    QCOMPARE(b.line->command("unstuck 100"), QStringLiteral("OK"));
+    QCOMPARE(b.line->command("firmware 1.3"), QStringLiteral("OK"));
+    board();
+    QCOMPARE(b.line->command("firmware 1.2"), QStringLiteral("OK"));
+    board();
+
+    const QList<ResultRow> &rows = b.results.rows;
+    QCOMPARE(rows.size(), 4);
+    QStringList results, serials;
+    for (const ResultRow &r : rows) {
+        results << (r.passed ? "PASS" : r.failCause);
+        serials << r.serialNumber;
+    }
+    QCOMPARE(results, (QStringList{"PASS", "eeprom", "firmware", "PASS"}));
+    serials.removeDuplicates();
+    QCOMPARE(serials.size(), 4);
+    QCOMPARE(rows[0].recordFile, rows[0].serialNumber + "_MXC.KV84.txt");
+    QCOMPARE(test::mismatchText(rows[1]), QStringLiteral("10:5:255,100:42:255"));
+    QCOMPARE(rows[1].recordFile, QString());
+    // The board with another firmware was never compared nor recorded: nothing of the board before it.
+    QCOMPARE(rows[2].fwVersion, QStringLiteral("1.3"));
+    QCOMPARE(rows[2].eeprom.size(), 0);
+    QCOMPARE(rows[2].mismatches.size(), 0);
+    QCOMPARE(rows[2].recordFile, QString());
+    QCOMPARE(rows[2].failStep, QStringLiteral("self-test"));
+    QCOMPARE(rows[3].failStep, QString());
+    QCOMPARE(rows[3].failCause, QString());
+    QCOMPARE(rows[3].failMessage, QString());
+    QCOMPARE(rows[3].mismatches.size(), 0);
+    QCOMPARE(rows[3].fwVersion, QStringLiteral("1.2"));
+    QCOMPARE(rows[3].eeprom.value(100), 42);
+    QCOMPARE(rows[3].recordFile, rows[3].serialNumber + "_MXC.KV84.txt");
+}
+
+// The outbox refuses the row: the operator is told, and the board keeps its result and its record.
+void TestBoardStationRun::refusedResultRowLeavesTheBoard()
+{
+    Bench b(14, {});
+    b.results.refusal = QStringLiteral("no space left on device");
+    b.collectMessages();
+    b.run->start();
+    QVERIFY(b.ended());
+    QCOMPARE(b.run->testStep(), BoardStationRun::kPassed);
+    QVERIFY(b.passShown());
+    QCOMPARE(QFileInfo(b.run->recordPath()).fileName(), QStringLiteral("0314101316231232_MXC.OM02.txt"));
+    QVERIFY(b.runTo([&] { return !b.asked.isEmpty(); }, 1000));
+    QCOMPARE(b.asked.size(), 1);
+    QVERIFY2(b.asked.first().startsWith(BoardStationRun::kResultError + ": ")
+                 && b.asked.first().contains("0314101316231232") && b.asked.first().contains("PASS")
+                 && b.asked.first().contains("no space left on device"),
+             qPrintable(b.asked.first()));
+    QVERIFY(b.run->memo(BoardStationRun::Memo::Record).first().contains("no space left on device"));
 }
 
 QTEST_GUILESS_MAIN(TestBoardStationRun)

@@ -28,6 +28,9 @@ QCoro::Task<ReadBackResult> verifyEepromPlan(LinkSession &link, EepromValues exp
         co_return result;
     const ListingComparison c =
         compareListing(expected, listing.values, listing.arrived, ComparePolicy::production());
+    for (const ListingComparison::Verdict &v : c.verdicts)
+        if (v.listed)
+            result.differences.append(v);
     for (const ListingComparison::Verdict &v : c.listedNewestFirst())
         result.errorLines << QString::number(v.address) + QStringLiteral(" : ")
                                  + fmt::formatFloat(QStringLiteral("0."), v.held)

@@ -7,6 +7,7 @@
 // a failure by its own token.
 
 #include "common/Waits.h"
+#include "link/EepromTransfer.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -30,6 +31,8 @@ struct ReadBackResult
     // One line per disagreeing address, newest (highest address) first:
     // address + " : " + value read + " in product moet zijn : " + value expected.
     QStringList errorLines;
+    // The same disagreeing addresses in address order, with the value planned and the value read.
+    QList<ListingComparison::Verdict> differences;
     bool agreed() const { return verdict == Verdict::Agreed; }
 };
 

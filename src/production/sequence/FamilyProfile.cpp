@@ -146,6 +146,25 @@ int FamilyProfile::stepOf(SequenceStep::Kind kind) const
     return it == steps.end() ? 0 : int(it - steps.begin()) + 1;
 }
 
+const char *stepName(SequenceStep::Kind kind)
+{
+    switch (kind) {
+    case K::Mount: return "mount";
+    case K::KnobToZero: return "knob to 0";
+    case K::SupplyAndLink: return "supply and PC link";
+    case K::FansStopped: return "fans stopped?";
+    case K::KnobToRun: return "knob to run";
+    case K::FansRun: return "fans run?";
+    case K::KnobBack: return "knob back to 0";
+    case K::Programming: return "programming";
+    case K::KnobCheck: return "mode knob";
+    case K::Sensor: return "sensors and unplug";
+    case K::RedLed: return "LED check";
+    case K::Final: return "record and label";
+    }
+    return "";
+}
+
 std::span<const FamilyProfile> familyProfiles()
 {
     return kProfiles;

@@ -67,6 +67,16 @@ struct FamilyProfile
     bool hasStep(SequenceStep::Kind kind) const { return stepOf(kind) > 0; }
 };
 
+// The words a failed product's result names its step or task by (the results table's fail_step): one name
+// per kind of step, whatever the family calls the page, so the figures of every family add up.
+const char *stepName(SequenceStep::Kind kind);
+// The programming step's five tasks, in order.
+inline constexpr const char *kProgrammingTaskNames[5] = {"supply on", "connect", "write the plan",
+                                                          "verify by read-back", "firmware version"};
+// The final step's two parts.
+inline constexpr char kRecordTaskName[] = "write the record";
+inline constexpr char kLabelTaskName[] = "print the label";
+
 // Every family that has a production sequence, in FamilyIndex order.
 std::span<const FamilyProfile> familyProfiles();
 // nullptr for a family without a sequence (NV, KV) or anything that is not a family.

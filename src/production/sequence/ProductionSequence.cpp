@@ -1,6 +1,7 @@
 #include "production/sequence/ProductionSequence.h"
 
 #include "common/NumberFormat.h"
+#include "common/Platform.h"
 #include "common/Prompts.h"
 #include "link/LinkSession.h"
 #include "link/PcFrames.h"
@@ -9,6 +10,9 @@
 #include "production/sequence/OrderIntake.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -31,6 +35,20 @@ QString hexDigit(int v)
 qint64 nowMs()
 {
     return Clock::instance().nowMs();
+}
+
+// The results table's longest texts: a row with more is refused as a whole.
+constexpr int kFailStepLength = 60;
+constexpr int kFailMessageLength = 400;
+
+QString clipped(const QString &text, int length)
+{
+    return text.size() <= length ? text : text.left(length - 3) + QStringLiteral("...");
+}
+
+QString seconds(qint64 ms)
+{
+    return QString::number(ms / 1000);
 }
 
 } // namespace
@@ -92,6 +110,11 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_special = {};
     m_recordSerial.clear();
     m_recordNoticeRead.clear();
+    m_failure.reset();
+    m_part = nullptr;
+    m_unitVersion.clear();
+    m_startedAt = m_c.now();
+    m_resultSent = false;
     // What the units told before belongs to earlier products: a record only shows what this product's
     // read-back brought.
     for (UnitRecord &unit : m_c.link->state().units)
@@ -206,6 +229,7 @@ ProductionSequence::Outcome ProductionSequence::interrupted(StopToken thisRun) c
 void ProductionSequence::setStep(int step)
 {
     m_view.step = step;
+    m_part = nullptr;
     update();
 }
 
@@ -276,11 +300,20 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::operatorCheck(bool 
     auto wait = waitPress(int(Press::Yes) | int(Press::No) | (goOnPasses ? int(Press::GoOn) : 0), m_deadlineMs, &p);
     const Outcome o = co_await wait;
     m_deadlineMs = -1;
+    if (o == Outcome::Failed)
+        noteFailure(currentStepName(), failcause::kTimeout,
+                    QStringLiteral("no answer within %1 s").arg(seconds(limitMs)));
     if (o != Outcome::Done)
         co_return o;
     const bool passed = p == Press::GoOn || ((p == Press::Yes) == yesPasses);
-    if (!passed)
+    if (!passed) {
+        // The LED check's buttons are "PASS" and "FAIL", the fan checks' "JA" and "NEE".
+        const bool ledCheck = !goOnPasses;
+        const QString answer = p == Press::Yes ? (ledCheck ? QStringLiteral("PASS") : QStringLiteral("JA"))
+                                               : (ledCheck ? QStringLiteral("FAIL") : QStringLiteral("NEE"));
+        noteFailure(currentStepName(), failcause::kOperator, QStringLiteral("answered ") + answer);
         co_return Outcome::Failed;
+    }
     m_view.question = FieldColour::Lime;
     update();
     co_return Outcome::Done;
@@ -423,6 +456,8 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
 {
     m_view.tasks.fill(FieldColour::White);
     m_view.toPanelVisible = false;
+    // START again: what failed in the last try is not why the product fails, should it fail now.
+    m_failure.reset();
     if (m_view.result != SequenceView::Result::None) {
         m_view.result = SequenceView::Result::None;
         Q_EMIT resultHidden();
@@ -434,6 +469,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
         &ProductionSequence::supplyOn, &ProductionSequence::connectUnit, &ProductionSequence::writePlan,
         &ProductionSequence::verifyPlan, &ProductionSequence::checkFirmware};
     for (int i = 0; i < 5; ++i) {
+        m_part = kProgrammingTaskNames[i];
         setTask(i, FieldColour::Yellow);
         auto t = (this->*tasks[i])();
         const Outcome o = co_await t;
@@ -441,6 +477,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
             co_return o;
         setTask(i, FieldColour::Lime);
     }
+    m_part = nullptr;
     co_return Outcome::Done;
 }
 
@@ -470,6 +507,9 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::connectUnit()
     if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     m_c.link->setCommunicationSwitch(false);
+    if (!up)
+        noteFailure(currentStepName(), failcause::kLink,
+                    QStringLiteral("no unit answered within %1 s").arg(seconds(sequencelimits::kConnectMs)));
     co_return up ? Outcome::Done : Outcome::Failed;
 }
 
@@ -483,9 +523,11 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
     if (!m_product.toNumber.isEmpty() && !isSafeToNumber(m_product.toNumber)) {
         // Never read a settings file through a TO number that could point outside its folder, and never program
         // the general values in its place either: the order asked for its own.
-        showMessage(QStringLiteral("Attention!"),
-                    QStringLiteral("TO nummer \"%1\" is ongeldig: alleen letters, cijfers, - en _ zijn toegestaan")
-                        .arg(m_product.toNumber));
+        const QString text =
+            QStringLiteral("TO nummer \"%1\" is ongeldig: alleen letters, cijfers, - en _ zijn toegestaan")
+                .arg(m_product.toNumber);
+        noteFailure(currentStepName(), failcause::kSettings, text);
+        showMessage(QStringLiteral("Attention!"), text);
         co_return Outcome::Failed;
     }
     const FamilySettings settings = readFamilySettings(m_product.toNumberFile, deviceTypePath,
@@ -499,6 +541,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
         // Intake refuses such a product, but the files may have changed since: a unit programmed without its
         // order's values must fail here, not pass with the defaults.
         addErrors(settings.problems);
+        noteFailure(currentStepName(), failcause::kSettings, settings.problems.join(QStringLiteral("; ")));
         showMessage(kSettingsError, settings.problems.join(u'\n'));
         co_return Outcome::Failed;
     }
@@ -516,6 +559,9 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::writePlan()
     const bool written = co_await write;
     if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
+    if (!written)
+        noteFailure(currentStepName(), failcause::kTimeout,
+                    QStringLiteral("the writes took longer than %1 s").arg(seconds(m_profile->eepromWriteLimitMs)));
     co_return written ? Outcome::Done : Outcome::Failed;
 }
 
@@ -537,6 +583,18 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::verifyPlan()
     if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
         co_return o;
     addErrors(result.errorLines);
+    if (result.verdict == ReadBackResult::Verdict::Differs) {
+        QList<ResultRow::Mismatch> mismatches;
+        for (const ListingComparison::Verdict &v : result.differences)
+            mismatches.append({v.address, v.planned, int(qRound(v.held))});
+        noteFailure(currentStepName(), failcause::kEeprom, result.errorLines.join(QStringLiteral("; ")),
+                    mismatches);
+    } else if (result.verdict == ReadBackResult::Verdict::NoListing) {
+        noteFailure(currentStepName(), failcause::kTimeout,
+                    QStringLiteral("no whole listing within %1 s").arg(seconds(sequencelimits::kVerifyMs)));
+    } else if (!defaults.problems.isEmpty()) {
+        noteFailure(currentStepName(), failcause::kSettings, defaults.problems.join(QStringLiteral("; ")));
+    }
     co_return result.agreed() && defaults.problems.isEmpty() ? Outcome::Done : Outcome::Failed;
 }
 
@@ -556,17 +614,27 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::checkFirmware()
 
     for (;;) {
         const qint64 elapsed = nowMs() - start;
-        if (elapsed >= sequencelimits::kFirmwareMs)
+        if (elapsed >= sequencelimits::kFirmwareMs) {
+            noteFailure(currentStepName(), failcause::kFirmware,
+                        QStringLiteral("the unit shows %1, %2 is required")
+                            .arg(m_unitVersion.isEmpty() ? QStringLiteral("nothing") : m_unitVersion,
+                                 m_requiredVersion));
             co_return Outcome::Failed;
+        }
         if (before >= required || elapsed >= sequencelimits::kFirmwareCompareAfterMs || state.infDone) {
             const UnitRecord *unit = state.currentUnit();
             // Compared as text: "2.30" in the file never matches a unit that shows "2.3".
             const QString shown = oneDecimal(unit ? unit->value(0) : 0.0);
+            m_unitVersion = shown;
             if (shown == m_requiredVersion) {
                 auto quiet = waitUntil([&state] { return !state.infAlive; }, m_deadlineMs, &m_wake, m_token);
                 const bool ended = co_await quiet;
                 if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
                     co_return o;
+                if (!ended)
+                    noteFailure(currentStepName(), failcause::kTimeout,
+                                QStringLiteral("the unit showed %1 but went on answering the information request")
+                                    .arg(shown));
                 co_return ended ? Outcome::Done : Outcome::Failed;
             }
         }
@@ -612,6 +680,8 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
     const StopToken thisRun = m_runScope.token();
     DeviceState &state = m_c.link->state();
     const int requested = m_product.modeNumberValue();
+    // The check again: the last try's failure is not the product's.
+    m_failure.reset();
     for (int matches = 0;;) {
         setDeadline(sequencelimits::kModeKnobMs);
         const qint64 start = nowMs();
@@ -620,8 +690,12 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
         m_view.knobRequested = hexDigit(requested);
         state.powerOnCode = -1;
         while (state.powerOnCode != requested) {
-            if (nowMs() - start >= sequencelimits::kModeKnobMs)
+            if (nowMs() - start >= sequencelimits::kModeKnobMs) {
+                noteFailure(currentStepName(), failcause::kKnob,
+                            QStringLiteral("the knob reads %1, %2 is asked")
+                                .arg(hexDigit(state.powerOnCode), hexDigit(requested)));
                 co_return Outcome::Failed;
+            }
             m_view.knobMeasured = hexDigit(state.powerOnCode);
             update();
             const QString frame =
@@ -648,6 +722,9 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::modeKnob()
         const bool answered = co_await write;
         if (const Outcome o = interrupted(thisRun); o != Outcome::Done)
             co_return o;
+        if (!answered)
+            noteFailure(currentStepName(), failcause::kLink,
+                        QStringLiteral("the unit did not acknowledge its submode"));
         co_return answered ? Outcome::Done : Outcome::Failed;
     }
 }
@@ -679,6 +756,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
 {
     const StopToken thisRun = m_runScope.token();
     m_passFlag = true;
+    m_part = kRecordTaskName;
     if (const std::optional<RecordNotice> notice = writeRecord()) {
         // Read before the label window comes up over it.
         Q_EMIT message(notice->caption, notice->text);
@@ -691,6 +769,7 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::finalStart()
     }
     // A record that is nowhere has failed the product already: no label for it.
     if (m_passFlag && m_c.labels) {
+        m_part = kLabelTaskName;
         m_view.labelPanel = FieldColour::Yellow;
         update();
         auto print = m_c.labels->printProductLabel(m_product, m_view.productSerial, m_token);
@@ -751,8 +830,10 @@ std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord(
     if (!written.kept()) {
         // A product never passes without its record. (Written again once it has ended, a failed write leaves
         // the record it has as it was.)
-        if (m_running)
+        if (m_running) {
             m_passFlag = false;
+            noteFailure(QLatin1StringView(kRecordTaskName), failcause::kRecord, written.error);
+        }
         m_errors.prepend(written.error);
         Q_EMIT errorLine(written.error);
         notice = RecordNotice{kRecordLocalError,
@@ -771,6 +852,9 @@ std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord(
 
 void ProductionSequence::endFailed()
 {
+    // STOP is the reason only where nothing failed before it.
+    if (m_stopPressed)
+        noteFailure(currentStepName(), failcause::kStop, QStringLiteral("STOP"));
     m_running = false;
     m_passFlag = false;
     m_tick.stop();
@@ -785,6 +869,7 @@ void ProductionSequence::endFailed()
         showMessage(notice->caption, notice->text);
     m_view.result = SequenceView::Result::Fail;
     m_c.link->setCommunicationSwitch(true);
+    submitResult(false);
     update();
     Q_EMIT resultShown(false);
 }
@@ -799,8 +884,85 @@ void ProductionSequence::endPassed()
     m_view.testPanel = FieldColour::Lime;
     m_view.result = SequenceView::Result::Pass;
     m_c.link->setCommunicationSwitch(true);
+    submitResult(true);
     update();
     Q_EMIT resultShown(true);
+}
+
+void ProductionSequence::noteFailure(const QString &step, const char *cause, const QString &message,
+                                     QList<ResultRow::Mismatch> mismatches)
+{
+    if (m_failure)
+        return;
+    m_failure = Failure{step, QLatin1StringView(cause), message, std::move(mismatches)};
+}
+
+QString ProductionSequence::currentStepName() const
+{
+    if (m_part)
+        return QLatin1StringView(m_part);
+    if (!m_profile || m_view.step < 1 || m_view.step > m_profile->lastStep())
+        return {};
+    return QLatin1StringView(stepName(m_profile->steps[size_t(m_view.step - 1)].kind));
+}
+
+ResultRow ProductionSequence::resultRow(bool passed) const
+{
+    ResultRow r;
+    r.serialNumber = m_recordSerial;
+    // The order and TO number name the physical product across its retests; without an order the serial
+    // number stands for it.
+    if (!m_product.orderNr.isEmpty())
+        r.productKey = m_product.orderNr + u'/' + m_product.toNumber;
+    r.family = m_product.familyCode;
+    r.configCode = m_product.configCode;
+    r.orderNr = m_product.orderNr;
+    r.toNr = m_product.toNumber;
+    r.passed = passed;
+    r.testTimeDs = int((nowMs() - m_startMs + 50) / 100);
+    r.fwVersion = m_unitVersion;
+    r.lineNr = DeviceTypeFile(QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName))).lineNumber();
+    r.operatingMode = m_c.operatingMode;
+    r.pcName = computerName();
+    r.startedAt = m_startedAt;
+    r.endedAt = m_c.now();
+    if (!passed) {
+        const Failure f = m_failure.value_or(Failure{currentStepName(), {}, {}, {}});
+        r.failStep = clipped(f.step, kFailStepLength);
+        r.failCause = f.cause;
+        r.failMessage = clipped(f.message, kFailMessageLength);
+        r.mismatches = f.mismatches;
+    }
+    if (!m_lastRecordPath.isEmpty())
+        r.recordFile = QFileInfo(m_lastRecordPath).fileName();
+    // What this product's read-back brought, as its record lists it (255 where nothing arrived); nothing when
+    // nothing was read.
+    if (const UnitRecord *unit = m_c.link->state().currentUnit();
+        unit && std::any_of(unit->eepromRead.begin(), unit->eepromRead.end(), [](quint8 read) { return read; })) {
+        r.eeprom.reserve(ResultRow::kEepromSize);
+        for (int i = 0; i < ResultRow::kEepromSize; ++i)
+            r.eeprom.append(unit->eepromRead[size_t(i)] ? int(qRound(unit->eeprom[size_t(i)])) : 255);
+    }
+    return r;
+}
+
+void ProductionSequence::submitResult(bool passed)
+{
+    // One row per product, at its one end.
+    if (!m_c.results || m_resultSent)
+        return;
+    m_resultSent = true;
+    const ResultRow row = resultRow(passed);
+    QString error;
+    if (m_c.results->submit(row, &error))
+        return;
+    // The record is the product's proof and is kept (or its own message said it is not): the row is extra,
+    // so the product keeps its result. The operator learns that this product is missing from the database.
+    addErrors({QStringLiteral("Resultaat %1 niet bewaard: %2").arg(row.serialNumber, error)});
+    showMessage(kResultError, QStringLiteral("ERROR\nHet resultaat van %1 is niet bewaard voor de database; het "
+                                             "product blijft %2.\n")
+                                  .arg(row.serialNumber, passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                                  + error);
 }
 
 } // namespace vc

@@ -24,6 +24,13 @@
 //   STOP at any point: FAIL end (a "FAIL_" record, FAIL). A new product (start()) or the window closing
 //   (cancel()) ends the run at once, without a record: nothing of it sends afterwards.
 //
+//   The PASS end and the FAIL end each hand the product's one result row to the results sink (when there is
+//   one), after the record: the record's serial number is its key. A FAIL row names the step or task that
+//   failed (stepName(), kProgrammingTaskNames) and the kind of failure (failcause): the first failure of the
+//   product counts, so a task that failed and was then given up with STOP stays the reason; a programming or
+//   knob check started again forgets the failure of its try. A row the sink refuses is told to the operator
+//   and in ERRORS, and changes nothing of the product: its record is its proof, and a PASS stays a PASS.
+//
 //   While the window shows the Start page (setHeld) the run neither turns to its next page nor passes; a
 //   task under way goes on, and STOP or a failed check still ends the product at once. After the end the last page's panels write the
 //   record and print the label again.
@@ -37,6 +44,7 @@
 #include "production/core/DeviceTypeFile.h"
 #include "production/core/LanguageFile.h"
 #include "production/core/SerialNumberSource.h"
+#include "production/db/ResultSink.h"
 #include "production/sequence/FamilyProfile.h"
 #include "production/sequence/ProductState.h"
 #include "production/sequence/ProductionRecord.h"
@@ -116,6 +124,8 @@ public:
     static inline const QString kNoSequenceCaption = QStringLiteral("Attention!");
     static inline const QString kNoSequenceText =
         QStringLiteral("Familie %1 heeft geen productie sequentie: het product start niet");
+    // Caption of the message when the result row of a product could not be handed to the results sink.
+    static inline const QString kResultError = QStringLiteral("KAN RESULTAAT NIET WEGSCHRIJVEN");
 
     struct Context
     {
@@ -137,6 +147,10 @@ public:
         SerialNumberSource *serials = &SerialNumberSource::shared();
         // The sensor instruction of the chosen language.
         std::function<QString(int familyIndex, SensorCase)> sensorText;
+        // Where each product's result row goes at its end; unset: the record files only.
+        ResultSink *results = nullptr;
+        // The program's operating mode, as the result rows give it.
+        int operatingMode = 0;
     };
 
     explicit ProductionSequence(Context context, QObject *parent = nullptr);
@@ -212,6 +226,13 @@ private:
     std::optional<RecordNotice> writeRecord();
     void endFailed();
     void endPassed();
+    // Why the product fails, for its result row: kept unless a failure is noted already.
+    void noteFailure(const QString &step, const char *cause, const QString &message,
+                     QList<ResultRow::Mismatch> mismatches = {});
+    // The step, task or part of a step under way, as a result row names it.
+    QString currentStepName() const;
+    ResultRow resultRow(bool passed) const;
+    void submitResult(bool passed);
     // What a wait that returned tells: the run was replaced, STOP was pressed, or it goes on.
     Outcome interrupted(StopToken thisRun) const;
     bool current(StopToken thisRun) const { return !thisRun.stopRequested(); }
@@ -238,6 +259,19 @@ private:
     QString m_lastRecordPath;
     QString m_recordSerial; // of the product's record, once written
     QString m_recordNoticeRead; // the record message the operator has read for this product
+    // Of the product's result row.
+    struct Failure
+    {
+        QString step;
+        QString cause; // failcause::k*
+        QString message;
+        QList<ResultRow::Mismatch> mismatches;
+    };
+    std::optional<Failure> m_failure;
+    const char *m_part = nullptr; // the programming task or the part of the final step under way
+    QString m_unitVersion;        // the firmware version the unit showed the firmware task
+    QDateTime m_startedAt;
+    bool m_resultSent = false;
     bool m_running = false;
     bool m_passFlag = false;
     bool m_stopPressed = false;

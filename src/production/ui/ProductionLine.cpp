@@ -123,7 +123,7 @@ private:
     std::function<bool()> m_enkelConfig;
 };
 
-ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders)
+ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders, ResultSink *results)
     : QObject(&frame), m_frame(frame), m_folders(folders)
 {
     StartPage *start = frame.start;
@@ -156,6 +156,8 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     c.sensorText = [this](int family, SensorCase k) {
         return m_frame.sensorTexts().text(family, m_frame.language(), k);
     };
+    c.results = results;
+    c.operatingMode = frame.operatingMode();
     m_sequence = std::make_unique<ProductionSequence>(c);
     // The relay lives as long as the sequence that uses it.
     connect(m_sequence.get(), &QObject::destroyed, [relay, labelWindow] {
@@ -255,6 +257,13 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     };
     connect(m_records.get(), &RecordWriter::waitingCountChanged, this, showWaiting);
     showWaiting(m_records->waitingCount());
+    // The result rows waiting for the database, under the records waiting for the network.
+    m_resultsLabel = new QLabel(start);
+    m_resultsLabel->setObjectName(QStringLiteral("ResultsWaiting"));
+    m_resultsLabel->hide();
+    if (auto *box = qobject_cast<QBoxLayout *>(start->layout()))
+        box->insertWidget(box->indexOf(m_outboxLabel) + 1, m_resultsLabel);
+    showResultsWaiting(results ? results->waitingCount() : 0);
     showIntake();
     showSequence();
 }
@@ -263,6 +272,14 @@ ProductionLine::~ProductionLine()
 {
     m_sequence->cancel();
     m_intake->cancel();
+}
+
+void ProductionLine::showResultsWaiting(int count)
+{
+    if (!m_resultsLabel)
+        return;
+    m_resultsLabel->setText(QStringLiteral("Resultaten wachtend op de database: %1").arg(count));
+    m_resultsLabel->setVisible(count > 0);
 }
 
 void ProductionLine::useLabels(ProductLabelPrinter *labels)

@@ -1,6 +1,6 @@
 #pragma once
 // The production line inside the production window: order intake on the Start page, the family's sequence
-// on its page, the records and their outbox. It connects the window's controls to the logic (OrderIntake,
+// on its page, the records and their outbox, the result rows and how many of them wait. It connects the window's controls to the logic (OrderIntake,
 // ProductionSequence, RecordWriter) and shows what they say; it decides nothing itself.
 
 #include "production/sequence/OrderIntake.h"
@@ -18,6 +18,7 @@ namespace vc {
 
 class LabelWindowPrinter;
 class OrderQuery;
+class ResultSink;
 class FamilyStepPage;
 class TProductie;
 
@@ -33,8 +34,9 @@ public:
         QString outbox;    // records waiting for the network folder
     };
 
-    // A child of frame. query: the order lookups (nullptr without a query window).
-    ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders);
+    // A child of frame. query: the order lookups (nullptr without a query window); results: where each
+    // product's result row goes (nullptr: the record files only).
+    ProductionLine(TProductie &frame, OrderQuery *query, const Folders &folders, ResultSink *results = nullptr);
     ~ProductionLine() override;
 
     OrderIntake &intake() { return *m_intake; }
@@ -45,6 +47,9 @@ public:
     // The sequence page of a family, when it has one.
     FamilyStepPage *page(int familyIndex) const;
     QLabel *outboxLabel() const { return m_outboxLabel; }
+    QLabel *resultsLabel() const { return m_resultsLabel; }
+    // How many result rows wait for the database (the results store's count as it changes).
+    void showResultsWaiting(int count);
 
 private:
     // What depends on the database being in use and on the settings files: the TO-number and network record
@@ -63,6 +68,7 @@ private:
     // The label window behind the frame's hook; m_labels unless a test put another printer in.
     LabelWindowPrinter *m_labelWindow = nullptr;
     QPointer<QLabel> m_outboxLabel;
+    QPointer<QLabel> m_resultsLabel;
     int m_runningFamily = 0;
     // The step whose page was last brought forward: the family page comes forward when the step changes,
     // never on the sequence's ticks (the operator may be reading ERRORS).

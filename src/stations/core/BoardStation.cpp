@@ -42,6 +42,7 @@ const BoardStationProfile &BoardStationProfile::controller()
         false,
         // The controller board's article number.
         QStringLiteral("MXC.OM02"),
+        QStringLiteral("CONTROLLER"),
     };
     return p;
 }
@@ -64,6 +65,7 @@ const BoardStationProfile &BoardStationProfile::booster()
         false,
         true,
         QStringLiteral("MXC.KV84"),
+        QStringLiteral("BOOSTER"),
     };
     return p;
 }
@@ -146,6 +148,9 @@ EepromComparison compareEeprom(const BoardEepromPlan &plan, const float *image)
     EepromComparison c;
     c.matching = compared.agreeing;
     c.agreed = compared.passed;
+    for (const ListingComparison::Verdict &v : compared.verdicts)
+        if (v.listed)
+            c.differences.append({v.address, v.planned, int(v.held)});
     for (const ListingComparison::Verdict &v : compared.listedNewestFirst())
         c.mismatchLines << QString::number(v.address) + QStringLiteral(" : ") + QString::number(int(v.held))
                                + QStringLiteral(" in product moet zijn : ") + QString::number(v.planned);

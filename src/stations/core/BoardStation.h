@@ -37,6 +37,7 @@ struct BoardStationProfile
     bool pauseStopsStepTimer;       // the controller station stops its step timer during the pause
     bool labelTakesBoosterFields;   // product reference, "30W", "12Vdc" on the label
     QString productCode;
+    QString resultFamily;           // the family the results table files its boards under
 
     int compareStep() const { return writeStep + 1; }
     int recordStep() const { return writeStep + 2; }
@@ -91,6 +92,14 @@ struct EepromComparison
 {
     int matching = 0;          // addresses that count as equal
     QStringList mismatchLines; // newest first, as the memo shows them
+    // The same addresses in address order: address, the value planned, the value read.
+    struct Difference
+    {
+        int address = 0;
+        int expected = 0;
+        int actual = 0;
+    };
+    QList<Difference> differences;
     bool agreed = false;       // at most one address differs
     bool passed() const { return agreed; }
 };

@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/NumberFormat.h"
+#include "common/Platform.h"
 #include "link/LinkSession.h"
 #include "link/PcFrames.h"
 #include "production/core/SerialNumberSource.h"
@@ -161,6 +162,7 @@ QCoro::Task<void> BoardStationRun::tell(QString caption, QString text)
 
 void BoardStationRun::stop()
 {
+    noteFailure(failcause::kStop, QStringLiteral("STOP"));
     // Queued: the waits end from the event loop, never inside the click.
     m_scope.stop();
     m_display.sidePanel = kRed;
@@ -178,6 +180,8 @@ void BoardStationRun::stop()
 
 void BoardStationRun::finish(bool passed)
 {
+    // The row first: it reads the run as it ended, before the result clears the firmware version.
+    submitResult(passed);
     m_running = false;
     m_wakeUp.stop();
     m_handoff.startEnabled = true;
@@ -199,6 +203,68 @@ void BoardStationRun::finish(bool passed)
     }
     notify();
     Q_EMIT finished(m_handoff.testStep);
+}
+
+void BoardStationRun::noteFailure(const char *cause, const QString &message, QList<ResultRow::Mismatch> mismatches)
+{
+    if (!m_running || m_failure)
+        return;
+    m_failure = Failure{QLatin1StringView(m_stage), QLatin1StringView(cause), message, std::move(mismatches)};
+}
+
+ResultRow BoardStationRun::resultRow(bool passed)
+{
+    ResultRow r;
+    // A board that failed before its write step has no serial number of its own: its row gets one that
+    // is never issued again, so it stands apart from every other board's.
+    if (m_stamp) {
+        r.serialNumber = m_stamp->serialNumber();
+    } else {
+        const SerialNumber issued = m_context.issueSerial ? m_context.issueSerial(m_lineNumber)
+                                                          : SerialNumberSource::shared().issueStation(m_lineNumber);
+        r.serialNumber = issued.text;
+    }
+    r.productKey = r.serialNumber;
+    r.family = m_profile.resultFamily;
+    r.configCode = m_profile.productCode;
+    r.passed = passed;
+    r.testTimeDs = int((Clock::instance().nowMs() - m_runStartMs + 50) / 100);
+    r.fwVersion = m_unitVersion;
+    r.lineNr = m_lineNumber;
+    r.operatingMode = m_profile.mode;
+    r.pcName = computerName();
+    r.startedAt = m_runStartedAt;
+    r.endedAt = QDateTime::currentDateTime();
+    if (!passed) {
+        const Failure f = m_failure.value_or(Failure{QLatin1StringView(m_stage), {}, {}, {}});
+        r.failStep = f.step;
+        r.failCause = f.cause;
+        r.failMessage = f.message.size() > 400 ? f.message.left(397) + QStringLiteral("...") : f.message;
+        r.mismatches = f.mismatches;
+    }
+    if (m_recorded)
+        r.recordFile = QFileInfo(m_recordPath).fileName();
+    if (m_comparedImage) {
+        r.eeprom.reserve(ResultRow::kEepromSize);
+        for (int i = 0; i < ResultRow::kEepromSize; ++i)
+            r.eeprom.append(int((*m_comparedImage)[size_t(i)]));
+    }
+    return r;
+}
+
+void BoardStationRun::submitResult(bool passed)
+{
+    if (!m_context.results)
+        return;
+    const ResultRow row = resultRow(passed);
+    QString error;
+    if (m_context.results->submit(row, &error))
+        return;
+    // The record (when there is one) is the board's proof: the board keeps its result.
+    const QString text = QStringLiteral("The result of board %1 is not kept for the database; the board stays %2. %3")
+                             .arg(row.serialNumber, passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), error);
+    addLine(Memo::Record, text, true);
+    tell(kResultError, text);
 }
 
 void BoardStationRun::showResult(bool passed)
@@ -255,15 +321,23 @@ void BoardStationRun::onSelfTest(int step, bool versionReported, double version)
         // The station's own steps count from here; a late report only still tells a wrong firmware.
         if (versionReported && version != m_handoff.expectedVersion) {
             m_handoff.reportedVersion = version;
+            m_unitVersion = oneDecimal(version);
+            noteFailure(failcause::kFirmware, QStringLiteral("the unit reports %1, %2 is expected")
+                                                  .arg(oneDecimal(version), oneDecimal(m_handoff.expectedVersion)));
             unitEnded();
         }
         return;
     }
     const bool expected = m_handoff.selfTestReported(std::min(step, kFirstOwnStep), versionReported, version);
+    if (versionReported)
+        m_unitVersion = oneDecimal(version);
     if (expected && m_context.label)
         m_context.label->setFirmwareVersion(oneDecimal(m_handoff.reportedVersion));
-    if (m_handoff.testStep == kFailed)
+    if (m_handoff.testStep == kFailed) {
+        noteFailure(failcause::kFirmware, QStringLiteral("the unit reports %1, %2 is expected")
+                                              .arg(oneDecimal(version), oneDecimal(m_handoff.expectedVersion)));
         unitEnded();
+    }
     m_changed.notify();
     notify();
 }
@@ -280,6 +354,7 @@ void BoardStationRun::onServiceModeLeft()
     // A board unplugged after its run leaves that run's result as it was.
     if (!m_running)
         return;
+    noteFailure(failcause::kLink, QStringLiteral("the unit left service mode"));
     m_handoff.serviceModeLeft();
     unitEnded();
     m_changed.notify();
@@ -338,6 +413,11 @@ QCoro::Task<void> BoardStationRun::run()
     m_failShown = false;
     m_handoff.startEnabled = false;
     forgetLastBoard();
+    m_stage = stationstep::kReset;
+    m_failure.reset();
+    m_unitVersion.clear();
+    m_runStartedAt = QDateTime::currentDateTime();
+    m_runStartMs = Clock::instance().nowMs();
     notify();
 
     LinkSession &link = m_context.link;
@@ -367,6 +447,7 @@ QCoro::Task<void> BoardStationRun::run()
         setPanel(page, kWhite);
     m_testStartMs = Clock::instance().nowMs();
     m_wakeUp.start();
+    m_stage = stationstep::kSelfTest;
     notify();
 
     // The unit's self-test moves the run up to the station's own steps.
@@ -464,6 +545,7 @@ QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
 {
     const StopToken alive = m_lifetime.token();
     const int page = m_profile.writeStep - 1;
+    m_stage = stationstep::kDipSwitch;
     m_display.dipOkVisible = false;
     m_display.dipButtonEnabled = false;
     setPanel(page, kYellow);
@@ -483,8 +565,11 @@ QCoro::Task<bool> BoardStationRun::dipSwitchCheck(StopToken stop)
             co_return false;
         if (end != WaitEnd::SawZero) {
             // A switch never seen at 0 within the limit is a failed step, not a pass.
-            if (end == WaitEnd::TimedOut)
+            if (end == WaitEnd::TimedOut) {
                 addLine(Memo::LogData, QStringLiteral("TEST FAIL"));
+                noteFailure(failcause::kKnob, QStringLiteral("the DIP switch did not read 0 within %1 s")
+                                                  .arg(kWaitLimitMs / 1000));
+            }
             setPanel(page, kRed);
             m_handoff.testStep = kFailed;
             m_display.dipButtonEnabled = true;
@@ -507,11 +592,13 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
     const StopToken alive = m_lifetime.token();
     LinkSession &link = m_context.link;
     const int page = m_profile.writeStep;
+    m_stage = stationstep::kWrite;
     setPanel(page, kYellow);
     m_display.writeStartEnabled = false;
     // A new stamp has not been compared: until a comparison passes, a record of it is a failed one.
     m_testResult = 0;
     if (const QString problem = lineNumberProblem(); !problem.isEmpty()) {
+        noteFailure(failcause::kSettings, problem);
         notify();
         const PromptOutcome seen =
             co_await m_context.prompts.ask(Prompt::message(QStringLiteral("LINE NUMBER"), problem), stop);
@@ -571,6 +658,8 @@ QCoro::Task<bool> BoardStationRun::writeEeprom(StopToken stop)
     const bool ended = written.end != EepromTransfer::WriteResult::End::Written;
     if (ended)
         addLine(Memo::LogData, QStringLiteral("TEST STOPPED"));
+    if (written.end == EepromTransfer::WriteResult::End::Unanswered)
+        noteFailure(failcause::kLink, QStringLiteral("address %1 was not acknowledged").arg(written.unansweredAddress));
 
     if (!ended) {
         setPanel(page, kLime);
@@ -601,6 +690,7 @@ QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
     LinkSession &link = m_context.link;
     DeviceState &state = link.state();
     const int page = m_profile.compareStep();
+    m_stage = stationstep::kCompare;
 
     link.serial().SendFrame(pcframe::reset());
     setPanel(page, kYellow);
@@ -641,6 +731,10 @@ QCoro::Task<std::optional<bool>> BoardStationRun::readCompare(StopToken stop)
             m_compareState = 0;
             addLine(Memo::Memo1, QStringLiteral("TEST FAIL"), true);
             m_handoff.testStep = kFailed;
+            QList<ResultRow::Mismatch> mismatches;
+            for (const EepromComparison::Difference &d : c.differences)
+                mismatches.append({d.address, d.expected, d.actual});
+            noteFailure(failcause::kEeprom, c.mismatchLines.join(QStringLiteral("; ")), mismatches);
         }
     }
     m_display.compareStartEnabled = true;
@@ -685,6 +779,7 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
 {
     const StopToken alive = m_lifetime.token();
     const int page = m_profile.recordStep();
+    m_stage = stationstep::kRecord;
     m_display.recordButtonEnabled = false;
     setPanel(page, kYellow);
 
@@ -731,6 +826,7 @@ QCoro::Task<bool> BoardStationRun::writeRecord(StopToken stop)
                                                            "It is kept; write the EEPROM again for a new serial "
                                                            "number.")
                                                 .arg(serial, QDir::toNativeSeparators(onFile));
+    noteFailure(failcause::kRecord, text == QStringLiteral("ERROR") && !error.isEmpty() ? error : text);
     const PromptOutcome seen =
         co_await m_context.prompts.ask(Prompt::message(QStringLiteral("CANT WRITE FILE TO PC !!!"), text), stop);
     if (alive.stopRequested())
@@ -771,6 +867,7 @@ QCoro::Task<bool> BoardStationRun::labelStep(bool print, StopToken stop)
     const StopToken alive = m_lifetime.token();
     const int labelPage = m_profile.labelStep();
     BoardStationLabel *label = m_context.label;
+    m_stage = print ? stationstep::kPrintLabel : stationstep::kMakeLabel;
     if (m_profile.pauseStopsStepTimer) {
         // The label page stays on screen for the pause: the step display would move the page on.
         m_tick.stop();
@@ -835,8 +932,11 @@ QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
         const PromptOutcome answer = co_await m_context.prompts.ask(ask, stop);
         if (alive.stopRequested())
             co_return false;
-        if (!answer.is(kPrintAgain))
+        if (!answer.is(kPrintAgain)) {
+            if (!stop.stopRequested())
+                noteFailure(failcause::kPrint, ask.text);
             co_return false;
+        }
     }
 }
 

@@ -26,6 +26,12 @@
 // makes the next record a failed one. Start forgets the last board (its stamp, serial number and colours)
 // and refuses a line number that cannot make a serial number, as the write step does.
 //
+// At the end of a run (PASS or FAIL; not when the station goes) the board's result row goes to the results
+// sink, when there is one: keyed by the board's serial number, or by a number issued for it when it failed
+// before its write step gave it one. A FAIL row names the step the run failed in (stationstep) and the kind
+// of failure (failcause); the first failure of the run counts. A row the sink refuses is told to the operator
+// and in the record memo, and changes nothing of the board's result.
+//
 // Everything the window shows goes out through display() with changed(), the three memos through
 // memoCleared()/memoLine(), and the label page through BoardStationLabel, which the window implements.
 // The run sends its wake-up frames itself (they belong to the run, and a test without a live monitor needs
@@ -36,6 +42,7 @@
 #include "common/Prompts.h"
 #include "common/Clock.h"
 #include "common/Waits.h"
+#include "production/db/ResultSink.h"
 #include "stations/core/BoardStation.h"
 #include "stations/core/StationHandoff.h"
 
@@ -55,6 +62,18 @@ namespace vc {
 
 class LinkSession;
 struct SerialNumber;
+
+// The words a failed board's result row names the step of its run by (the results table's fail_step).
+namespace stationstep {
+inline constexpr char kReset[] = "reset";
+inline constexpr char kSelfTest[] = "self-test";
+inline constexpr char kDipSwitch[] = "DIP switch";
+inline constexpr char kWrite[] = "EEPROM write";
+inline constexpr char kCompare[] = "read back and compare";
+inline constexpr char kRecord[] = "record";
+inline constexpr char kMakeLabel[] = "make the label";
+inline constexpr char kPrintLabel[] = "print the label";
+} // namespace stationstep
 
 // The station's label page, as the run sees it (the window implements it; Make Label, Print Label).
 class BoardStationLabel
@@ -103,6 +122,7 @@ class BoardStationRun : public QObject
     Q_OBJECT
 public:
     static inline const QString kPrintAgain = QStringLiteral("PRINT AGAIN");
+    static inline const QString kResultError = QStringLiteral("CANT WRITE RESULT TO DATABASE !!!");
     static constexpr int kTickMs = 200;          // the step display
     static constexpr int kWakeUpMs = 100;
     static constexpr int kWaitLimitMs = 30000;   // DIP-switch waits, one try of the comparison
@@ -135,6 +155,8 @@ public:
         std::function<void()> pollFast;
         // The write step's serial number and time stamp for a line; unset: SerialNumberSource::shared().
         std::function<SerialNumber(int lineNumber)> issueSerial;
+        // Where each run's result row goes at its end; unset: nowhere.
+        ResultSink *results = nullptr;
     };
 
     BoardStationRun(const BoardStationProfile &profile, Context context, QObject *parent = nullptr);
@@ -215,6 +237,10 @@ private:
     QCoro::Task<void> manual(int which);
     bool busy() const { return m_running || m_manualRunning; }
     void finish(bool passed);
+    // Why the run fails, for its result row: kept unless a failure is noted already; nothing outside a run.
+    void noteFailure(const char *cause, const QString &message, QList<ResultRow::Mismatch> mismatches = {});
+    ResultRow resultRow(bool passed);
+    void submitResult(bool passed);
     void showResult(bool passed);
     QCoro::Task<void> askResult(bool passed);
     void unitEnded();
@@ -254,6 +280,17 @@ private:
     QString m_recordPath;
     std::optional<StationRecord> m_recorded; // what m_recordPath holds (its image: m_comparedImage)
     BoardStationDisplay m_display;
+    // Of the run's result row.
+    const char *m_stage = stationstep::kReset; // the step the run is in
+    struct Failure
+    {
+        QString step, cause, message;
+        QList<ResultRow::Mismatch> mismatches;
+    };
+    std::optional<Failure> m_failure;
+    QString m_unitVersion; // as the unit reported it in this run
+    QDateTime m_runStartedAt;
+    qint64 m_runStartMs = 0;
     QStringList m_memos[3];
     Notifier m_changed;
     Timer m_tick;

@@ -298,6 +298,10 @@ void BoardStationForm::build()
     side->addWidget(btnStart);
     side->addLayout(figures);
     side->addWidget(dspConnectionStatus);
+    dspResultsWaiting = named(new QLabel, QStringLiteral("dspResultsWaiting"));
+    dspResultsWaiting->setWordWrap(true);
+    dspResultsWaiting->hide();
+    side->addWidget(dspResultsWaiting);
     side->addStretch(1);
     side->addWidget(ReadIniSettings);
     side->addWidget(BitBtn28);
@@ -408,6 +412,12 @@ void BoardStationForm::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
     if (hooks.endProgram)
         hooks.endProgram();
+}
+
+void BoardStationForm::showResultsWaiting(int count)
+{
+    dspResultsWaiting->setText(QStringLiteral("Results waiting for the database: %1").arg(count));
+    dspResultsWaiting->setVisible(count > 0);
 }
 
 void BoardStationForm::showLink(bool up)

@@ -84,6 +84,9 @@ public:
     // Where the label page prints ("PRINTER Settings" chooses its printer).
     LabelOutput &labelOutput() const;
 
+    // How many result rows wait for the database (the results store's count as it changes).
+    void showResultsWaiting(int count);
+
     // The label page's fields, as the run's record writer fills them.
     void setLabelField(LabelField field, const QString &text);
     QString labelField(LabelField field) const;
@@ -102,6 +105,7 @@ public:
     QLabel *dspTestTime = nullptr;
     QLabel *dspVersionInfo = nullptr;
     QLabel *dspConnectionStatus = nullptr;
+    QLabel *dspResultsWaiting = nullptr; // hidden while none wait
     // DIP-switch page (controller only).
     QPushButton *btnSetDIPToNr0 = nullptr;
     QLabel *dipOk = nullptr;

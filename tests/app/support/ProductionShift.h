@@ -188,11 +188,12 @@ inline QByteArray expectedRecord(const Product &p, const QString &serial, bool p
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1();
 }
 
-// The production line of one workplace, in a temporary start folder.
+// The production line of one workplace, in a temporary start folder. results: where the products' result
+// rows go (none: the record files only).
 class Line
 {
 public:
-    Line()
+    explicit Line(ResultSink *results = nullptr)
     {
         QDir(dir.path()).mkpath(QStringLiteral("inifiles"));
         for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini", "EEPROM_SO.ini", "EEPROM_MI.ini",
@@ -250,7 +251,8 @@ public:
         line = new ProductionLine(*frame, &query->query(),
                                   ProductionLine::Folders{ini(QString()), dir.filePath("000_TONUMMERS/"),
                                                           dir.filePath("ProductionLogfileDir/"),
-                                                          dir.filePath("ProductionOutbox/")});
+                                                          dir.filePath("ProductionOutbox/")},
+                                  results);
         ProductionWindowSeam::ModeOptions options;
         options.mode = OperatingMode(9);
         options.databaseEnabled = true;
