@@ -1,10 +1,9 @@
 #include "DashboardSetup.h"
 
-#include "production/db/OrderDatabase.h"
+#include "production/db/ResultStore.h"
 #include "production/stats/DatabaseDashboardSource.h"
 #include "production/stats/FolderDashboardSource.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace vc::stats {
@@ -25,29 +24,18 @@ DashboardSetup folderSetup(const QString &recordFolder, const QString &note)
 DashboardSetup dashboardSetup(const QString &startFolder, const QString &iniFolder, int operatingMode,
                               const QString &recordFolder)
 {
+    // The same choice the results store makes, so the dashboard shows what this PC sends.
+    const ResultStoreSetup store = resultStoreSetup(startFolder, iniFolder, operatingMode);
+    if (!store.params)
+        return folderSetup(recordFolder, store.settingsError);
+    // An SQLite file is not made here, where it would stay empty: until the first result makes it (or, for
+    // the [Database] file, its script), the records are what there is.
+    if (store.params->driver == QLatin1String("QSQLITE") && !QFileInfo::exists(store.params->databaseName))
+        return folderSetup(recordFolder, QStringLiteral("%1 is not there yet").arg(store.params->databaseName));
     DashboardSetup s;
     s.kind = DashboardSetup::Kind::Database;
     s.recordFolder = recordFolder;
-    if (!lookupsEnabledInMode(operatingMode)) {
-        const QString file = QDir(startFolder).absoluteFilePath(QLatin1String(kEmbeddedResultsFileName));
-        // An empty file would only be made here, with nothing in it: until a first result makes it, the
-        // records are what there is.
-        if (!QFileInfo::exists(file))
-            return folderSetup(recordFolder, QStringLiteral("%1 is not there yet").arg(file));
-        s.params = ConnectionParams::of(QStringLiteral("QSQLITE"), file);
-        return s;
-    }
-    QString error;
-    const std::optional<DatabaseSettings> settings =
-        DatabaseSettings::read(QDir(iniFolder).filePath(QStringLiteral("setings.ini")), iniFolder, &error);
-    if (!settings)
-        return folderSetup(recordFolder, error);
-    if (settings->kind == DatabaseSettings::Kind::Sqlite && !QFileInfo::exists(settings->sqliteFile))
-        return folderSetup(recordFolder, QStringLiteral("%1 is not there yet").arg(settings->sqliteFile));
-    const std::optional<ConnectionParams> params = connectionParams(*settings, &error);
-    if (!params)
-        return folderSetup(recordFolder, error);
-    s.params = *params;
+    s.params = *store.params;
     return s;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// Which results the program's dashboard reads. The results go where the line and the stations send them: in
-// the operating modes that look orders up in the [Database] of setings.ini (the line with a database, the
-// activator-unit station) that same database; in every other mode the embedded SQLite file results.db in the
-// start folder. A database that cannot be reached from here (settings refused, an SQLite file not made yet)
+// Which results the program's dashboard reads: where the line and the stations send them (resultStoreSetup():
+// the [Database] of setings.ini in the modes that look orders up, otherwise the embedded results.db in the
+// start folder). A database that cannot be reached from here (settings refused, an SQLite file not made yet)
 // leaves the record folder, which the dashboard then reads itself.
 
 #include "production/db/DatabaseSettings.h"
@@ -11,8 +10,6 @@
 #include <memory>
 
 namespace vc::stats {
-
-inline constexpr char kEmbeddedResultsFileName[] = "results.db";
 
 struct DashboardSetup
 {
