@@ -57,30 +57,47 @@ QStringList recordFiles(const QDir &dir)
 
 // Reads names and inserts their rows in one transaction (the caller's job runs on the connection's thread).
 // Files that are not records go into the summary's skipped list; false with *error when the server refused
-// (the transaction is then rolled back and the summary left as it was).
+// (the transaction is then rolled back and the summary left as it was). read is told after each file.
 bool importBatch(QSqlDatabase &db, const QDir &dir, const QStringList &names, ImportSummary *summary,
                  QString *error, const std::atomic_bool *cancel = nullptr, const std::function<void(int)> &read = {})
 {
-    ResultInserter inserter(db);
-    inserter.setCallerTransaction(true);
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
     ImportSummary batch;
+    QList<ResultRow> rows;
+    QStringList files;
+    rows.reserve(names.size());
     int n = 0;
     for (const QString &name : names) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
         QString reason;
-        const auto row = readRecordResult(dir.filePath(name), &reason);
+        auto row = readRecordResult(dir.filePath(name), &reason);
         if (read)
             read(++n);
         if (!row) {
             batch.skipped.append({name, reason});
             continue;
         }
-        switch (inserter.insert(*row, error)) {
+        rows.append(std::move(*row));
+        files.append(name);
+    }
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    ResultInserter inserter(db);
+    QList<ResultInserter::Outcome> outcomes;
+    QStringList problems;
+    if (!inserter.insertMany(rows, &outcomes, error, &problems)) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        switch (outcomes[i]) {
         case ResultInserter::Outcome::Inserted:
             ++batch.imported;
             break;
@@ -88,14 +105,9 @@ bool importBatch(QSqlDatabase &db, const QDir &dir, const QStringList &names, Im
             ++batch.alreadyThere;
             break;
         case ResultInserter::Outcome::Failed:
-            db.rollback();
-            return false;
+            batch.skipped.append({files[i], problems[i]});
+            break;
         }
-    }
-    if (!db.commit()) {
-        *error = db.lastError().text();
-        db.rollback();
-        return false;
     }
     summary->imported += batch.imported;
     summary->alreadyThere += batch.alreadyThere;
