@@ -275,17 +275,23 @@ void BM_ReadRecordsWhole(benchmark::State &state)
 
 void BM_ImportRecords(benchmark::State &state)
 {
-    Server &s = server();
-    if (!s.ready()) {
-        state.SkipWithError(qPrintable(s.why));
+    auto &h = records();
+    // A database of its own (not the million results), emptied before each run.
+    static PgTestDatabase target(true);
+    if (!target.ready()) {
+        state.SkipWithError(qPrintable(target.why()));
         return;
     }
-    auto &h = records();
-    // A database of its own, emptied before each run.
-    static PgTestDatabase target(true);
     QSqlDatabase db = target.connect(QStringLiteral("import"));
-    ConnectionParams p = s.params;
+    QFile pw(target.passwordFile());
+    pw.open(QIODevice::ReadOnly);
+    ConnectionParams p;
+    p.driver = QStringLiteral("QPSQL");
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = target.port().toInt();
     p.databaseName = target.name();
+    p.user = target.user();
+    p.password = QString::fromUtf8(pw.readLine()).trimmed();
     stats::DatabaseDashboardSource source(p);
     for (auto _ : state) {
         state.PauseTiming();
