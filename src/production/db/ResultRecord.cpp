@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <charconv>
+
 // The scripts are in a static library: nothing would pull their resource in without this.
 static void loadResultScripts()
 {
@@ -80,14 +82,17 @@ QVariantList valuesOf(const ResultRow &r)
 
 QString imageText(const QList<int> &image)
 {
-    QString out;
+    // An import writes thousands of these: the digits go straight into one buffer.
+    QByteArray out;
     out.reserve(image.size() * 4);
-    for (int i = 0; i < image.size(); ++i) {
+    char digits[16];
+    for (qsizetype i = 0; i < image.size(); ++i) {
         if (i)
-            out += u',';
-        out += QString::number(image[i]);
+            out += ',';
+        const auto end = std::to_chars(digits, digits + sizeof digits, image[i]).ptr;
+        out.append(digits, end - digits);
     }
-    return out;
+    return QString::fromLatin1(out);
 }
 
 QList<int> imageFrom(const QString &text)
