@@ -4,6 +4,7 @@
 // count should take no more than twice the reference: it reads only the product section of each record.
 
 #include "BenchMain.h"
+#include "RecordHistory.h"
 #include "production/stats/RecordStatistics.h"
 
 #include <benchmark/benchmark.h>
@@ -11,45 +12,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 constexpr int kRecords = 20000;
 
-struct History
-{
-    QTemporaryDir dir;
-    QStringList names;
-    qint64 bytes = 0;
-
-    History()
-    {
-        QByteArray eeprom = "[EEPROMDATA]\r\n";
-        for (int a = 0; a < 1000; ++a)
-            eeprom += QByteArray::number(a).rightJustified(3, '0') + " = " + QByteArray::number(a % 256).rightJustified(3, '0') + "\r\n";
-        eeprom += "\r\n";
-        for (int i = 0; i < kRecords; ++i) {
-            const bool pass = i % 7 != 0;
-            const QByteArray serial = "20261215" + QByteArray::number(10000000 + i);
-            const QString name = QString::fromLatin1((pass ? "" : "FAIL_") + serial + (i % 3 ? "_MXC.DV22.txt" : "_MXC.SO11.txt"));
-            QFile f(dir.filePath(name));
-            if (!f.open(QIODevice::WriteOnly))
-                qFatal("cannot write %s", qPrintable(f.fileName()));
-            const QByteArray text = "[PRODUCTDATA]\r\nCONFIGURATIECODE = MXC.DV22\r\nSERIENUMMER = " + serial
-                                    + "\r\nFWVERSIE = 2.30\r\nOrderNr = 0010230394400101\r\nTestTijd = "
-                                    + QByteArray::number(40 + i % 50) + ".3\r\nTOnr = \r\nTEST RESULT = "
-                                    + (pass ? "1" : "0") + "\r\n" + eeprom;
-            f.write(text);
-            bytes += text.size();
-            names << name;
-        }
-    }
-};
+using History = vc::bench::RecordHistory;
 
 History &history()
 {
-    static History h;
+    static History h(kRecords);
     return h;
 }
 

@@ -2,6 +2,7 @@
 // folder source (records read into memory) agreeing with the database source over the same records, and
 // the import of a folder into the results database (twice adds nothing, a broken file is named with why).
 
+#include "common/Clock.h"
 #include "common/OpScope.h"
 #include "production/core/ConfigCode.h"
 #include "production/sequence/ProductionRecord.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -364,6 +367,37 @@ private slots:
         const auto after = await(folder.load({}, {}));
         QCOMPARE(after.value.results, 3);
         QCOMPARE(after.value.days.first(), (DayTally{20261215, 2, 0, 2, 2, 0}));
+    }
+
+    // A server that takes the connection and never answers: the request fails at the settings' time limit
+    // on the program clock, and the stuck worker is left to end on its own.
+    void databaseOutOfTime()
+    {
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        ConnectionParams p;
+        p.driver = QStringLiteral("QPSQL");
+        p.host = QStringLiteral("127.0.0.1");
+        p.port = mute.serverPort();
+        p.databaseName = QStringLiteral("results");
+        p.user = QStringLiteral("velocon");
+        p.timeoutMs = 3000;
+        ManualClock clock;
+        ScopedClock scope(&clock);
+        DatabaseDashboardSource db(p);
+        QCOMPARE(db.description(), QStringLiteral("Database: PostgreSQL velocon@127.0.0.1:%1/results").arg(p.port));
+        auto waiting = db.load({}, {});
+        QVERIFY(QTest::qWaitFor([&] { return mute.hasPendingConnections(); }, 10000));
+        clock.advance(2999);
+        QVERIFY(!waiting.isReady());
+        clock.advance(1);
+        QVERIFY(QTest::qWaitFor([&] { return waiting.isReady(); }, 5000));
+        const auto r = QCoro::waitFor(std::move(waiting));
+        QVERIFY(!r.ok);
+        QVERIFY(!r.cancelled);
+        QCOMPARE(r.error, QStringLiteral("the database did not answer within 3000 ms"));
+        mute.close();
+        delete mute.nextPendingConnection();
     }
 
     // A stopped read ends at once, cancelled; what it read stays read, and the next request finishes.

@@ -6,8 +6,11 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <charconv>
 
 // The scripts are in a static library: nothing would pull their resource in without this.
 static void loadResultScripts()
@@ -79,14 +82,17 @@ QVariantList valuesOf(const ResultRow &r)
 
 QString imageText(const QList<int> &image)
 {
-    QString out;
+    // An import writes thousands of these: the digits go straight into one buffer.
+    QByteArray out;
     out.reserve(image.size() * 4);
-    for (int i = 0; i < image.size(); ++i) {
+    char digits[16];
+    for (qsizetype i = 0; i < image.size(); ++i) {
         if (i)
-            out += u',';
-        out += QString::number(image[i]);
+            out += ',';
+        const auto end = std::to_chars(digits, digits + sizeof digits, image[i]).ptr;
+        out.append(digits, end - digits);
     }
-    return out;
+    return QString::fromLatin1(out);
 }
 
 QList<int> imageFrom(const QString &text)
@@ -298,6 +304,113 @@ ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *er
         return Outcome::Failed;
     }
     return Outcome::Inserted;
+}
+
+namespace {
+
+// SQL Server takes at most 2100 bound values per statement; the others far more. Every statement of a batch
+// stays under that.
+constexpr int kMaxBoundValues = 2000;
+
+QString marksOf(int values, int rows)
+{
+    QStringList one;
+    for (int i = 0; i < values; ++i)
+        one << QStringLiteral("?");
+    const QString row = u'(' + one.join(QStringLiteral(", ")) + u')';
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << row;
+    return all.join(QStringLiteral(", "));
+}
+
+// Runs "<head> VALUES (...), (...)" over the value lists, as many rows per statement as the bound values allow.
+bool insertRows(QSqlDatabase &db, const QString &head, int width, const QList<QVariantList> &rows, QString *error)
+{
+    const int perStatement = kMaxBoundValues / width;
+    for (qsizetype at = 0; at < rows.size(); at += perStatement) {
+        const int n = int(std::min<qsizetype>(perStatement, rows.size() - at));
+        QSqlQuery q(db);
+        if (!q.prepare(head + QStringLiteral(" VALUES ") + marksOf(width, n))) {
+            *error = driverError(q);
+            return false;
+        }
+        int i = 0;
+        for (qsizetype r = at; r < at + n; ++r)
+            for (const QVariant &v : rows[r])
+                q.bindValue(i++, v);
+        if (!q.exec()) {
+            *error = driverError(q);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ResultInserter::insertMany(const QList<ResultRow> &rows, QList<Outcome> *outcomes, QString *error,
+                                QStringList *problems)
+{
+    outcomes->clear();
+    if (problems)
+        problems->clear();
+    // The serial numbers the table has already, asked for in a few statements.
+    QSet<QString> there;
+    QStringList serials;
+    for (const ResultRow &r : rows)
+        if (!r.serialNumber.isEmpty())
+            serials << r.serialNumber;
+    for (qsizetype at = 0; at < serials.size(); at += kMaxBoundValues) {
+        const QStringList part = serials.mid(at, kMaxBoundValues);
+        QStringList marks;
+        for (qsizetype i = 0; i < part.size(); ++i)
+            marks << QStringLiteral("?");
+        QSqlQuery q(m_db);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT serial_number FROM results WHERE serial_number IN (%1)")
+                           .arg(marks.join(QStringLiteral(", "))))) {
+            *error = driverError(q);
+            return false;
+        }
+        for (qsizetype i = 0; i < part.size(); ++i)
+            q.bindValue(int(i), part[i]);
+        if (!q.exec()) {
+            *error = driverError(q);
+            return false;
+        }
+        while (q.next())
+            there.insert(q.value(0).toString());
+    }
+
+    QList<QVariantList> rowValues, imageValues, mismatchValues;
+    for (const ResultRow &r : rows) {
+        if (const QString problem = r.problem(); !problem.isEmpty()) {
+            outcomes->append(Outcome::Failed);
+            if (problems)
+                problems->append(problem);
+            continue;
+        }
+        if (problems)
+            problems->append(QString());
+        if (there.contains(r.serialNumber)) {
+            outcomes->append(Outcome::AlreadyThere);
+            continue;
+        }
+        there.insert(r.serialNumber);
+        outcomes->append(Outcome::Inserted);
+        rowValues.append(valuesOf(r));
+        if (!r.eeprom.isEmpty())
+            imageValues.append({r.serialNumber, imageText(r.eeprom)});
+        for (const ResultRow::Mismatch &m : r.mismatches)
+            mismatchValues.append({r.serialNumber, m.address, m.expected, m.actual});
+    }
+    return insertRows(m_db, QStringLiteral("INSERT INTO results (%1)").arg(columnList()), kColumnCount, rowValues,
+                      error)
+           && insertRows(m_db, QStringLiteral("INSERT INTO result_eeprom (serial_number, image)"), 2, imageValues,
+                         error)
+           && insertRows(m_db, QStringLiteral("INSERT INTO result_mismatch (serial_number, address, expected, actual)"),
+                         4, mismatchValues, error);
 }
 
 QList<ResultRow> selectResults(QSqlDatabase &db, const QStringList &serials, QString *error, bool withEeprom)

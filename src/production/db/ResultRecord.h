@@ -120,6 +120,14 @@ public:
     // code); empty when the row itself was refused before it reached the server, or nothing failed.
     QString lastErrorCode() const;
 
+    // Many rows at once, in the caller's transaction, with a few statements of many rows each instead of
+    // three round trips per row (an import of thousands of records). outcomes gets one entry per row: a row
+    // whose serial number is in the table, or earlier in rows, is AlreadyThere; a row with a problem()
+    // is Failed with that text in *problems (if given) and left out. false with *error when the server
+    // refused a statement: then the caller's transaction must be rolled back.
+    bool insertMany(const QList<ResultRow> &rows, QList<Outcome> *outcomes, QString *error,
+                    QStringList *problems = nullptr);
+
 private:
     struct Statements;
     QSqlDatabase &m_db;

@@ -6,6 +6,8 @@
 #include "production/stats/SqlWorker.h"
 
 #include <QDir>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
@@ -55,53 +57,87 @@ QStringList recordFiles(const QDir &dir)
     return dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
 }
 
-// Reads names and inserts their rows in one transaction (the caller's job runs on the connection's thread).
-// Files that are not records go into the summary's skipped list; false with *error when the server refused
-// (the transaction is then rolled back and the summary left as it was).
-bool importBatch(QSqlDatabase &db, const QDir &dir, const QStringList &names, ImportSummary *summary,
-                 QString *error, const std::atomic_bool *cancel = nullptr, const std::function<void(int)> &read = {})
+// Files read as rows, not yet in the database.
+struct ReadBatch
 {
-    ResultInserter inserter(db);
-    inserter.setCallerTransaction(true);
-    if (!db.transaction()) {
-        *error = db.lastError().text();
-        return false;
-    }
-    ImportSummary batch;
-    int n = 0;
+    QList<ResultRow> rows;
+    QStringList files; // of rows
+    QList<ImportSummary::Skipped> skipped;
+    int read = 0;      // names looked at (fewer than given when cancelled)
+};
+
+// Reads names as rows; files that are not records go into the skipped list. read is told after each file.
+ReadBatch readBatch(const QDir &dir, const QStringList &names, const std::atomic_bool *cancel = nullptr,
+                    const std::function<void(int)> &read = {})
+{
+    ReadBatch out;
+    out.rows.reserve(names.size());
     for (const QString &name : names) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             break;
         QString reason;
-        const auto row = readRecordResult(dir.filePath(name), &reason);
+        auto row = readRecordResult(dir.filePath(name), &reason);
+        ++out.read;
         if (read)
-            read(++n);
+            read(out.read);
         if (!row) {
-            batch.skipped.append({name, reason});
+            out.skipped.append({name, reason});
             continue;
         }
-        switch (inserter.insert(*row, error)) {
-        case ResultInserter::Outcome::Inserted:
-            ++batch.imported;
-            break;
-        case ResultInserter::Outcome::AlreadyThere:
-            ++batch.alreadyThere;
-            break;
-        case ResultInserter::Outcome::Failed:
-            db.rollback();
-            return false;
-        }
+        out.rows.append(std::move(*row));
+        out.files.append(name);
+    }
+    return out;
+}
+
+// Inserts the rows in one transaction (the caller's job runs on the connection's thread) and adds what
+// happened to *summary; false with *error when the server refused (the transaction is then rolled back and
+// the summary left as it was).
+bool insertBatch(QSqlDatabase &db, const ReadBatch &batch, ImportSummary *summary, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    ResultInserter inserter(db);
+    QList<ResultInserter::Outcome> outcomes;
+    QStringList problems;
+    if (!inserter.insertMany(batch.rows, &outcomes, error, &problems)) {
+        db.rollback();
+        return false;
     }
     if (!db.commit()) {
         *error = db.lastError().text();
         db.rollback();
         return false;
     }
-    summary->imported += batch.imported;
-    summary->alreadyThere += batch.alreadyThere;
-    summary->skipped += batch.skipped;
+    ImportSummary done;
+    done.skipped = batch.skipped;
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        switch (outcomes[i]) {
+        case ResultInserter::Outcome::Inserted:
+            ++done.imported;
+            break;
+        case ResultInserter::Outcome::AlreadyThere:
+            ++done.alreadyThere;
+            break;
+        case ResultInserter::Outcome::Failed:
+            done.skipped.append({batch.files[i], problems[i]});
+            break;
+        }
+    }
+    summary->imported += done.imported;
+    summary->alreadyThere += done.alreadyThere;
+    summary->skipped += done.skipped;
     return true;
 }
+
+// The import's next batch, read by the thread pool while the worker inserts the one before. Used on the
+// worker thread only.
+struct ReadAhead
+{
+    QFuture<ReadBatch> next;
+};
 
 // The dashboard's requests, as jobs for the connection's thread.
 auto dashboardJob(ResultFilter filter)
@@ -266,10 +302,17 @@ QCoro::Task<SourceReply<ImportSummary>> DatabaseDashboardSource::importFolder(QS
     const int total = int(names.size());
     if (progress)
         progress(0, total);
+    // The server inserts one batch while the next one's files are read.
+    auto ahead = std::make_shared<ReadAhead>();
     for (int at = 0; at < total; at += kImportBatch) {
         const QStringList batch = names.mid(at, kImportBatch);
-        const auto insert = [folder, batch](WorkerContext &c, SourceReply<ImportSummary> &r) {
-            r.ok = importBatch(c.db, QDir(folder), batch, &r.value, &r.error);
+        const QStringList following = names.mid(at + kImportBatch, kImportBatch);
+        const auto insert = [folder, batch, following, ahead](WorkerContext &c, SourceReply<ImportSummary> &r) {
+            const ReadBatch rows = ahead->next.isValid() ? ahead->next.result() : readBatch(QDir(folder), batch);
+            ahead->next = following.isEmpty()
+                              ? QFuture<ReadBatch>()
+                              : QtConcurrent::run([folder, following] { return readBatch(QDir(folder), following); });
+            r.ok = insertBatch(c.db, rows, &r.value, &r.error);
         };
         SourceReply<ImportSummary> done = co_await ask<ImportSummary>(insert, stop);
         if (alive.stopRequested())
@@ -348,8 +391,9 @@ bool syncFolder(WorkerContext &c, detail::FolderState &state, const QString &fol
         if (n % 64 == 0 || n == total)
             c.progress(n, total);
     };
+    const ReadBatch batch = readBatch(dir, fresh, &pending.cancel, tell);
     ImportSummary summary;
-    if (!importBatch(c.db, dir, fresh, &summary, &r.error, &pending.cancel, tell))
+    if (!insertBatch(c.db, batch, &summary, &r.error))
         return false;
     for (int i = 0; i < read; ++i)
         state.seen.insert(fresh[i]);

@@ -150,18 +150,38 @@ QDateTime stationSerialTime(const QString &serial, const QString &lineText)
 // The values of the [EEPROMDATA] section that follows the product section, address 000 first. A record
 // without the section has no image; one with a section that does not hold all 1000 values in order is a
 // record cut short.
+// A whole number of plain digits (what the EEPROM block holds); nothing for anything else.
+std::optional<int> plainNumber(QByteArrayView text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return std::nullopt;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
 QString readEeprom(QByteArrayView rest, QList<int> *image)
 {
     qsizetype at = 0;
     bool inBlock = false;
     QList<int> values;
+    // 1000 lines of a few bytes each for every record: the plain "001 = 255" is taken apart by hand, and
+    // only what is not plain goes through the general rules.
     while (at < rest.size()) {
         qsizetype nl = rest.indexOf('\n', at);
         if (nl < 0)
             nl = rest.size();
         QByteArrayView line = rest.sliced(at, nl - at);
         at = nl + 1;
-        if (const auto name = sectionName(line)) {
+        qsizetype b = 0;
+        while (b < line.size() && isBlank(line[b]))
+            ++b;
+        if (b < line.size() && line[b] == '[') {
+            const auto name = sectionName(line);
             if (inBlock)
                 break;
             inBlock = name->compare(QByteArrayView("EEPROMDATA"), Qt::CaseInsensitive) == 0;
@@ -176,17 +196,20 @@ QString readEeprom(QByteArrayView rest, QList<int> *image)
             continue; // the empty line at the end
         const QByteArrayView key = line.first(eq).trimmed();
         const QByteArrayView text = line.sliced(eq + 1).trimmed();
-        bool ok = false;
-        const int address = key.toInt(&ok);
-        if (!ok || address != values.size())
+        const auto address = plainNumber(key);
+        if (!address || *address != values.size())
             return QStringLiteral("has EEPROM address \"%1\" where %2 belongs")
                 .arg(QString::fromLatin1(key))
                 .arg(values.size(), 3, 10, QLatin1Char('0'));
+        if (const auto v = plainNumber(text)) {
+            values.append(*v);
+            continue;
+        }
         const auto v = fmt::toDouble(text);
         if (!v)
             return QStringLiteral("has EEPROM value \"%1\" at address %2, not a number")
                 .arg(QString::fromLatin1(text))
-                .arg(address);
+                .arg(*address);
         values.append(int(std::lround(*v)));
     }
     if (inBlock && values.size() != ResultRow::kEepromSize)
