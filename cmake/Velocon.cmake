@@ -37,6 +37,7 @@ function(velocon_tests)
     get_filename_component(n ${t} NAME_WE)
     add_executable(${n} ${t} ${_support})
     velocon_pch_reuse(${n} ${_base})
+    velocon_pch_skip_empty_mocs(${n})
     target_link_libraries(${n} PRIVATE Qt6::Test ${ARG_DEPS})
     target_include_directories(${n} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     set_target_properties(${n} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -80,6 +81,16 @@ endfunction()
 function(velocon_pch_reuse target base)
   if(VELOCON_PCH AND TARGET ${base})
     target_precompile_headers(${target} REUSE_FROM ${base})
+  endif()
+endfunction()
+
+# velocon_pch_skip_empty_mocs(<target>): a program whose one Q_OBJECT file includes its own moc output
+# compiles an empty mocs_compilation.cpp, which takes a tenth of a second alone and over a second with the
+# precompiled header loaded.
+function(velocon_pch_skip_empty_mocs target)
+  if(VELOCON_PCH)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
