@@ -266,6 +266,8 @@ private Q_SLOTS:
     void barClickFillsTheTable();
     void clickDuringLoadAsksWithinTheShownFigures();
     void csvText();
+    void csvFormulaFields_data();
+    void csvFormulaFields();
     void csvExportWritesWhatIsShown();
     void chartPicture_data();
     void chartPicture();
@@ -516,6 +518,44 @@ void TestDashboardPage::csvText()
         "2612140001,DV,2,FAIL,2026-12-14 09:30:00,65.5,Step 10,eeprom,\"read back 12: 3, \"\"5\"\" planned\",,,"
         "r1.txt\r\n");
     QCOMPARE(text, expected);
+}
+
+void TestDashboardPage::csvFormulaFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x/\",\"open\")" << "\"'=HYPERLINK(\"\"http://x/\"\",\"\"open\"\")\"";
+    QTest::newRow("plus, DDE") << "+cmd|' /C calc'!A0" << "'+cmd|' /C calc'!A0";
+    QTest::newRow("minus, arithmetic first") << "-2+3+cmd|' /C calc'!A0" << "'-2+3+cmd|' /C calc'!A0";
+    QTest::newRow("at") << "@SUM(A1:A9)" << "'@SUM(A1:A9)";
+    QTest::newRow("tab first") << "\t=1+1" << "'\t=1+1";
+    QTest::newRow("CR first, quoted") << "\r=1+1" << "\"'\r=1+1\"";
+    QTest::newRow("formula with a comma, quoted") << "=SUM(1,2)" << "\"'=SUM(1,2)\"";
+    QTest::newRow("a dash alone") << "-" << "'-";
+    QTest::newRow("message starting with a dash") << "-5 V on the supply" << "'-5 V on the supply";
+    QTest::newRow("negative number") << "-12" << "-12";
+    QTest::newRow("negative decimal") << "-0.5" << "-0.5";
+    QTest::newRow("signed number") << "+3" << "+3";
+    QTest::newRow("number") << "64.5" << "64.5";
+    QTest::newRow("equals inside") << "a=b" << "a=b";
+    QTest::newRow("configuration code") << "MXC.DV22" << "MXC.DV22";
+    QTest::newRow("empty") << "" << "";
+}
+
+// A field from a record or an operator that starts like a spreadsheet formula is written as text; numbers
+// stay numbers.
+void TestDashboardPage::csvFormulaFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QCOMPARE(csvField(field), written);
+    // Wherever it stands in the export: here a configuration code and a message of an imported record.
+    ResultRow r = row(QStringLiteral("2612140001"), false);
+    r.configCode = field;
+    r.failMessage = field;
+    const QString text = resultsCsv({r});
+    if (!field.isEmpty())
+        QCOMPARE(text.count(u',' + written + u','), 2);
 }
 
 void TestDashboardPage::csvExportWritesWhatIsShown()

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -225,8 +226,22 @@ QStringList resultCells(const ResultRow &r)
             r.recordFile};
 }
 
-QString csvField(const QString &text)
+static bool csvNumber(const QString &text)
 {
+    // A plain decimal number, signed or not ("-12", "3.5", "-0.25"): the spreadsheet reads it as the number
+    // it is and runs nothing.
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+QString csvField(const QString &field)
+{
+    // A configuration code, a message or a file name comes from a record or an operator: one that starts
+    // like a formula would run as one where the file is opened in a spreadsheet. The apostrophe makes it a
+    // text there, and shows to whoever reads the file as text what was done.
+    QString text = field;
+    if (!text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()) && !csvNumber(text))
+        text.prepend(u'\'');
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     QString q = text;

@@ -94,7 +94,9 @@ QString selectionCaption(const ChartSelection &selection);
 QStringList resultHeader();
 QStringList resultCells(const ResultRow &row);
 
-// CSV (comma-separated, fields quoted when they hold a comma, a quote or a line end, lines ending in CR LF):
+// CSV (comma-separated, fields quoted when they hold a comma, a quote or a line end, lines ending in CR LF; a
+// field that would start a spreadsheet formula, with "=", "+", "-", "@", a tab or a CR, gets an apostrophe in
+// front unless it is a plain number):
 // the figures of every chart, one block each under a title line, blocks apart by an empty line; and the
 // product table.
 QString figuresCsv(const DashboardData &data);
