@@ -84,8 +84,8 @@ struct Server
             "'', '' "
             "FROM (SELECT g, timestamp '2025-01-01 06:00' + g * interval '63 seconds' AS e "
             "FROM generate_series(1, 1000000) g) s",
-            "INSERT INTO result_mismatch (serial_number, address, expected, actual) "
-            "SELECT serial_number, a.address, 1, 2 FROM results r "
+            "INSERT INTO result_mismatch (serial_number, pc_name, address, expected, actual) "
+            "SELECT serial_number, pc_name, a.address, 1, 2 FROM results r "
             "CROSS JOIN LATERAL (VALUES (CAST(substr(serial_number, 2) AS int) % 50), "
             "(100 + CAST(substr(serial_number, 2) AS int) % 7)) a(address) WHERE r.fail_cause = 'eeprom'",
             "ANALYZE",

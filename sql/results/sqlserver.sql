@@ -1,4 +1,4 @@
--- Velocon results, schema version 1, for SQL Server.
+-- Velocon results, schema version 2, for SQL Server.
 -- The program makes these tables itself when they are missing and its account may create tables. A database
 -- administrator who keeps that right to himself runs this script once, and grants the lines' account
 -- SELECT and INSERT on the four tables (nothing else).
@@ -6,10 +6,12 @@ CREATE TABLE velocon_schema (
   component      VARCHAR(40)  NOT NULL PRIMARY KEY,
   version        INTEGER      NOT NULL
 );
-INSERT INTO velocon_schema (component, version) VALUES ('results', 1);
--- One row per finished product or board; the serial number is the key, so a resend is never a duplicate.
+INSERT INTO velocon_schema (component, version) VALUES ('results', 2);
+-- One row per finished product or board. Its key is the serial number with the PC that made the row: a resend
+-- from that PC is never a duplicate, and a product of another PC that drew the same number (a line's serial
+-- number is its date and time) is a row of its own. A row read from a record file has no PC name.
 CREATE TABLE results (
-  serial_number  VARCHAR(32)  NOT NULL PRIMARY KEY,
+  serial_number  VARCHAR(32)  NOT NULL,
   product_key    VARCHAR(120) NOT NULL,  -- the physical product: its retests share it
   family         VARCHAR(12)  NOT NULL,  -- DV, SO, MI, PE, KV; BOOSTER, CONTROLLER, ACTIVATOR
   config_code    VARCHAR(60)  NOT NULL,
@@ -27,23 +29,35 @@ CREATE TABLE results (
   fail_step      VARCHAR(60)  NOT NULL,  -- empty for a PASS
   fail_cause     VARCHAR(20)  NOT NULL,
   fail_message   VARCHAR(400) NOT NULL,
-  record_file    VARCHAR(260) NOT NULL   -- the record file's name, empty when none
+  record_file    VARCHAR(260) NOT NULL,  -- the record file's name, empty when none
+  PRIMARY KEY (serial_number, pc_name)
 );
+-- A product's history is looked up by its order number, TO number or configuration code (the serial number
+-- has the key).
+CREATE INDEX results_order ON results (order_nr);
+CREATE INDEX results_to ON results (to_nr);
+CREATE INDEX results_code ON results (config_code);
 CREATE INDEX results_day ON results (prod_day, family, line_nr);
 -- A product's results in time order, with what the dashboard counts of them: finding a product's first
 -- result, for one row or for the whole table in one pass, reads this index alone.
 CREATE INDEX results_product ON results (product_key, ended_at, serial_number) INCLUDE (prod_day, passed, family, line_nr);
 -- The EEPROM image read back: 1000 whole numbers, comma-separated, address 000 first.
 CREATE TABLE result_eeprom (
-  serial_number  VARCHAR(32)  NOT NULL PRIMARY KEY REFERENCES results (serial_number),
-  image          VARCHAR(MAX) NOT NULL
+  serial_number  VARCHAR(32)  NOT NULL,
+  pc_name        VARCHAR(64)  NOT NULL,
+  image          VARCHAR(MAX) NOT NULL,
+  PRIMARY KEY (serial_number, pc_name),
+  FOREIGN KEY (serial_number, pc_name) REFERENCES results (serial_number, pc_name)
 );
--- The addresses a failed comparison found different, one row each.
+-- The addresses a failed comparison found different, one row each: the value the plan wanted and the value
+-- read back.
 CREATE TABLE result_mismatch (
-  serial_number  VARCHAR(32)  NOT NULL REFERENCES results (serial_number),
+  serial_number  VARCHAR(32)  NOT NULL,
+  pc_name        VARCHAR(64)  NOT NULL,
   address        SMALLINT     NOT NULL,
   expected       INTEGER      NOT NULL,
   actual         INTEGER      NOT NULL,
-  PRIMARY KEY (serial_number, address)
+  PRIMARY KEY (serial_number, pc_name, address),
+  FOREIGN KEY (serial_number, pc_name) REFERENCES results (serial_number, pc_name)
 );
 CREATE INDEX result_mismatch_address ON result_mismatch (address);

@@ -133,6 +133,68 @@ private Q_SLOTS:
         db.close();
     }
 
+    // A line's serial number is its date and time, so two PCs can draw the same one. The PC tells a resend from
+    // a namesake; for a row read from a record file, which names no PC, its record file does.
+    void resendOrNamesake_data() { backends_data(); }
+    void resendOrNamesake()
+    {
+        QFETCH(QString, backend);
+        QString why;
+        QSqlDatabase db = connect(backend, &why);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        QString error;
+        QVERIFY2(ensureResultSchema(db, &error), qPrintable(error));
+        const QString serial = QStringLiteral("2026121800010250");
+        const auto fromPc = [&](const QString &pc, const QString &code) {
+            ResultRow r = sampleRow(serial, false);
+            r.pcName = pc;
+            r.configCode = code;
+            r.productKey = pc + u'/' + code;
+            r.recordFile = QStringLiteral("FAIL_%1_%2.txt").arg(serial, code);
+            r.mismatches = {{12, 5, 7}, {int(pc.size()) * 10, 1, 0}}; // each its own
+            return r;
+        };
+        const auto fromRecord = [&](const QString &code) {
+            ResultRow r = fromPc(QString(), code);
+            r.mismatches.clear(); // a record does not say why
+            return r;
+        };
+        const ResultRow lineA = fromPc(QStringLiteral("LINE-A"), QStringLiteral("MXC.DV22"));
+        using O = ResultInserter::Outcome;
+        {
+            ResultInserter inserter(db);
+            QCOMPARE(inserter.insert(lineA, &error), O::Inserted);
+            QCOMPARE(inserter.insert(lineA, &error), O::AlreadyThere);
+            QCOMPARE(inserter.insert(fromPc(QStringLiteral("LINE-B"), QStringLiteral("MXC.DV22")), &error), O::Inserted);
+            QVERIFY(db.transaction());
+            // An import of the shared record folder: line A's own record, two other products' records of the
+            // same number (one line PC wrote each) and line A's row once more.
+            QList<O> outcomes;
+            QStringList problems;
+            QVERIFY2(inserter.insertMany({fromRecord(QStringLiteral("MXC.DV22")), fromRecord(QStringLiteral("MXC.SO13")),
+                                          fromRecord(QStringLiteral("MXC.MI21")), lineA},
+                                         &outcomes, &error, &problems),
+                     qPrintable(error));
+            QVERIFY(db.commit());
+            // The two records without a PC name cannot both be kept under one key: the second is named, not lost
+            // without a word.
+            QCOMPARE(outcomes, (QList<O>{O::AlreadyThere, O::Inserted, O::Failed, O::AlreadyThere}));
+            QVERIFY2(problems[2].contains(u"FAIL_2026121800010250_MXC.SO13.txt"), qPrintable(problems[2]));
+            // The PC whose record was imported first sends its row after all: it is there already.
+            QCOMPARE(inserter.insert(fromPc(QStringLiteral("LINE-C"), QStringLiteral("MXC.SO13")), &error),
+                     O::AlreadyThere);
+        }
+        const QList<ResultRow> back = selectResults(db, {serial}, &error, true);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(back.size(), 3);
+        QList<ResultRow> expected{lineA, fromPc(QStringLiteral("LINE-B"), QStringLiteral("MXC.DV22")),
+                                  fromRecord(QStringLiteral("MXC.SO13"))};
+        for (const ResultRow &r : expected)
+            QVERIFY2(back.contains(r), qPrintable(r.pcName + u' ' + r.recordFile));
+        db.close();
+    }
+
     void refused_data()
     {
         QTest::addColumn<QString>("backend");
@@ -153,9 +215,9 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(ensureResultSchema(db, &error), qPrintable(error));
         if (what == u"newer schema") {
-            QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE velocon_schema SET version = 2")));
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE velocon_schema SET version = %1").arg(kResultSchemaVersion + 1)));
             QVERIFY(!ensureResultSchema(db, &error));
-            QVERIFY2(error.contains(QStringLiteral("version 2")), qPrintable(error));
+            QVERIFY2(error.contains(QStringLiteral("version %1").arg(kResultSchemaVersion + 1)), qPrintable(error));
             return;
         }
         ResultRow r = sampleRow(QStringLiteral("2026121800030250"), false);

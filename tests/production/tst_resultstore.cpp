@@ -9,6 +9,7 @@
 
 #include "common/DiagnosticLog.h"
 #include "common/IniFile.h"
+#include "production/db/OrderDatabase.h"
 #include "production/db/ResultStore.h"
 #include "support/PgTestDatabase.h"
 
@@ -262,6 +263,47 @@ class TestResultStore : public QObject
     }
 
     QString outbox() { return m_dir.filePath(QStringLiteral("outbox%1").arg(++m_count)); }
+
+    // A row as the program of schema version 1 stored it (the serial number alone its key).
+    static bool insertVersion1(QSqlDatabase &db, const ResultRow &r)
+    {
+        const auto time = [](const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); };
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("INSERT INTO results (serial_number, product_key, family, config_code, order_nr, "
+                                      "to_nr, passed, test_time_ds, fw_version, line_nr, operating_mode, pc_name, "
+                                      "started_at, ended_at, prod_day, fail_step, fail_cause, fail_message, "
+                                      "record_file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            return false;
+        const QVariantList values{r.serialNumber, r.productKey, r.family, r.configCode, r.orderNr, r.toNr,
+                                  r.passed ? 1 : 0, r.testTimeDs, r.fwVersion, r.lineNr, r.operatingMode, r.pcName,
+                                  time(r.startedAt), time(r.endedAt), r.productionDay(), r.failStep, r.failCause,
+                                  r.failMessage, r.recordFile};
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        if (!q.exec())
+            return false;
+        QStringList image;
+        for (int v : r.eeprom)
+            image << QString::number(v);
+        if (!q.prepare(QStringLiteral("INSERT INTO result_eeprom (serial_number, image) VALUES (?, ?)")))
+            return false;
+        q.bindValue(0, r.serialNumber);
+        q.bindValue(1, image.join(u','));
+        if (!q.exec())
+            return false;
+        for (const ResultRow::Mismatch &m : r.mismatches) {
+            if (!q.prepare(QStringLiteral("INSERT INTO result_mismatch (serial_number, address, expected, actual) "
+                                          "VALUES (?, ?, ?, ?)")))
+                return false;
+            q.bindValue(0, r.serialNumber);
+            q.bindValue(1, m.address);
+            q.bindValue(2, m.expected);
+            q.bindValue(3, m.actual);
+            if (!q.exec())
+                return false;
+        }
+        return true;
+    }
 
     QByteArray log()
     {
@@ -563,6 +605,82 @@ private Q_SLOTS:
         QCOMPARE(serialsOf(sent), (QStringList{"2026121800090250", "2026121800080250", "2026121800010250"}));
     }
 
+    // Two line PCs on one database drew the same serial number (a line's is its date and time): the second
+    // product lands as a row of its own, and a resend from either PC still adds nothing. Over fresh tables,
+    // and over tables of schema version 1 whose rows (with their EEPROM image and mismatches) are kept
+    // through the upgrade.
+    void namesakeLandsResendDoesNot_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("fromVersion1");
+        for (const char *b : {"sqlite", "postgres-native", "postgres-odbc"})
+            for (const bool v1 : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(b), v1 ? "version 1" : "new")))
+                    << QString::fromLatin1(b) << v1;
+    }
+    void namesakeLandsResendDoesNot()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, fromVersion1);
+        QString why;
+        const auto params = database(backend, &why);
+        if (!params)
+            QSKIP(qPrintable(why));
+        const ResultRow line1 = sampleRow("2026121800010250", false); // LINE-PC-3, two mismatches
+        ResultRow line2 = sampleRow("2026121800010250");
+        line2.pcName = QStringLiteral("LINE-PC-4");
+        line2.lineNr = 4;
+        line2.productKey = QStringLiteral("VO2026-8/654321");
+        line2.orderNr = QStringLiteral("VO2026-8");
+        line2.toNr = QStringLiteral("654321");
+        line2.eeprom[12] = 99;
+        if (fromVersion1) {
+            QDir().mkpath(QFileInfo(params->databaseName).absolutePath());
+            QSqlDatabase db = look(*params);
+            const QString dialect = backend == u"sqlite" ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+            QString error;
+            QVERIFY2(runSqlScript(db.connectionName(),
+                                  QStringLiteral(VELOCON_RESULTS_V1_DIR "/%1.sql").arg(dialect), &error),
+                     qPrintable(error));
+            QCOMPARE(resultSchemaVersion(db), 1);
+            QVERIFY2(insertVersion1(db, line1), qPrintable(db.lastError().text()));
+            db.close();
+        }
+        ManualClock clock;
+        ScopedClock scoped(&clock);
+        ResultStore store(outbox());
+        QSignalSpy sent(&store, &ResultStore::rowSent);
+        store.setConnection(*params, true);
+        QString error;
+        if (!fromVersion1)
+            QVERIFY(store.submit(line1, &error));
+        QVERIFY(store.submit(line2, &error));
+        ResultRow resent = line1;
+        resent.passed = true; // what a resend says cannot change what landed
+        QVERIFY(store.submit(resent, &error));
+        QVERIFY(store.submit(line2, &error));
+        QVERIFY(settled(store));
+        QVERIFY2(store.lastProblem().isEmpty(), qPrintable(store.lastProblem()));
+        QCOMPARE(store.waitingCount(), 0);
+        QCOMPARE(store.rejectedCount(), 0);
+
+        QList<ResultRow> rows;
+        QCOMPARE(serialsInTable(*params, &rows), (QStringList{line1.serialNumber, line1.serialNumber}));
+        const auto of = [&](const QString &pc) {
+            for (const ResultRow &r : std::as_const(rows))
+                if (r.pcName == pc)
+                    return r;
+            return ResultRow{};
+        };
+        QCOMPARE(of(line1.pcName), line1);
+        QCOMPARE(of(line2.pcName), line2);
+        {
+            QSqlDatabase db = look(*params);
+            QCOMPARE(resultSchemaVersion(db), kResultSchemaVersion);
+            db.close();
+        }
+    }
+
     // Tables of a newer program: nothing is written to them, the rows wait and the log says why.
     void newerSchemaKeepsRowsWaiting()
     {
@@ -575,7 +693,8 @@ private Q_SLOTS:
             QVERIFY2(ensureResultSchema(db, &error), qPrintable(error));
             db.close();
         }
-        QVERIFY(exec(*params, QStringLiteral("UPDATE velocon_schema SET version = 2")));
+        const int newer = kResultSchemaVersion + 1;
+        QVERIFY(exec(*params, QStringLiteral("UPDATE velocon_schema SET version = %1").arg(newer)));
         ManualClock clock;
         ScopedClock scoped(&clock);
         ResultStore store(outbox());
@@ -584,9 +703,10 @@ private Q_SLOTS:
         QVERIFY(store.submit(sampleRow("2026121800010250"), &error));
         QVERIFY(settled(store));
         QCOMPARE(store.waitingCount(), 1);
-        QVERIFY2(store.lastProblem().contains(u"schema version 2"), qPrintable(store.lastProblem()));
-        QVERIFY(log().contains("schema version 2"));
-        QVERIFY(exec(*params, QStringLiteral("UPDATE velocon_schema SET version = 1")));
+        QVERIFY2(store.lastProblem().contains(QStringLiteral("schema version %1").arg(newer)),
+                 qPrintable(store.lastProblem()));
+        QVERIFY(log().contains(QStringLiteral("schema version %1").arg(newer).toLatin1()));
+        QVERIFY(exec(*params, QStringLiteral("UPDATE velocon_schema SET version = %1").arg(kResultSchemaVersion)));
         clock.advance(ResultStore::kRetryIntervalMs);
         QVERIFY(settled(store));
         QCOMPARE(store.waitingCount(), 0);

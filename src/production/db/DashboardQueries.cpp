@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -229,7 +230,8 @@ bool queryAddresses(Runner &run, SqlDialect dialect, const Where &w, QList<Addre
 {
     constexpr int kTop = 20;
     const QString sql = QStringLiteral(
-        "SELECT %1m.address, COUNT(*) AS n FROM result_mismatch m JOIN results r ON r.serial_number = m.serial_number"
+        "SELECT %1m.address, COUNT(*) AS n FROM result_mismatch m JOIN results r ON r.serial_number = m.serial_number "
+        "AND r.pc_name = m.pc_name"
         "%2 AND r.passed = 0 GROUP BY m.address ORDER BY n DESC, m.address%3")
                             .arg(topClause(dialect), w.sql, limitClause(dialect));
     const QVariantList values =
@@ -333,11 +335,11 @@ std::optional<QList<ResultRow>> queryResults(QSqlDatabase &db, const ResultFilte
         break;
     case ChartSelection::Kind::Address:
         w.add(QStringLiteral("r.passed = 0 AND EXISTS (SELECT 1 FROM result_mismatch m "
-                             "WHERE m.serial_number = r.serial_number AND m.address = ?)"),
+                             "WHERE m.serial_number = r.serial_number AND m.pc_name = r.pc_name AND m.address = ?)"),
               {s.address});
         break;
     }
-    const QString sql = QStringLiteral("SELECT %1r.serial_number FROM results r%2 "
+    const QString sql = QStringLiteral("SELECT %1r.serial_number, r.pc_name FROM results r%2 "
                                        "ORDER BY r.ended_at DESC, r.serial_number DESC%3")
                             .arg(topClause(*dialect), w.sql, limitClause(*dialect));
     const int n = std::max(0, limit);
@@ -347,8 +349,11 @@ std::optional<QList<ResultRow>> queryResults(QSqlDatabase &db, const ResultFilte
     if (!run.run(q, sql, values))
         return std::nullopt;
     QStringList serials;
-    while (q.next())
+    QSet<std::pair<QString, QString>> keys; // a namesake of another PC may lie outside the selection
+    while (q.next()) {
         serials.append(q.value(0).toString());
+        keys.insert({q.value(0).toString(), q.value(1).toString()});
+    }
     if (!run.finished(q))
         return std::nullopt;
     if (serials.isEmpty())
@@ -358,6 +363,7 @@ std::optional<QList<ResultRow>> queryResults(QSqlDatabase &db, const ResultFilte
     QList<ResultRow> rows = selectResults(db, serials, error);
     if (!error->isEmpty())
         return std::nullopt;
+    rows.removeIf([&](const ResultRow &r) { return !keys.contains({r.serialNumber, r.pcName}); });
     std::sort(rows.begin(), rows.end(), [](const ResultRow &a, const ResultRow &b) {
         return a.endedAt != b.endedAt ? a.endedAt > b.endedAt : a.serialNumber > b.serialNumber;
     });

@@ -2,10 +2,12 @@
 
 #include "production/db/OrderDatabase.h"
 
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QHash>
 #include <QSet>
 #include <QSqlRecord>
 #include <QVariant>
@@ -112,6 +114,25 @@ QString driverError(const QSqlQuery &q)
     return q.lastError().text();
 }
 
+// How a row already in the table with the same serial number stands to one about to go in. A line's serial
+// number is its date and time, so two line PCs on one database can draw the same one: the PC tells them
+// apart. A row read from a record file knows no PC; its record file's name tells it from another.
+enum class Kinship {
+    Same,     // the same result: sent again from its PC, or read again from its record
+    Namesake, // another product that drew the same serial number
+    Clash,    // another record of the same serial number, neither naming its PC: the key cannot hold both
+};
+
+Kinship kinship(const QString &pcThere, const QString &fileThere, const ResultRow &row)
+{
+    if (pcThere == row.pcName)
+        return !row.pcName.isEmpty() || fileThere == row.recordFile ? Kinship::Same : Kinship::Clash;
+    // One sent by its PC and one read from its record: the same when they name the same record file.
+    if ((pcThere.isEmpty() || row.pcName.isEmpty()) && !row.recordFile.isEmpty() && fileThere == row.recordFile)
+        return Kinship::Same;
+    return Kinship::Namesake;
+}
+
 } // namespace
 
 int ResultRow::productionDay() const
@@ -187,6 +208,38 @@ int resultSchemaVersion(QSqlDatabase &db)
     return q.value(0).toInt();
 }
 
+QString resultUpgradeScript(SqlDialect dialect, int toVersion)
+{
+    static const bool loaded = (loadResultScripts(), true);
+    Q_UNUSED(loaded);
+    const char *name = dialect == SqlDialect::Sqlite     ? "sqlite"
+                       : dialect == SqlDialect::Postgres ? "postgres"
+                                                         : "sqlserver";
+    return QStringLiteral(":/sql/results/%1-upgrade-%2.sql").arg(QLatin1String(name)).arg(toVersion);
+}
+
+bool upgradeResultSchema(QSqlDatabase &db, int fromVersion, QString *error)
+{
+    const auto dialect = sqlDialectOf(db);
+    if (!dialect) {
+        *error = QStringLiteral("no results tables for the database server of driver %1").arg(db.driverName());
+        return false;
+    }
+    // Each step in a transaction of its own (the script's): a step that fails leaves the tables as they were.
+    for (int to = fromVersion + 1; to <= kResultSchemaVersion; ++to) {
+        QString why;
+        if (!runSqlScript(db.connectionName(), resultUpgradeScript(*dialect, to), &why)) {
+            *error = QStringLiteral("the results tables of schema version %1 cannot be upgraded to version %2 "
+                                    "(a database administrator can run sql/results/%3 once): %4")
+                         .arg(to - 1)
+                         .arg(to)
+                         .arg(QFileInfo(resultUpgradeScript(*dialect, to)).fileName(), why);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ensureResultSchema(QSqlDatabase &db, QString *error)
 {
     const int version = resultSchemaVersion(db);
@@ -199,6 +252,8 @@ bool ensureResultSchema(QSqlDatabase &db, QString *error)
     }
     if (version == kResultSchemaVersion)
         return true;
+    if (version > 0)
+        return upgradeResultSchema(db, version, error);
     const auto dialect = sqlDialectOf(db);
     if (!dialect) {
         *error = QStringLiteral("no results tables for the database server of driver %1").arg(db.driverName());
@@ -223,12 +278,13 @@ ResultInserter::ResultInserter(QSqlDatabase &db) : m_db(db), m_q(new Statements(
     for (int i = 0; i < kColumnCount; ++i)
         marks << QStringLiteral("?");
     Statements &q = *m_q;
-    q.prepared = q.exists.prepare(QStringLiteral("SELECT 1 FROM results WHERE serial_number = ?"))
+    q.prepared = q.exists.prepare(QStringLiteral("SELECT pc_name, record_file FROM results WHERE serial_number = ?"))
                  && q.row.prepare(QStringLiteral("INSERT INTO results (%1) VALUES (%2)")
                                       .arg(columnList(), marks.join(QStringLiteral(", "))))
-                 && q.image.prepare(QStringLiteral("INSERT INTO result_eeprom (serial_number, image) VALUES (?, ?)"))
-                 && q.mismatch.prepare(QStringLiteral(
-                     "INSERT INTO result_mismatch (serial_number, address, expected, actual) VALUES (?, ?, ?, ?)"));
+                 && q.image.prepare(
+                     QStringLiteral("INSERT INTO result_eeprom (serial_number, pc_name, image) VALUES (?, ?, ?)"))
+                 && q.mismatch.prepare(QStringLiteral("INSERT INTO result_mismatch (serial_number, pc_name, address, "
+                                                      "expected, actual) VALUES (?, ?, ?, ?, ?)"));
     if (!q.prepared) {
         for (QSqlQuery *s : {&q.exists, &q.row, &q.image, &q.mismatch})
             if (s->lastError().isValid())
@@ -265,7 +321,11 @@ ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *er
         q.lastErrorCode = q.exists.lastError().nativeErrorCode();
         return Outcome::Failed;
     }
-    const bool there = q.exists.next();
+    // A namesake goes in beside the row there; a clash is left to the key, which refuses it as the row's own
+    // fault.
+    bool there = false;
+    while (!there && q.exists.next())
+        there = kinship(q.exists.value(0).toString(), q.exists.value(1).toString(), row) == Kinship::Same;
     q.exists.finish();
     if (there)
         return Outcome::AlreadyThere;
@@ -285,15 +345,17 @@ ResultInserter::Outcome ResultInserter::insert(const ResultRow &row, QString *er
         return fail(q.row);
     if (!row.eeprom.isEmpty()) {
         q.image.bindValue(0, row.serialNumber);
-        q.image.bindValue(1, imageText(row.eeprom));
+        q.image.bindValue(1, text(row.pcName));
+        q.image.bindValue(2, imageText(row.eeprom));
         if (!q.image.exec())
             return fail(q.image);
     }
     for (const ResultRow::Mismatch &m : row.mismatches) {
         q.mismatch.bindValue(0, row.serialNumber);
-        q.mismatch.bindValue(1, m.address);
-        q.mismatch.bindValue(2, m.expected);
-        q.mismatch.bindValue(3, m.actual);
+        q.mismatch.bindValue(1, text(row.pcName));
+        q.mismatch.bindValue(2, m.address);
+        q.mismatch.bindValue(3, m.expected);
+        q.mismatch.bindValue(4, m.actual);
         if (!q.mismatch.exec())
             return fail(q.mismatch);
     }
@@ -355,8 +417,9 @@ bool ResultInserter::insertMany(const QList<ResultRow> &rows, QList<Outcome> *ou
     outcomes->clear();
     if (problems)
         problems->clear();
-    // The serial numbers the table has already, asked for in a few statements.
-    QSet<QString> there;
+    // The rows the table has already under the serial numbers, asked for in a few statements: serial number ->
+    // (PC name, record file) of each.
+    QHash<QString, QList<std::pair<QString, QString>>> there;
     QStringList serials;
     for (const ResultRow &r : rows)
         if (!r.serialNumber.isEmpty())
@@ -368,7 +431,7 @@ bool ResultInserter::insertMany(const QList<ResultRow> &rows, QList<Outcome> *ou
             marks << QStringLiteral("?");
         QSqlQuery q(m_db);
         q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("SELECT serial_number FROM results WHERE serial_number IN (%1)")
+        if (!q.prepare(QStringLiteral("SELECT serial_number, pc_name, record_file FROM results WHERE serial_number IN (%1)")
                            .arg(marks.join(QStringLiteral(", "))))) {
             *error = driverError(q);
             return false;
@@ -380,7 +443,7 @@ bool ResultInserter::insertMany(const QList<ResultRow> &rows, QList<Outcome> *ou
             return false;
         }
         while (q.next())
-            there.insert(q.value(0).toString());
+            there[q.value(0).toString()].append({q.value(1).toString(), q.value(2).toString()});
     }
 
     QList<QVariantList> rowValues, imageValues, mismatchValues;
@@ -393,24 +456,46 @@ bool ResultInserter::insertMany(const QList<ResultRow> &rows, QList<Outcome> *ou
         }
         if (problems)
             problems->append(QString());
-        if (there.contains(r.serialNumber)) {
+        Kinship kin = Kinship::Namesake;
+        QString clashFile;
+        for (const auto &[pc, file] : std::as_const(there[r.serialNumber])) {
+            const Kinship k = kinship(pc, file, r);
+            if (k == Kinship::Same) {
+                kin = k;
+                break;
+            }
+            if (k == Kinship::Clash) {
+                kin = k;
+                clashFile = file;
+            }
+        }
+        if (kin == Kinship::Same) {
             outcomes->append(Outcome::AlreadyThere);
             continue;
         }
-        there.insert(r.serialNumber);
+        if (kin == Kinship::Clash) {
+            outcomes->append(Outcome::Failed);
+            if (problems)
+                problems->last() = QStringLiteral("the record %1 has the serial number %2 of the record %3 and "
+                                                  "neither names the PC that made it: only the first is kept")
+                                       .arg(r.recordFile, r.serialNumber, clashFile);
+            continue;
+        }
+        there[r.serialNumber].append({r.pcName, r.recordFile});
         outcomes->append(Outcome::Inserted);
         rowValues.append(valuesOf(r));
         if (!r.eeprom.isEmpty())
-            imageValues.append({r.serialNumber, imageText(r.eeprom)});
+            imageValues.append({r.serialNumber, text(r.pcName), imageText(r.eeprom)});
         for (const ResultRow::Mismatch &m : r.mismatches)
-            mismatchValues.append({r.serialNumber, m.address, m.expected, m.actual});
+            mismatchValues.append({r.serialNumber, text(r.pcName), m.address, m.expected, m.actual});
     }
     return insertRows(m_db, QStringLiteral("INSERT INTO results (%1)").arg(columnList()), kColumnCount, rowValues,
                       error)
-           && insertRows(m_db, QStringLiteral("INSERT INTO result_eeprom (serial_number, image)"), 2, imageValues,
-                         error)
-           && insertRows(m_db, QStringLiteral("INSERT INTO result_mismatch (serial_number, address, expected, actual)"),
-                         4, mismatchValues, error);
+           && insertRows(m_db, QStringLiteral("INSERT INTO result_eeprom (serial_number, pc_name, image)"), 3,
+                         imageValues, error)
+           && insertRows(m_db,
+                         QStringLiteral("INSERT INTO result_mismatch (serial_number, pc_name, address, expected, actual)"),
+                         5, mismatchValues, error);
 }
 
 QList<ResultRow> selectResults(QSqlDatabase &db, const QStringList &serials, QString *error, bool withEeprom)
@@ -461,15 +546,17 @@ QList<ResultRow> selectResults(QSqlDatabase &db, const QStringList &serials, QSt
     if (!withEeprom)
         return out;
     QSqlQuery image(db), mismatch(db);
-    if (!image.prepare(QStringLiteral("SELECT image FROM result_eeprom WHERE serial_number = ?"))
+    if (!image.prepare(QStringLiteral("SELECT image FROM result_eeprom WHERE serial_number = ? AND pc_name = ?"))
         || !mismatch.prepare(QStringLiteral("SELECT address, expected, actual FROM result_mismatch "
-                                            "WHERE serial_number = ? ORDER BY address"))) {
+                                            "WHERE serial_number = ? AND pc_name = ? ORDER BY address"))) {
         *error = driverError(image.lastError().isValid() ? image : mismatch);
         return {};
     }
     for (ResultRow &r : out) {
         image.bindValue(0, r.serialNumber);
+        image.bindValue(1, text(r.pcName));
         mismatch.bindValue(0, r.serialNumber);
+        mismatch.bindValue(1, text(r.pcName));
         if (!image.exec() || !mismatch.exec()) {
             *error = driverError(image.lastError().isValid() ? image : mismatch);
             return {};

@@ -4,9 +4,12 @@
 // sql/results/*.sql, one script per server kind, embedded in the program; the program makes them when they
 // are missing and refuses a schema newer than it knows.
 //
-// The serial number is the key. Rows are only ever inserted, never changed, so the lines' account needs
-// only INSERT and SELECT: a row is sent once its product has its final result, and sending it again (a
-// resend after a lost reply) finds it there and adds nothing.
+// The key is the serial number with the name of the PC that made the row: a line's serial number is its date
+// and time, so two line PCs sharing a database can give two products the same number, and both are kept.
+// Rows are only ever inserted, never changed, so the lines' account needs only INSERT and SELECT: a row is
+// sent once its product has its final result, and sending it again (a resend after a lost reply) finds it
+// there and adds nothing. A row read from a record file has no PC name; it is the same result as a row of
+// the same serial number that names the same record file.
 //
 // Everything here is synchronous and runs on the thread that owns the connection (a worker thread in the
 // program, the test's own thread in tests).
@@ -42,7 +45,7 @@ struct ResultRow
 {
     static constexpr int kEepromSize = 1000;
 
-    QString serialNumber;   // the key
+    QString serialNumber;   // the key, with pcName
     // The physical product, the same for its retests: the line uses the order number and TO number, a
     // station the board's serial number. Empty: the serial number stands for it.
     QString productKey;
@@ -91,11 +94,19 @@ std::optional<SqlDialect> sqlDialectOf(const QSqlDatabase &db);
 // ":/sql/results/sqlite.sql" and so on.
 QString resultSchemaScript(SqlDialect dialect);
 
-inline constexpr int kResultSchemaVersion = 1;
+// 1: keyed on the serial number alone. 2: keyed on the serial number with the PC name.
+inline constexpr int kResultSchemaVersion = 2;
 
-// Makes the results tables from the dialect's script when they are missing. false with *error when they
-// cannot be made, or when the database carries a newer schema version than this program knows.
+// Makes the results tables from the dialect's script when they are missing, and upgrades tables of an older
+// version (upgradeResultSchema). false with *error when they cannot be made or upgraded, or when the database
+// carries a newer schema version than this program knows.
 bool ensureResultSchema(QSqlDatabase &db, QString *error);
+// Upgrades results tables of fromVersion to kResultSchemaVersion, a step per version, each in a transaction
+// of its own, by the scripts of sql/results/ (":/sql/results/postgres-upgrade-2.sql" and so on), keeping
+// every row. false with *error (naming the script a database administrator can run) when the account may
+// not change the tables or the server refused.
+bool upgradeResultSchema(QSqlDatabase &db, int fromVersion, QString *error);
+QString resultUpgradeScript(SqlDialect dialect, int toVersion);
 // The schema version the database carries; 0 when it has none.
 int resultSchemaVersion(QSqlDatabase &db);
 
@@ -111,7 +122,8 @@ public:
     ResultInserter &operator=(const ResultInserter &) = delete;
 
     enum class Outcome { Inserted, AlreadyThere, Failed };
-    // Inserts the row unless a row with its serial number is there already. Failed with *error (the
+    // Inserts the row unless it is there already (its serial number from the same PC, or read from the same
+    // record file); a namesake of another PC goes in beside it. Failed with *error (the
     // driver's text) when the server refused it; then nothing of the row is in the table.
     Outcome insert(const ResultRow &row, QString *error);
     // When true, insert() neither opens nor commits a transaction: the caller does.
@@ -122,7 +134,8 @@ public:
 
     // Many rows at once, in the caller's transaction, with a few statements of many rows each instead of
     // three round trips per row (an import of thousands of records). outcomes gets one entry per row: a row
-    // whose serial number is in the table, or earlier in rows, is AlreadyThere; a row with a problem()
+    // that is in the table, or earlier in rows, is AlreadyThere (as for insert()); a record of a serial number
+    // that another record without a PC name has taken is Failed, with the reason in *problems; a row with a problem()
     // is Failed with that text in *problems (if given) and left out. false with *error when the server
     // refused a statement: then the caller's transaction must be rolled back.
     bool insertMany(const QList<ResultRow> &rows, QList<Outcome> *outcomes, QString *error,

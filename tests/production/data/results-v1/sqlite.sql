@@ -1,0 +1,48 @@
+-- Results tables of schema version 1, as the earlier program made them (the upgrade tests start from these).
+-- Velocon results, schema version 1, for SQLite (the embedded default).
+-- The program makes these tables itself when they are missing.
+CREATE TABLE velocon_schema (
+  component      VARCHAR(40)  NOT NULL PRIMARY KEY,
+  version        INTEGER      NOT NULL
+);
+INSERT INTO velocon_schema (component, version) VALUES ('results', 1);
+-- One row per finished product or board; the serial number is the key, so a resend is never a duplicate.
+CREATE TABLE results (
+  serial_number  VARCHAR(32)  NOT NULL PRIMARY KEY,
+  product_key    VARCHAR(120) NOT NULL,  -- the physical product: its retests share it
+  family         VARCHAR(12)  NOT NULL,  -- DV, SO, MI, PE, KV; BOOSTER, CONTROLLER, ACTIVATOR
+  config_code    VARCHAR(60)  NOT NULL,
+  order_nr       VARCHAR(60)  NOT NULL,
+  to_nr          VARCHAR(20)  NOT NULL,
+  passed         SMALLINT     NOT NULL,  -- 1 PASS, 0 FAIL
+  test_time_ds   INTEGER      NOT NULL,  -- tenths of a second
+  fw_version     VARCHAR(20)  NOT NULL,
+  line_nr        INTEGER      NOT NULL,
+  operating_mode SMALLINT     NOT NULL,
+  pc_name        VARCHAR(64)  NOT NULL,
+  started_at     TEXT         NOT NULL,  -- local time of the PC, yyyy-MM-ddTHH:mm:ss.zzz
+  ended_at       TEXT         NOT NULL,
+  prod_day       INTEGER      NOT NULL,  -- yyyymmdd of ended_at
+  fail_step      VARCHAR(60)  NOT NULL,  -- empty for a PASS
+  fail_cause     VARCHAR(20)  NOT NULL,
+  fail_message   VARCHAR(400) NOT NULL,
+  record_file    VARCHAR(260) NOT NULL   -- the record file's name, empty when none
+);
+CREATE INDEX results_day ON results (prod_day, family, line_nr);
+-- A product's results in time order, with what the dashboard counts of them: finding a product's first
+-- result, for one row or for the whole table in one pass, reads this index alone.
+CREATE INDEX results_product ON results (product_key, ended_at, serial_number, prod_day, passed, family, line_nr);
+-- The EEPROM image read back: 1000 whole numbers, comma-separated, address 000 first.
+CREATE TABLE result_eeprom (
+  serial_number  VARCHAR(32)  NOT NULL PRIMARY KEY REFERENCES results (serial_number),
+  image          TEXT         NOT NULL
+);
+-- The addresses a failed comparison found different, one row each.
+CREATE TABLE result_mismatch (
+  serial_number  VARCHAR(32)  NOT NULL REFERENCES results (serial_number),
+  address        SMALLINT     NOT NULL,
+  expected       INTEGER      NOT NULL,
+  actual         INTEGER      NOT NULL,
+  PRIMARY KEY (serial_number, address)
+);
+CREATE INDEX result_mismatch_address ON result_mismatch (address);
