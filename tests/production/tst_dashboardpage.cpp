@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -31,6 +33,7 @@
 #include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -59,6 +62,7 @@ public:
         QList<ResultFilter> resultFilters;
         QList<ChartSelection> selections;
         QStringList imports;
+        QStringList searches;
         int stopsSeen = 0;
     };
     std::shared_ptr<Log> log = std::make_shared<Log>();
@@ -132,6 +136,17 @@ public:
         }
         reply.ok = true;
         reply.value = summary;
+        co_return reply;
+    }
+
+    ProductHistory historyAnswer;
+    QCoro::Task<SourceReply<ProductHistory>> history(QString search, int, StopToken) override
+    {
+        log->searches << search;
+        SourceReply<ProductHistory> reply;
+        reply.ok = true;
+        reply.value = historyAnswer;
+        reply.value.search = search;
         co_return reply;
     }
 
@@ -278,6 +293,10 @@ private Q_SLOTS:
     void progressAndCancel();
     void importShowsTheSummary();
     void recordFileOpensWhenFound();
+    void historyListsEveryTry();
+    void historyPdfIsOnePage_data();
+    void historyPdfIsOnePage();
+    void historyRecordOnlyInsideTheFolder();
     void statisticsWindowHasTheDashboard();
     void realSqliteSource_data();
     void realSqliteSource();
@@ -773,6 +792,150 @@ void TestDashboardPage::recordFileOpensWhenFound()
     QVERIFY(f.page->openRecord(2));
     QCOMPARE(f.opened.last(), record.fileName());
     QCOMPARE(f.opened.size(), 2);
+}
+
+namespace {
+
+// Two products: one failed its comparison and passed on its retest on another line, one passed.
+ProductHistory twoProducts()
+{
+    ProductHistory h;
+    ResultRow first = row(QStringLiteral("2026121408000001"), false, QStringLiteral("FAIL_2026121408000001_MXC.DV22.txt"));
+    first.productKey = QStringLiteral("100/TO1");
+    first.orderNr = QStringLiteral("100");
+    first.toNr = QStringLiteral("TO1");
+    first.configCode = QStringLiteral("MXC.DV22");
+    first.pcName = QStringLiteral("LINE1-PC");
+    first.fwVersion = QStringLiteral("2.30");
+    first.mismatches = {{12, 5, 7}, {254, 1, 0}};
+    ResultRow retest = first;
+    retest.serialNumber = QStringLiteral("2026121509000001");
+    retest.passed = true;
+    retest.failStep = retest.failCause = retest.failMessage = QString();
+    retest.mismatches.clear();
+    retest.lineNr = 3;
+    retest.pcName = QStringLiteral("LINE3-PC");
+    retest.endedAt = retest.endedAt.addDays(1);
+    retest.recordFile = QStringLiteral("2026121509000001_MXC.DV22.txt");
+    ResultRow other = retest;
+    other.serialNumber = QStringLiteral("2026121510000001");
+    other.productKey = QStringLiteral("100/TO2");
+    other.toNr = QStringLiteral("TO2");
+    other.endedAt = other.endedAt.addSecs(3600);
+    h.tries = {first, retest, other};
+    h.products = 2;
+    return h;
+}
+
+} // namespace
+
+// The search asks the source, and the History tab lists each product with its tries oldest first and, under
+// a failed comparison, each address with the value expected and the value read.
+void TestDashboardPage::historyListsEveryTry()
+{
+    Fixture f;
+    f.source->historyAnswer = twoProducts();
+    f.start();
+    auto *search = f.page->findChild<QLineEdit *>(QStringLiteral("DashboardHistorySearch"));
+    QVERIFY(search);
+    QSignalSpy shown(f.page.get(), &DashboardPage::historyShown);
+    search->setText(QStringLiteral("  100 "));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(shown.size(), 1); // the fake answers at once
+    QCOMPARE(f.log->searches, QStringList{QStringLiteral("100")});
+    QCOMPARE(f.page->findChild<QTabWidget *>(QStringLiteral("DashboardLower"))->currentIndex(), 1);
+    auto *tree = f.page->findChild<QTreeWidget *>(QStringLiteral("DashboardHistory"));
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QTreeWidgetItem *product = tree->topLevelItem(0);
+    QCOMPARE(product->text(0), QStringLiteral("Order 100, TO TO1, MXC.DV22: 2 tries, last PASS"));
+    QCOMPARE(product->childCount(), 2);
+    const QTreeWidgetItem *failed = product->child(0);
+    QCOMPARE(failed->text(0), QStringLiteral("2026-12-14 09:30:00"));
+    QCOMPARE(failed->text(1), QStringLiteral("2"));
+    QCOMPARE(failed->text(2), QStringLiteral("LINE1-PC"));
+    QCOMPARE(failed->text(3), QStringLiteral("FAIL"));
+    QCOMPARE(failed->text(4), QStringLiteral("Step 10"));
+    QCOMPARE(failed->text(5), QStringLiteral("eeprom"));
+    QCOMPARE(failed->text(7), QStringLiteral("65.5"));
+    QCOMPARE(failed->text(8), QStringLiteral("2.30"));
+    QCOMPARE(failed->childCount(), 2);
+    QCOMPARE(failed->child(0)->text(0), QStringLiteral("Address 012: expected 5, read 7"));
+    QCOMPARE(failed->child(1)->text(0), QStringLiteral("Address 254: expected 1, read 0"));
+    QCOMPARE(product->child(1)->text(1), QStringLiteral("3"));
+    QCOMPARE(product->child(1)->text(3), QStringLiteral("PASS"));
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 1);
+    QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("DashboardHistoryCaption"))->text(),
+             QStringLiteral("3 tries of 2 products for \"100\""));
+
+    // Nothing found says so.
+    f.source->historyAnswer = {};
+    f.page->searchHistory(QStringLiteral("NOPE"));
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("DashboardHistoryCaption"))->text(),
+             QStringLiteral("No product found for \"NOPE\""));
+}
+
+void TestDashboardPage::historyPdfIsOnePage_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::newRow("two tries") << 2;
+    QTest::newRow("more tries than a page holds") << 120;
+}
+
+// "Export PDF..." writes the chosen product's history on one page, however many tries it has.
+void TestDashboardPage::historyPdfIsOnePage()
+{
+    QFETCH(int, tries);
+    Fixture f;
+    ProductHistory h = twoProducts();
+    while (h.tries.size() - 1 < tries) {
+        ResultRow again = h.tries[1];
+        again.endedAt = h.tries[h.tries.size() - 2].endedAt.addSecs(60);
+        h.tries.insert(h.tries.size() - 1, again);
+    }
+    f.source->historyAnswer = h;
+    f.start();
+    f.page->searchHistory(QStringLiteral("100"));
+    QTemporaryDir dir;
+    // Two products and none chosen: which one is asked for.
+    QVERIFY(!f.page->exportHistoryPdf());
+    QVERIFY(f.page->errorText().contains(QStringLiteral("Choose the product")));
+    auto *tree = f.page->findChild<QTreeWidget *>(QStringLiteral("DashboardHistory"));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(1));
+    QCOMPARE(f.page->historyProduct(), QStringLiteral("100/TO1"));
+    const QString path = dir.filePath(QStringLiteral("history.pdf"));
+    f.dialogs.fileAnswers = {path};
+    QVERIFY2(f.page->exportHistoryPdf(), qPrintable(f.page->errorText()));
+    QFile pdf(path);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QString bytes = QString::fromLatin1(pdf.readAll());
+    QVERIFY(bytes.startsWith(QStringLiteral("%PDF")));
+    QCOMPARE(bytes.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 1);
+}
+
+// A try's record opens only from inside the record folder: a link there that leads elsewhere is refused.
+void TestDashboardPage::historyRecordOnlyInsideTheFolder()
+{
+    Fixture f;
+    QTemporaryDir dir, elsewhere;
+    QFile record(dir.filePath(QStringLiteral("FAIL_2026121408000001_MXC.DV22.txt")));
+    QVERIFY(record.open(QIODevice::WriteOnly));
+    record.close();
+    QFile outside(elsewhere.filePath(QStringLiteral("secret.txt")));
+    QVERIFY(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    QVERIFY(QFile::link(outside.fileName(), dir.filePath(QStringLiteral("2026121509000001_MXC.DV22.txt"))));
+    f.source->folder = dir.path();
+    f.source->historyAnswer = twoProducts();
+    f.start();
+    f.page->searchHistory(QStringLiteral("100"));
+    auto *tree = f.page->findChild<QTreeWidget *>(QStringLiteral("DashboardHistory"));
+    Q_EMIT tree->itemDoubleClicked(tree->topLevelItem(0)->child(0), 0);
+    QCOMPARE(f.opened, QStringList{record.fileName()});
+    QVERIFY(!f.page->openHistoryRecord(1));
+    QVERIFY(f.page->errorText().contains(QStringLiteral("2026121509000001_MXC.DV22.txt")));
+    QCOMPARE(f.opened.size(), 1);
+    QVERIFY(recordPath(dir.path(), QStringLiteral("2026121509000001_MXC.DV22.txt")).isEmpty());
 }
 
 void TestDashboardPage::statisticsWindowHasTheDashboard()

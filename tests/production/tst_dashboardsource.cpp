@@ -328,6 +328,17 @@ private slots:
             QVERIFY(rowsDb.ok && rowsFolder.ok);
             QCOMPARE(rowsFolder.value, rowsDb.value);
         }
+        // A product's history from the folder is the database's, with a word on what records do not say.
+        const QString order = QStringLiteral("0010230394400000");
+        const auto historyDb = await(db.history(order, 50, {}));
+        const auto historyFolder = await(folder.history(order, 50, {}));
+        QVERIFY2(historyDb.ok, qPrintable(historyDb.error));
+        QVERIFY2(historyFolder.ok, qPrintable(historyFolder.error));
+        QCOMPARE(historyDb.value.tries.size(), 2);
+        QCOMPARE(historyDb.value.products, 1);
+        QCOMPARE(historyFolder.value.tries, historyDb.value.tries);
+        QVERIFY(historyDb.value.note.isEmpty());
+        QVERIFY(!historyFolder.value.note.isEmpty());
         QCOMPARE(lastDone, h.good + 1);
         QCOMPARE(folder.recordCount(), h.good);
         QCOMPARE(folder.skippedFiles().size(), 1);
@@ -396,6 +407,15 @@ private slots:
         QVERIFY(!r.ok);
         QVERIFY(!r.cancelled);
         QCOMPARE(r.error, QStringLiteral("the database did not answer within 3000 ms"));
+        // A product's history is asked the same way, under the same limit.
+        auto history = db.history(QStringLiteral("2026121409000001"), 50, {});
+        clock.advance(2999);
+        QVERIFY(!history.isReady());
+        clock.advance(1);
+        QVERIFY(QTest::qWaitFor([&] { return history.isReady(); }, 5000));
+        const auto h = QCoro::waitFor(std::move(history));
+        QVERIFY(!h.ok);
+        QCOMPARE(h.error, QStringLiteral("the database did not answer within 3000 ms"));
         mute.close();
         delete mute.nextPendingConnection();
     }

@@ -1,5 +1,7 @@
 #include "DashboardPage.h"
 
+#include "production/stats/HistoryReport.h"
+
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/WholeFile.h"
@@ -21,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
 #include <QPageSize>
@@ -31,7 +34,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QToolTip>
 #include <QUrl>
 #include <QValueAxis>
@@ -325,14 +330,56 @@ DashboardPage::DashboardPage(QWidget *parent)
     tableLayout->addWidget(m_tableCaption);
     tableLayout->addWidget(m_table, 1);
 
+    // A product's history: the search above, its tries in a tab beside the products of a bar.
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("DashboardHistorySearch"));
+    m_search->setPlaceholderText(QStringLiteral("Serial, order or TO number, or configuration code"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setMinimumWidth(300);
+    m_searchButton = new QPushButton(QStringLiteral("History"), this);
+    m_searchButton->setObjectName(QStringLiteral("DashboardHistoryButton"));
+    auto *historyPart = new QWidget(this);
+    auto *historyLayout = new QVBoxLayout(historyPart);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    m_historyCaption = new QLabel(QStringLiteral("Search a product above to list every try of it"), historyPart);
+    m_historyCaption->setObjectName(QStringLiteral("DashboardHistoryCaption"));
+    m_historyNote = new QLabel(historyPart);
+    m_historyNote->setObjectName(QStringLiteral("DashboardHistoryNote"));
+    m_historyNote->setStyleSheet(QStringLiteral("color: #7a4b00"));
+    m_historyNote->hide();
+    m_historyPdf = new QPushButton(QStringLiteral("Export PDF..."), historyPart);
+    m_historyPdf->setObjectName(QStringLiteral("DashboardHistoryPdf"));
+    m_historyPdf->setEnabled(false);
+    auto *historyTop = new QHBoxLayout;
+    historyTop->addWidget(m_historyCaption, 1);
+    historyTop->addWidget(m_historyPdf);
+    m_historyTree = new QTreeWidget(historyPart);
+    m_historyTree->setObjectName(QStringLiteral("DashboardHistory"));
+    m_historyTree->setColumnCount(int(historyHeader().size()));
+    m_historyTree->setHeaderLabels(historyHeader());
+    m_historyTree->setToolTip(QStringLiteral("Double click a try to open its record file"));
+    m_historyTree->setUniformRowHeights(true);
+    historyLayout->addLayout(historyTop);
+    historyLayout->addWidget(m_historyNote);
+    historyLayout->addWidget(m_historyTree, 1);
+    m_lower = new QTabWidget(this);
+    m_lower->setObjectName(QStringLiteral("DashboardLower"));
+    m_lower->addTab(tablePart, QStringLiteral("Products"));
+    m_lower->addTab(historyPart, QStringLiteral("History"));
+
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(charts);
-    splitter->addWidget(tablePart);
+    splitter->addWidget(m_lower);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
 
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_description, 1);
+    top->addWidget(new QLabel(QStringLiteral("Product"), this));
+    top->addWidget(m_search);
+    top->addWidget(m_searchButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_description);
+    layout->addLayout(top);
     layout->addLayout(filters);
     layout->addLayout(busy);
     layout->addWidget(m_error);
@@ -353,6 +400,15 @@ DashboardPage::DashboardPage(QWidget *parent)
     connect(m_import, &QPushButton::clicked, this, [this] { importRecords(); });
     connect(m_cancel, &QPushButton::clicked, this, &DashboardPage::cancel);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row) { openRecord(row); });
+    const auto search = [this] { searchHistory(m_search->text()); };
+    connect(m_search, &QLineEdit::returnPressed, this, search);
+    connect(m_searchButton, &QPushButton::clicked, this, search);
+    connect(m_historyPdf, &QPushButton::clicked, this, [this] { exportHistoryPdf(); });
+    connect(m_historyTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        const QVariant index = item->data(0, Qt::UserRole);
+        if (index.isValid())
+            openHistoryRecord(index.toInt());
+    });
 }
 
 DashboardPage::~DashboardPage()
@@ -383,7 +439,7 @@ QChartView *DashboardPage::chartView(Chart chart) const { return m_views[int(cha
 void DashboardPage::setSource(std::unique_ptr<DashboardSource> source)
 {
     // Whatever the old source is doing ends before it goes.
-    for (OpScope *scope : {&m_loadScope, &m_tableScope, &m_importScope, &m_scope})
+    for (OpScope *scope : {&m_loadScope, &m_tableScope, &m_importScope, &m_historyScope, &m_scope})
         scope->stop(OpScope::Mode::Now);
     if (m_source)
         m_source->progress = nullptr;
@@ -392,8 +448,10 @@ void DashboardPage::setSource(std::unique_ptr<DashboardSource> source)
     hideProgress();
     m_data = {};
     m_rows.clear();
+    m_history = {};
     showData();
     fillTable();
+    fillHistory();
     m_error->hide();
     m_importSummary->hide();
     if (!m_source) {
@@ -841,6 +899,136 @@ bool DashboardPage::openRecord(int row)
         showError(QStringLiteral("Cannot open %1").arg(path));
         return false;
     }
+    return true;
+}
+
+QCoro::Task<void> DashboardPage::searchHistory(QString text)
+{
+    m_historyScope.stop();
+    if (!m_source)
+        co_return;
+    text = text.trimmed();
+    m_lower->setCurrentIndex(1);
+    if (text.isEmpty()) {
+        m_history = {};
+        fillHistory();
+        Q_EMIT historyShown();
+        co_return;
+    }
+    const StopToken stop = m_historyScope.token();
+    m_historyCaption->setText(QStringLiteral("Looking up \"%1\" ...").arg(text));
+    auto task = m_source->history(text, kHistoryLimit, stop);
+    const SourceReply<ProductHistory> reply = co_await task;
+    if (stop.stopRequested())
+        co_return; // a newer search, or the page is going
+    if (!reply.ok) {
+        m_history = {};
+        m_history.search = text;
+        fillHistory();
+        m_historyCaption->setText(QStringLiteral("No history for \"%1\"").arg(text));
+        if (!reply.cancelled)
+            showError(reply.error);
+    } else {
+        m_error->hide();
+        m_history = reply.value;
+        fillHistory();
+    }
+    Q_EMIT historyShown();
+}
+
+void DashboardPage::fillHistory()
+{
+    m_historyTree->clear();
+    m_historyCaption->setText(m_history.search.isEmpty() ? QStringLiteral("Search a product above to list every try of it")
+                                                         : historyCaption(m_history, kHistoryLimit));
+    m_historyNote->setText(m_history.note);
+    m_historyNote->setVisible(!m_history.note.isEmpty());
+    m_historyPdf->setEnabled(!m_history.tries.isEmpty());
+    const QColor pass(0x2e, 0x7d, 0x32), fail(0xc6, 0x28, 0x28);
+    for (const QString &product : productsOf(m_history)) {
+        auto *top = new QTreeWidgetItem(m_historyTree);
+        top->setText(0, productLine(triesOfProduct(m_history, product)));
+        top->setData(0, Qt::UserRole + 1, product);
+        top->setFirstColumnSpanned(true);
+        QFont bold = top->font(0);
+        bold.setBold(true);
+        top->setFont(0, bold);
+        for (int i = 0; i < m_history.tries.size(); ++i) {
+            const ResultRow &r = m_history.tries[i];
+            if (r.effectiveProductKey() != product)
+                continue;
+            auto *item = new QTreeWidgetItem(top, historyCells(r));
+            item->setData(0, Qt::UserRole, i);
+            item->setData(0, Qt::UserRole + 1, product);
+            item->setForeground(3, r.passed ? pass : fail);
+            for (const ResultRow::Mismatch &m : r.mismatches) {
+                auto *address = new QTreeWidgetItem(item, {mismatchText(m)});
+                address->setData(0, Qt::UserRole + 1, product);
+                address->setFirstColumnSpanned(true);
+            }
+        }
+    }
+    m_historyTree->expandAll();
+    for (int c = 0; c < m_historyTree->columnCount(); ++c)
+        m_historyTree->resizeColumnToContents(c);
+}
+
+QString DashboardPage::historyProduct() const
+{
+    if (const QTreeWidgetItem *item = m_historyTree->currentItem())
+        return item->data(0, Qt::UserRole + 1).toString();
+    const QStringList products = productsOf(m_history);
+    return products.size() == 1 ? products.first() : QString();
+}
+
+bool DashboardPage::openHistoryRecord(int tryIndex)
+{
+    if (tryIndex < 0 || tryIndex >= m_history.tries.size() || !m_source)
+        return false;
+    const ResultRow &r = m_history.tries[tryIndex];
+    const QString path = recordPath(m_source->recordFolder(), r.recordFile);
+    if (path.isEmpty()) {
+        showError(r.recordFile.isEmpty()
+                      ? QStringLiteral("%1 has no record file").arg(r.serialNumber)
+                      : QStringLiteral("Record file %1 is not in %2")
+                            .arg(r.recordFile, m_source->recordFolder().isEmpty() ? QStringLiteral("a known folder")
+                                                                                  : m_source->recordFolder()));
+        return false;
+    }
+    if (!hooks.openFile || !hooks.openFile(path)) {
+        showError(QStringLiteral("Cannot open %1").arg(path));
+        return false;
+    }
+    return true;
+}
+
+bool DashboardPage::exportHistoryPdf()
+{
+    const QString product = historyProduct();
+    if (product.isEmpty()) {
+        showError(m_history.tries.isEmpty() ? QStringLiteral("Search a product first")
+                                            : QStringLiteral("Choose the product to report in the history list"));
+        return false;
+    }
+    const QList<ResultRow> tries = triesOfProduct(m_history, product);
+    QString name = product;
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'.')
+            c = u'_';
+    QString path = Dialogs::instance().saveFileName(this, QStringLiteral("Export the product's history as PDF"),
+                                                    QStringLiteral("history-%1.pdf").arg(name),
+                                                    QStringLiteral("PDF document (*.pdf)"));
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo(path).suffix().toLower() != u"pdf")
+        path += QStringLiteral(".pdf");
+    QString error;
+    const QDateTime now = hooks.now ? hooks.now() : QDateTime::currentDateTime();
+    if (!writeHistoryPdf(path, tries, now.toString(QStringLiteral("yyyy-MM-dd HH:mm")), &error)) {
+        showError(error);
+        return false;
+    }
+    m_status->setText(QStringLiteral("Exported to %1").arg(path));
     return true;
 }
 

@@ -10,6 +10,8 @@
 //                                                 \-- superseded, cancelled or the page gone: nothing
 //     bar clicked -----> stop the running table query --> results(filter, selection) --> table
 //     import ----------> chooseFolder --> importFolder(folder) --> summary, then a load
+//     search ----------> stop the running search --> history(text) --> the History tab: products, their
+//                                                                     tries, the addresses that differed
 //
 // A reply whose token has been stopped is dropped without touching the page: a newer filter has taken
 // over, the operator cancelled, or the page is being destroyed (its scopes are its last members).
@@ -31,6 +33,10 @@ class QChartView;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -64,6 +70,8 @@ public:
         std::function<QString(QWidget *parent)> chooseFolder;
         // The PC's date (the periods count from it).
         std::function<QDate()> today;
+        // The time a report says it was made.
+        std::function<QDateTime()> now;
     };
     Hooks hooks;
 
@@ -98,6 +106,20 @@ public:
     // Opens the record file of the table's row, when it is in the source's record folder.
     bool openRecord(int row);
 
+    // "What happened to this unit?": every try of the products a serial number, order number, TO number or
+    // configuration code names, in the History tab below the charts.
+    QCoro::Task<void> searchHistory(QString text);
+    const ProductHistory &history() const { return m_history; }
+    // The product whose history "Export PDF..." writes: that of the chosen line of the list, or the only one.
+    QString historyProduct() const;
+    // Opens the record file of a try (its index in history().tries), when it is in the record folder.
+    bool openHistoryRecord(int tryIndex);
+    // Writes the chosen product's history as a one-page PDF through the file dialog; false when cancelled
+    // or not written, with the reason in the error line.
+    bool exportHistoryPdf();
+    // At most this many tries are listed (the newest).
+    static constexpr int kHistoryLimit = 500;
+
 Q_SIGNALS:
     // A load ended and its figures, or its error, are shown.
     void loaded();
@@ -105,6 +127,8 @@ Q_SIGNALS:
     void productsShown();
     // An import ended and its summary is shown.
     void importShown();
+    // A search ended and its tries (or the error line why not) are shown.
+    void historyShown();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -116,6 +140,7 @@ private:
     void hideProgress();
     void showProgress(int done, int total);
     void fillTable();
+    void fillHistory();
     QCoro::Task<void> loadChoices();
     void periodChanged();
 
@@ -138,6 +163,14 @@ private:
     QChartView *m_views[kChartCount] = {};
     QLabel *m_tableCaption = nullptr;
     QTableWidget *m_table = nullptr;
+    QLineEdit *m_search = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QTabWidget *m_lower = nullptr;
+    QLabel *m_historyCaption = nullptr;
+    QLabel *m_historyNote = nullptr;
+    QTreeWidget *m_historyTree = nullptr;
+    QPushButton *m_historyPdf = nullptr;
+    ProductHistory m_history;
 
     DashboardData m_data;
     ResultFilter m_shownFilter; // the filter m_data was loaded for
@@ -152,6 +185,7 @@ private:
     OpScope m_loadScope;  // stopped by a newer filter or Cancel
     OpScope m_tableScope; // stopped by a newer click or filter
     OpScope m_importScope;
+    OpScope m_historyScope; // stopped by a newer search
 };
 
 } // namespace vc::stats

@@ -6,6 +6,7 @@
 
 #include "common/OpScope.h"
 #include "production/db/DashboardQueries.h"
+#include "production/db/ProductHistory.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -55,6 +56,10 @@ public:
     // canImport() is false for a source that is not a database (the page then hides its import button).
     virtual bool canImport() const = 0;
     virtual QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) = 0;
+    // Every try of the products that a serial number, order number, TO number or configuration code names
+    // (ProductHistory.h), at most limit, asked like the figures (on the source's thread, within its time
+    // limit). A source that cannot search says so in the error.
+    virtual QCoro::Task<SourceReply<ProductHistory>> history(QString search, int limit, StopToken stop);
 
     // Told how far a long read is (files read, of total); called on the window thread.
     std::function<void(int done, int total)> progress;

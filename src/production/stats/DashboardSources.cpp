@@ -170,6 +170,17 @@ auto familiesJob()
     };
 }
 
+auto historyJob(QString search, int limit, QString note)
+{
+    return [search, limit, note](WorkerContext &c, SourceReply<ProductHistory> &r) {
+        if (auto h = queryProductHistory(c.db, search, limit, &r.error)) {
+            r.value = std::move(*h);
+            r.value.note = note;
+            r.ok = true;
+        }
+    };
+}
+
 auto linesJob()
 {
     return [](WorkerContext &c, SourceReply<QList<int>> &r) {
@@ -181,6 +192,11 @@ auto linesJob()
 }
 
 } // namespace
+
+QCoro::Task<SourceReply<ProductHistory>> DashboardSource::history(QString, int, StopToken)
+{
+    co_return failedReply<ProductHistory>(QStringLiteral("This source cannot look up a product's history"));
+}
 
 // --- the results database ---------------------------------------------------------------------------------
 
@@ -272,6 +288,13 @@ QCoro::Task<SourceReply<QList<int>>> DatabaseDashboardSource::lines(StopToken st
     // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
     const auto job = linesJob();
     co_return co_await ask<QList<int>>(job, stop);
+}
+
+QCoro::Task<SourceReply<ProductHistory>> DatabaseDashboardSource::history(QString search, int limit, StopToken stop)
+{
+    // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
+    const auto job = historyJob(search, limit, QString());
+    co_return co_await ask<ProductHistory>(job, stop);
 }
 
 QCoro::Task<SourceReply<ImportSummary>> DatabaseDashboardSource::importFolder(QString folder, StopToken stop)
@@ -495,6 +518,17 @@ QCoro::Task<SourceReply<QList<int>>> FolderDashboardSource::lines(StopToken stop
     // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
     const auto job = linesJob();
     co_return co_await ask<QList<int>>(job, stop);
+}
+
+QCoro::Task<SourceReply<ProductHistory>> FolderDashboardSource::history(QString search, int limit, StopToken stop)
+{
+    // The folder's records are read into the same tables as a database's rows, so the same search runs over
+    // them. A record does not say which step failed, why, which addresses differed or which PC wrote it.
+    // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
+    const auto job = historyJob(search, limit,
+                                QStringLiteral("Read from record files: they do not name the failed step, its cause, "
+                                               "the addresses that differed or the PC"));
+    co_return co_await ask<ProductHistory>(job, stop);
 }
 
 QCoro::Task<SourceReply<ImportSummary>> FolderDashboardSource::importFolder(QString, StopToken)

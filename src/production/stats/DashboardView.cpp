@@ -340,7 +340,14 @@ QString recordPath(const QString &folder, const QString &recordFile)
     if (folder.isEmpty() || name.isEmpty())
         return {};
     const QString path = QDir(folder).filePath(name);
-    return QFileInfo(path).isFile() ? path : QString();
+    if (!QFileInfo(path).isFile())
+        return {};
+    // Nor does a link in the folder that points elsewhere: what opens lies inside the record folder.
+    const QString inside = QFileInfo(folder).canonicalFilePath();
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (inside.isEmpty() || !target.startsWith(inside + u'/'))
+        return {};
+    return path;
 }
 
 } // namespace vc::stats

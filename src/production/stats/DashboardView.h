@@ -113,7 +113,8 @@ QString filterText(const ResultFilter &filter);
 QString importSummaryText(const ImportSummary &summary);
 
 // The record file of a result in the source's record folder; empty when the row names none, the folder is
-// not known or the file is not there.
+// not known, the file is not there or it leads outside the folder (a link). Only the name of recordFile
+// counts: a folder in it never leads elsewhere.
 QString recordPath(const QString &folder, const QString &recordFile);
 
 } // namespace vc::stats

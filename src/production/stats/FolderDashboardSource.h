@@ -40,6 +40,7 @@ public:
     QCoro::Task<SourceReply<QList<int>>> lines(StopToken stop) override;
     bool canImport() const override { return false; }
     QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) override;
+    QCoro::Task<SourceReply<ProductHistory>> history(QString search, int limit, StopToken stop) override;
 
     // The files of the folder read as records so far, and those that could not be.
     int recordCount() const { return m_records; }
