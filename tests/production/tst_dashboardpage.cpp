@@ -294,6 +294,8 @@ private Q_SLOTS:
     void importShowsTheSummary();
     void recordFileOpensWhenFound();
     void historyListsEveryTry();
+    void axisLabelsReadWhole_data();
+    void axisLabelsReadWhole();
     void historyPdfIsOnePage_data();
     void historyPdfIsOnePage();
     void historyRecordOnlyInsideTheFolder();
@@ -873,6 +875,32 @@ void TestDashboardPage::historyListsEveryTry()
     QCOMPARE(tree->topLevelItemCount(), 0);
     QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("DashboardHistoryCaption"))->text(),
              QStringLiteral("No product found for \"NOPE\""));
+}
+
+void TestDashboardPage::axisLabelsReadWhole_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<QList<int>>("named");
+    QTest::newRow("a week, all named") << 6 << 7 << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("as many as there is room for") << 7 << 7 << QList<int>{0, 1, 2, 3, 4, 5, 6};
+    QTest::newRow("a month under a small chart") << 26 << 7 << QList<int>{0, 4, 8, 12, 16, 20, 24};
+    QTest::newRow("a month under the wide chart") << 26 << 14 << QList<int>{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24};
+    QTest::newRow("nothing") << 0 << 7 << QList<int>{};
+}
+
+// Under a month of days every so many are named, never more than there is room for, so none is cut to "...";
+// a cause is named whole, a long step cut with its share kept.
+void TestDashboardPage::axisLabelsReadWhole()
+{
+    QFETCH(int, days);
+    QFETCH(int, room);
+    QFETCH(QList<int>, named);
+    QCOMPARE(dayTicks(days, room), named);
+    QCOMPARE(causeAxisLabel(CauseTally{QStringLiteral("verify by read-back"), QStringLiteral("eeprom"), 64, 0.44, 0.44}, 44.4),
+             QStringLiteral("eeprom 44%"));
+    QCOMPARE(causeAxisLabel(CauseTally{QStringLiteral("write the record file"), QString(), 3, 0.02, 1.0}, 2.0),
+             QStringLiteral("write the rec\u2026 2%"));
 }
 
 void TestDashboardPage::historyPdfIsOnePage_data()

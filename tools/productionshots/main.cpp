@@ -12,6 +12,8 @@
 //   productionshots dashboard - OUTPUT.png
 //       the statistics window's dashboard over four weeks of made-up results in an SQLite results database,
 //       with the failed products of the last day listed
+//   productionshots history - OUTPUT.png
+//       the same dashboard with the history of a product whose EEPROM comparison failed before it passed
 
 #include "common/Clock.h"
 #include "common/OperatingMode.h"
@@ -37,6 +39,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -266,12 +269,14 @@ bool waitFor(stats::DashboardPage &page, Signal signal)
     return done;
 }
 
-int dashboard(const QString &out)
+int dashboard(const QString &out, bool history)
 {
     // A fixed last day, so the picture is the same whenever it is made.
     const QDate lastDay(2026, 12, 18);
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("results.db"));
+    // The page names its database: the file's own name, not the passing folder it is made in.
+    QDir::setCurrent(dir.path());
+    const QString file = QStringLiteral("results.db");
     QString error;
     int inserted = 0;
     if (!samples::writeSampleResults(file, samples::sampleResults(lastDay, 28), &inserted, &error)) {
@@ -284,7 +289,7 @@ int dashboard(const QString &out)
     stats::DashboardPage &page = *window.dashboard();
     page.hooks.today = [lastDay] { return lastDay; };
     page.setSource(std::make_unique<stats::DatabaseDashboardSource>(
-        ConnectionParams::of(QStringLiteral("QSQLITE"), file), dir.path()));
+        ConnectionParams::of(QStringLiteral("QSQLITE"), file), QStringLiteral(".")));
     window.show();
     if (!waitFor(page, &stats::DashboardPage::loaded) || !page.errorText().isEmpty()) {
         std::fprintf(stderr, "no figures: %s\n", qPrintable(page.errorText()));
@@ -294,6 +299,24 @@ int dashboard(const QString &out)
     page.chartClicked(stats::Chart::Days, int(page.shownData().days.size()) - 1, 1);
     if (page.tableRows().isEmpty() && !waitFor(page, &stats::DashboardPage::productsShown))
         return 1;
+    if (history) {
+        // Quality's question about a product of the last day whose comparison failed: its order number.
+        QString order;
+        for (const ResultRow &r : page.tableRows())
+            if (order.isEmpty() && r.failCause == QLatin1String(failcause::kEeprom))
+                order = r.orderNr;
+        if (order.isEmpty())
+            order = page.tableRows().first().orderNr;
+        if (auto *search = page.findChild<QLineEdit *>(QStringLiteral("DashboardHistorySearch")))
+            search->setText(order);
+        page.searchHistory(order);
+        if (page.history().search.isEmpty() && !waitFor(page, &stats::DashboardPage::historyShown))
+            return 1;
+        if (page.history().tries.isEmpty()) {
+            std::fprintf(stderr, "no history for %s\n", qPrintable(order));
+            return 1;
+        }
+    }
     // The charts lay their axes out from the event loop once their series changed.
     QEventLoop settle;
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
@@ -318,8 +341,8 @@ int main(int argc, char **argv)
         return pelmoPage(args[2], args[3]);
     if (args[1] == u"statistics")
         return statistics(args[2], args[3]);
-    if (args[1] == u"dashboard")
-        return dashboard(args[3]);
+    if (args[1] == u"dashboard" || args[1] == u"history")
+        return dashboard(args[3], args[1] == u"history");
     if (args[1] == u"duvan")
         return duvanPages(args[2], args[3]);
     std::fprintf(stderr, "unknown picture %s\n", qPrintable(args[1]));

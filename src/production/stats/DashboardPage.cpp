@@ -9,6 +9,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCursor>
@@ -73,16 +74,18 @@ QBarCategoryAxis *categoryAxis(QChart *chart, const QStringList &categories)
     return axis;
 }
 
-// Under many bars there is room for the day of the month only ("dd-MM" -> "dd"); the period is named above
-// the charts and the table names the whole date.
-QStringList shortDays(const QStringList &days)
+// Under a month of days not every day has room for its date: every so many days are named (dayTicks), on the
+// day itself, so that none is cut short. The bars and points stay at 0 .. n-1, where a click finds them.
+QAbstractAxis *dayAxis(QChart *chart, const QStringList &days, int maxLabels)
 {
-    if (days.size() <= 10)
-        return days;
-    QStringList out;
-    for (const QString &d : days)
-        out << d.left(2);
-    return out;
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int i : dayTicks(int(days.size()), maxLabels))
+        axis->append(days[i], i);
+    axis->setRange(-0.5, std::max<qsizetype>(1, days.size()) - 0.5);
+    axis->setTruncateLabels(false);
+    chart->addAxis(axis, Qt::AlignBottom);
+    return axis;
 }
 
 // The full text of a bar, shown when the pointer rests on it.
@@ -736,7 +739,7 @@ void DashboardPage::showData()
         QList<double> totals;
         for (qsizetype i = 0; i < s.passed.size(); ++i)
             totals << s.passed[i] + s.failed[i];
-        QBarCategoryAxis *x = categoryAxis(chart, shortDays(s.days));
+        QAbstractAxis *x = dayAxis(chart, s.days, 14);
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(totals), QStringLiteral("Results"), true);
         bars->attachAxis(x);
         bars->attachAxis(y);
@@ -758,19 +761,20 @@ void DashboardPage::showData()
         QChart *chart = m_views[int(Kind::Causes)]->chart();
         clearChart(chart);
         const ParetoSeries s = paretoSeries(m_data);
-        // Under the bar the cause and its share; the step with it when the pointer rests on the bar.
+        // Under the bar the cause and its share, slanted so that each is read whole; the step with it when
+        // the pointer rests on the bar.
         QStringList labels;
-        for (qsizetype i = 0; i < s.causes.size(); ++i) {
-            const CauseTally &c = m_data.causes[i];
-            labels << QStringLiteral("%1<br>%2%").arg(c.cause.isEmpty() ? c.step : c.cause)
-                          .arg(s.sharePercent[i], 0, 'f', 0);
-        }
+        for (qsizetype i = 0; i < s.causes.size(); ++i)
+            labels << causeAxisLabel(m_data.causes[i], s.sharePercent[i]);
         auto *bars = new QBarSeries;
         bars->append(barSet(QStringLiteral("FAIL"), s.counts, kFailColour));
         bars->setLabelsVisible(true);
         bars->setLabelsPosition(QAbstractBarSeries::LabelsInsideEnd);
         chart->addSeries(bars);
         QBarCategoryAxis *x = categoryAxis(chart, labels);
+        x->setTruncateLabels(false);
+        if (labels.size() > 3)
+            x->setLabelsAngle(-40);
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(s.counts), QStringLiteral("Failures"), true);
         bars->attachAxis(x);
         bars->attachAxis(y);
@@ -810,7 +814,7 @@ void DashboardPage::showData()
         QChart *chart = m_views[int(Kind::Medians)]->chart();
         clearChart(chart);
         const MedianSeries s = medianSeries(m_data);
-        QBarCategoryAxis *x = categoryAxis(chart, shortDays(s.days));
+        QAbstractAxis *x = dayAxis(chart, s.days, 7);
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(s.seconds) * 1.1, QStringLiteral("Seconds"), false);
         QLineSeries *line = lineOver(chart, QStringLiteral("Median test time"), s.seconds, x, y);
         connect(line, &QLineSeries::clicked, this,

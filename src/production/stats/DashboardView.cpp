@@ -127,6 +127,26 @@ MedianSeries medianSeries(const DashboardData &data)
     return s;
 }
 
+QList<int> dayTicks(int count, int maxLabels)
+{
+    QList<int> out;
+    const int stride = std::max(1, (count + std::max(1, maxLabels) - 1) / std::max(1, maxLabels));
+    for (int i = 0; i < count; i += stride)
+        out << i;
+    return out;
+}
+
+QString causeAxisLabel(const CauseTally &c, double sharePercent)
+{
+    constexpr int kLongest = 14;
+    QString name = c.cause.isEmpty() ? c.step : c.cause;
+    if (name.isEmpty())
+        name = QStringLiteral("(unknown)");
+    if (name.size() > kLongest)
+        name = name.left(kLongest - 1) + QChar(0x2026);
+    return QStringLiteral("%1 %2%").arg(name).arg(sharePercent, 0, 'f', 0);
+}
+
 AddressSeries addressSeries(const DashboardData &data)
 {
     AddressSeries s;

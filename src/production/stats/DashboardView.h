@@ -75,6 +75,13 @@ struct MedianSeries
 };
 MedianSeries medianSeries(const DashboardData &data);
 
+// Which of count days along a chart's axis are named, at most maxLabels of them, evenly spaced from the first:
+// all of them when they fit.
+QList<int> dayTicks(int count, int maxLabels);
+// The text under a failure cause's bar: the cause (or the step, when the cause is not known) and its share,
+// "eeprom 44%"; a long step is cut to 14 characters with an ellipsis (the bar's tooltip has it whole).
+QString causeAxisLabel(const CauseTally &cause, double sharePercent);
+
 // The EEPROM addresses that differed most often in failed comparisons.
 struct AddressSeries
 {
