@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -269,8 +270,9 @@ bool waitFor(stats::DashboardPage &page, Signal signal)
     return done;
 }
 
-int dashboard(const QString &out, bool history)
+int dashboard(const QString &where, bool history)
 {
+    const QString out = QFileInfo(where).absoluteFilePath(); // before the folder changes below
     // A fixed last day, so the picture is the same whenever it is made.
     const QDate lastDay(2026, 12, 18);
     QTemporaryDir dir;

@@ -26,8 +26,9 @@
 //
 // Rows that wait are sent at the next submit() and on a timer on the program clock (kRetryIntervalMs). A
 // file leaves the outbox only once its row is in the table: a reply that was lost (worker given up, server
-// gone after the commit) leaves the file, and the resend finds the serial number there (AlreadyThere), so a
-// row is never in the table twice. A row the server refuses for its own sake goes to the rejected/ subfolder
+// gone after the commit) leaves the file, and the resend finds its serial number from this PC there
+// (AlreadyThere), so a row is never in the table twice; another PC's product of the same serial number is
+// a row of its own. A row the server refuses for its own sake goes to the rejected/ subfolder
 // with the reason in the diagnostic log, so it never holds up the rows behind it; everything else keeps the
 // order and waits. A connection kept from an earlier row that fails (the server restarted meanwhile) is
 // replaced at once and the row tried once more on the new one.

@@ -761,7 +761,8 @@ void DashboardPage::showData()
         QChart *chart = m_views[int(Kind::Causes)]->chart();
         clearChart(chart);
         const ParetoSeries s = paretoSeries(m_data);
-        // Under the bar the cause and its share, slanted so that each is read whole; the step with it when
+        // Under the bar the cause and its share, upright when there are many, so that each is read whole (a
+        // slanted one would reach past the chart's edge); the step with it when
         // the pointer rests on the bar.
         QStringList labels;
         for (qsizetype i = 0; i < s.causes.size(); ++i)
@@ -774,7 +775,7 @@ void DashboardPage::showData()
         QBarCategoryAxis *x = categoryAxis(chart, labels);
         x->setTruncateLabels(false);
         if (labels.size() > 3)
-            x->setLabelsAngle(-40);
+            x->setLabelsAngle(-90);
         QValueAxis *y = valueAxis(chart, Qt::AlignLeft, maxOf(s.counts), QStringLiteral("Failures"), true);
         bars->attachAxis(x);
         bars->attachAxis(y);
