@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/OpScope.h"
 #include "production/core/ConfigCode.h"
+#include "production/db/OrderDatabase.h"
 #include "production/sequence/ProductionRecord.h"
 #include "production/stats/DatabaseDashboardSource.h"
 #include "production/stats/FolderDashboardSource.h"
@@ -347,6 +348,50 @@ private slots:
         QCOMPARE(families.value, (QStringList{QStringLiteral("BOOSTER"), QStringLiteral("DV"), QStringLiteral("SO")}));
         QCOMPARE(await(db.families({})).value, families.value);
         QCOMPARE(await(db.lines({})).value, (QList<int>{0, 3}));
+    }
+
+    // Tables an older program made (schema version 1) are upgraded at the first question, their rows kept:
+    // the figures count them and the history shows a failed comparison's addresses, expected and read.
+    void olderTablesUpgraded()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("results.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QString error;
+            QVERIFY2(runSqlScript(QStringLiteral("v1"), QStringLiteral(VELOCON_RESULTS_V1_DIR "/sqlite.sql"), &error),
+                     qPrintable(error));
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO results VALUES ('2026121508000001', '100/TO1', 'DV', 'MXC.DV22', '100', 'TO1', 0, 400, "
+                "'2.30', 1, 9, 'LINE1', '2026-12-15 07:59:20.000', '2026-12-15 08:00:00.000', 20261215, "
+                "'verify by read-back', 'eeprom', '2 addresses differ', 'FAIL_2026121508000001_MXC.DV22.txt')")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO result_mismatch VALUES ('2026121508000001', 12, 5, 7)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO result_mismatch VALUES ('2026121508000001', 254, 1, 0)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+        DatabaseDashboardSource source(ConnectionParams::of(QStringLiteral("QSQLITE"), file));
+        ResultFilter f;
+        const auto figures = await(source.load(f, {}));
+        QVERIFY2(figures.ok, qPrintable(figures.error));
+        QCOMPARE(figures.value.results, 1);
+        QCOMPARE(figures.value.addresses.size(), 2);
+        const auto history = await(source.history(QStringLiteral("TO1"), 50, {}));
+        QVERIFY2(history.ok, qPrintable(history.error));
+        QCOMPARE(history.value.tries.size(), 1);
+        QCOMPARE(history.value.tries.first().pcName, QStringLiteral("LINE1"));
+        QCOMPARE(history.value.tries.first().mismatches, (QList<ResultRow::Mismatch>{{12, 5, 7}, {254, 1, 0}}));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("look"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QCOMPARE(resultSchemaVersion(db), kResultSchemaVersion);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("look"));
     }
 
     // A product retested: both records count, the second as a retest of the first.

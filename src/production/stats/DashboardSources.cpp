@@ -200,8 +200,26 @@ QCoro::Task<SourceReply<ProductHistory>> DashboardSource::history(QString, int, 
 
 // --- the results database ---------------------------------------------------------------------------------
 
+namespace {
+
+// Tables an older program made are brought to this program's version (every row kept) before the first
+// question: the figures join the tables on the key of this version. Tables are never made here (the
+// dashboard reads somebody else's results); tables that are missing or newer are left as they are, and
+// the questions say what they find.
+bool upgradeOlderSchema(WorkerContext &c, QString &error, std::atomic_bool &current)
+{
+    const int version = resultSchemaVersion(c.db);
+    if (version > 0 && version < kResultSchemaVersion && !upgradeResultSchema(c.db, version, &error))
+        return false;
+    current = true;
+    return true;
+}
+
+} // namespace
+
 DatabaseDashboardSource::DatabaseDashboardSource(const ConnectionParams &params, const QString &recordFolder)
-    : m_params(params), m_recordFolder(recordFolder), m_done(std::make_unique<Notifier>())
+    : m_params(params), m_recordFolder(recordFolder), m_done(std::make_unique<Notifier>()),
+      m_schemaCurrent(std::make_shared<std::atomic_bool>(false))
 {
 }
 
@@ -233,12 +251,12 @@ QCoro::Task<SourceReply<T>> DatabaseDashboardSource::ask(const Job &job, StopTok
         m_worker = std::make_unique<SqlWorker>(m_params, m_done.get(), nullptr);
     SqlWorker *worker = m_worker.get();
     auto pending = std::make_shared<Pending<T>>();
-    worker->post([pending, job](WorkerContext &c) {
+    worker->post([pending, job, current = m_schemaCurrent](WorkerContext &c) {
         if (pending->cancel.load())
             pending->reply.cancelled = true;
         else if (!c.openError.isEmpty())
             pending->reply.error = c.openError;
-        else
+        else if (current->load() || upgradeOlderSchema(c, pending->reply.error, *current))
             job(c, pending->reply);
         pending->done.store(true, std::memory_order_release);
     });

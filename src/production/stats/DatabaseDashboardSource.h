@@ -12,6 +12,7 @@
 #include "production/db/DatabaseSettings.h"
 #include "production/stats/DashboardSource.h"
 
+#include <atomic>
 #include <memory>
 
 namespace vc {
@@ -53,6 +54,9 @@ private:
     ConnectionParams m_params;
     QString m_recordFolder;
     std::unique_ptr<Notifier> m_done; // raised when a job of the worker has run
+    // Whether the tables are known to be of this program's version (an older one is upgraded at the first
+    // question); shared with the worker's jobs.
+    std::shared_ptr<std::atomic_bool> m_schemaCurrent;
     std::unique_ptr<detail::SqlWorker> m_worker;
     // Last member: a request still waiting for its answer ends before the rest of this object goes.
     OpScope m_scope;
