@@ -305,13 +305,7 @@ QString SerialPortLine::devicePath(const QString &portName)
     const QString name = portName.trimmed();
     if (name.contains(QLatin1Char('/')))
         return QFileInfo(name).absoluteFilePath();
-#ifdef Q_OS_WIN
-    if (name.startsWith(QLatin1String("\\\\.\\")))
-        return name;
-    return QStringLiteral("\\\\.\\") + name;
-#else
-    return QStringLiteral("/dev/") + name;
-#endif
+    return serialDevicePath(name);
 }
 
 bool SerialPortLine::portPresent(const QString &portName)
