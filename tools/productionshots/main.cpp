@@ -336,6 +336,10 @@ int wallBoard(const QString &out)
         std::fprintf(stderr, "no figures: %s\n", qPrintable(model->failure()));
         return 1;
     }
+    // The panels made for the figures are shown and laid out from the event loop.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
     return save(board, out) ? 0 : 1;
 }
 
