@@ -43,6 +43,7 @@ public:
     bool canImport() const override { return true; }
     QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) override;
     QCoro::Task<SourceReply<ProductHistory>> history(QString search, int limit, StopToken stop) override;
+    QCoro::Task<SourceReply<WallBoardData>> wallBoard(QDateTime now, StopToken stop) override;
 
     // Record files per import transaction.
     static constexpr int kImportBatch = 250;
