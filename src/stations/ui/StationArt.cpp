@@ -160,7 +160,7 @@ void cable(QPainter &p, QPointF from, QPointF to, const QColor &colour)
 // The control panel beside the jig, on its curly cable.
 void controlPanel(QPainter &p, bool lit, bool pressed)
 {
-    const QRectF box(300, 10, 90, 60);
+    const QRectF box(300, 16, 90, 60);
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
     p.setBrush(QColor(245, 245, 245));
     p.drawRoundedRect(box, 6, 6);
@@ -173,8 +173,11 @@ void controlPanel(QPainter &p, bool lit, bool pressed)
     p.drawEllipse(knob, 9, 9);
     if (pressed)
         ring(p, knob, 15);
-    if (lit)
-        ring(p, QPointF(box.left() + 45, box.top() + 18), 40);
+    if (lit) {
+        p.setPen(QPen(kMark, 3));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(box.left() + 4, box.top() + 4, box.width() - 8, 28), 6, 6);
+    }
     // The curly cable down to the board's service connector.
     QPainterPath coil(QPointF(box.center().x(), box.bottom()));
     const QPointF end = kService.center();
@@ -236,10 +239,10 @@ QImage jigPicture(JigStep step, bool booster, QSize size)
     case JigStep::Sensors: {
         const QPointF a(kTerminals.left() + 12, kTerminals.center().y());
         const QPointF b(kTerminals.left() + 33.5, kTerminals.center().y());
-        cable(p, a, QPointF(360, 80), QColor(40, 120, 220));
-        cable(p, b, QPointF(360, 240), QColor(220, 60, 40));
-        for (const auto &[at, label] : {std::pair{QPointF(360, 80), QStringLiteral("15 \u00b0C")},
-                                        std::pair{QPointF(360, 240), QStringLiteral("40 \u00b0C")}}) {
+        cable(p, a, QPointF(350, 90), QColor(40, 120, 220));
+        cable(p, b, QPointF(350, 215), QColor(220, 60, 40));
+        for (const auto &[at, label] : {std::pair{QPointF(350, 90), QStringLiteral("15 \u00b0C")},
+                                        std::pair{QPointF(350, 215), QStringLiteral("40 \u00b0C")}}) {
             p.setPen(QPen(QColor(30, 30, 30), 1.5));
             p.setBrush(QColor(230, 230, 230));
             p.drawRoundedRect(QRectF(at.x() - 6, at.y() - 16, 36, 32), 4, 4);
@@ -269,11 +272,11 @@ QImage jigPicture(JigStep step, bool booster, QSize size)
         break;
     case JigStep::PanelLeds:
         controlPanel(p, true, false);
-        badge(p, QPointF(284, 24), QStringLiteral("1"));
+        badge(p, QPointF(284, 30), QStringLiteral("1"));
         break;
     case JigStep::PanelButton:
         controlPanel(p, true, true);
-        badge(p, QPointF(284, 24), QStringLiteral("2"));
+        badge(p, QPointF(284, 30), QStringLiteral("2"));
         break;
     }
     p.end();

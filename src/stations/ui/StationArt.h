@@ -21,7 +21,7 @@ enum class JigStep {
 };
 
 // booster: the fan booster's board (no DIP switch, a fan connector) instead of the controller board.
-QImage jigPicture(JigStep step, bool booster, QSize size = QSize(320, 240));
+QImage jigPicture(JigStep step, bool booster, QSize size = QSize(400, 300));
 
 // The picture of page index 0..6 of the self-test pages; the control panel's page has two.
 JigStep jigStepOfPage(int index, bool second = false);
