@@ -20,6 +20,10 @@ namespace {
 using Kind = SequenceStep::Kind;
 using Press = ProductionSequence::Press;
 
+// The "TO NR : " panel's caption (the language's) and the TO number it shows, as properties of the panel.
+constexpr char kToCaption[] = "toCaption";
+constexpr char kToNumber[] = "toNumber";
+
 QColor colourOf(FieldColour c)
 {
     return QColor::fromRgb(fieldColourRgb(c));
@@ -188,16 +192,18 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         grid->addWidget(countdown(), row, 0);
         m_toPanel = panel(c.page, QLatin1StringView(m_layout.toPanel), QStringLiteral("TO NR : "), false);
         m_toPanel->hide();
-        // The language gives the caption; the panel shows it with the TO number of the product.
-        m_toPrefix = m_toPanel->text();
+        // The language gives the caption; the panel shows it with the TO number of the product. Both are kept on
+        // the panel, which the registry may outlive in a test.
+        m_toPanel->setProperty(kToCaption, m_toPanel->text());
         if (m_texts) {
-            const QPointer<FamilyStepPage> self(this);
-            m_texts->add(m_toPanel->objectName(), [self] { return self ? self->m_toPrefix : QString(); },
-                         [self](const QString &t) {
-                             if (!self)
+            const QPointer<QLabel> to(m_toPanel);
+            m_texts->add(m_toPanel->objectName(),
+                         [to] { return to ? to->property(kToCaption).toString() : QString(); },
+                         [to](const QString &t) {
+                             if (!to)
                                  return;
-                             self->m_toPrefix = t;
-                             self->showToNumber();
+                             to->setProperty(kToCaption, t);
+                             showToNumber(to);
                          });
         }
         grid->addWidget(m_toPanel, row, 1);
@@ -304,11 +310,13 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
     grid->setRowStretch(row + 1, 1);
 }
 
-void FamilyStepPage::showToNumber()
+void FamilyStepPage::showToNumber(QLabel *panel)
 {
+    const QString caption = panel->property(kToCaption).toString();
+    const QString number = panel->property(kToNumber).toString();
     // A language file's text loses its trailing blank ("TO NR :"): the number keeps its distance.
-    const bool gap = !m_toNumber.isEmpty() && !m_toPrefix.isEmpty() && !m_toPrefix.back().isSpace();
-    m_toPanel->setText(m_toPrefix + (gap ? QStringLiteral(" ") : QString()) + m_toNumber);
+    const bool gap = !number.isEmpty() && !caption.isEmpty() && !caption.back().isSpace();
+    panel->setText(caption + (gap ? QStringLiteral(" ") : QString()) + number);
 }
 
 QStringList FamilyStepPage::shownSensorPictures() const
@@ -349,8 +357,8 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
     applyAccepted(v);
     if (m_toPanel) {
         m_toPanel->setVisible(v.toPanelVisible);
-        m_toNumber = v.toPanelVisible ? product.toNumber : QString();
-        showToNumber();
+        m_toPanel->setProperty(kToNumber, v.toPanelVisible ? product.toNumber : QString());
+        showToNumber(m_toPanel);
     }
     if (m_requested) {
         m_requestedValue->setText(v.knobRequested);

@@ -99,7 +99,7 @@ private:
     QLabel *picture(QWidget *page, const QString &name, const QString &caption);
     QLabel *caption(QWidget *page, const QString &name, const QString &text); // a translatable caption
     QPushButton *checkButton(QWidget *page, const SequenceStep &s);
-    void showToNumber();
+    static void showToNumber(QLabel *panel);
     void setFocusFor(int step);
 
     FamilyPageLayout m_layout;
@@ -125,8 +125,6 @@ private:
     QLabel *m_roomPicture = nullptr, *m_waterPicture = nullptr, *m_roomCaption = nullptr;
     QLabel *m_roomPicture2 = nullptr, *m_roomPicture3 = nullptr;
     QLabel *m_record = nullptr, *m_label = nullptr, *m_productCode = nullptr, *m_productSerial = nullptr;
-    QString m_toPrefix; // "TO NR : " as the language has it; the panel shows it with the TO number
-    QString m_toNumber;
     QPlainTextEdit *m_recordMemo = nullptr;
     QString m_sensorDesignText;
 };
