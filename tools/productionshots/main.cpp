@@ -200,6 +200,7 @@ int duvanPages(const QString &iniFolder, const QString &outFolder)
     product.familyIndex = FamilyDV;
     product.configCode = QStringLiteral("MXC.DV22");
     product.modeNumber = QStringLiteral("2");
+    product.toNumber = QStringLiteral("TO394400");
     const auto show = [&] {
         page->showView(v, product);
         window.TestTijd->setText(v.testTime);
