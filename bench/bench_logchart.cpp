@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <ctime>
 
 using namespace vc;
 
@@ -79,7 +80,15 @@ LogFile &logFile()
     return file;
 }
 
+// Wall and processor time of the last raw read: on a shared machine the wall time also holds the time other
+// programs had the processor, so both ratios are given.
 double rawSeconds = 0;
+double rawCpuSeconds = 0;
+
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 void BM_LogRawRead(benchmark::State &bench)
 {
@@ -88,6 +97,7 @@ void BM_LogRawRead(benchmark::State &bench)
     for (auto _ : bench) {
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuSeconds();
         QFile f(log.path);
         if (!f.open(QIODevice::ReadOnly)) {
             bench.SkipWithError("cannot read the log");
@@ -100,6 +110,7 @@ void BM_LogRawRead(benchmark::State &bench)
             for (const char *p = chunk.constData(), *end = p + n; (p = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)))); ++p)
                 ++lines;
         rawSeconds = double(t.nsecsElapsed()) / 1e9;
+        rawCpuSeconds = cpuSeconds() - cpu;
         benchmark::DoNotOptimize(lines);
     }
     bench.SetBytesProcessed(bench.iterations() * log.size);
@@ -111,12 +122,13 @@ BENCHMARK(BM_LogRawRead)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillise
 void BM_LogOpenAsChart(benchmark::State &bench)
 {
     LogFile &log = logFile();
-    double before = 0, after = 0, seconds = 0;
+    double before = 0, after = 0, seconds = 0, cpu = 0;
     qint64 lines = 0, bad = 0, columns = 0, points = 0;
     for (auto _ : bench) {
         before = residentMb();
         QElapsedTimer t;
         t.start();
+        const double cpuStart = cpuSeconds();
         LogTable table = readLogTable(log.path, [](qint64, qint64) { return true; });
         if (!table.ok()) {
             bench.SkipWithError(qPrintable(table.error));
@@ -129,6 +141,7 @@ void BM_LogOpenAsChart(benchmark::State &bench)
         for (int c = 0; c < table.columns.size(); ++c)
             points += trend::thin(table.samples, c, from, to, 1000, 30000).points;
         seconds = double(t.nsecsElapsed()) / 1e9;
+        cpu = cpuSeconds() - cpuStart;
         after = residentMb();
         lines = table.lines;
         bad = table.badLines;
@@ -142,6 +155,9 @@ void BM_LogOpenAsChart(benchmark::State &bench)
     bench.counters["table_MB"] = after - before;
     if (rawSeconds > 0)
         bench.counters["x_raw_read"] = seconds / rawSeconds;
+    if (rawCpuSeconds > 0)
+        bench.counters["x_raw_read_cpu"] = cpu / rawCpuSeconds;
+    bench.counters["open_cpu_s"] = cpu;
 }
 BENCHMARK(BM_LogOpenAsChart)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -39,11 +39,11 @@ const QList<QColor> kColours{QColor(0xd6, 0x27, 0x28), QColor(0xff, 0x7f, 0x0e),
                              QColor(0x8c, 0x56, 0x4b), QColor(0xe3, 0x77, 0xc2), QColor(0x7f, 0x7f, 0x7f),
                              QColor(0xbc, 0xbd, 0x22)};
 
-QColor colourOf(int column)
+QColor colourOf(int slot)
 {
-    const QColor base = kColours[column % kColours.size()];
+    const QColor base = kColours[slot % kColours.size()];
     // Past the first round the same hues come back darker.
-    return column < kColours.size() ? base : base.darker(100 + 40 * (column / int(kColours.size())));
+    return slot < kColours.size() ? base : base.darker(100 + 40 * (slot / int(kColours.size())));
 }
 
 QString unitOf(Axis axis)
@@ -196,6 +196,7 @@ TrendChart::TrendChart(QWidget *parent) : QWidget(parent), m_timeText(defaultTim
     m_readout = new QLabel(this);
     m_readout->setObjectName(QStringLiteral("TrendCursor"));
     m_readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_readout->setWordWrap(true);
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("TrendNote"));
     m_note->setWordWrap(true);
@@ -249,6 +250,13 @@ void TrendChart::setSamples(const Samples *samples, const QList<Column> &columns
     m_shown.resize(columns.size());
     m_series = QList<QList<QLineSeries *>>(columns.size());
     m_zoomed = false;
+    // The series on at first take the first, most distinct colours.
+    m_colours = QList<QColor>(columns.size());
+    int slot = 0;
+    for (bool first : {true, false})
+        for (int c = 0; c < columns.size(); ++c)
+            if (m_shown[c] == first)
+                m_colours[c] = colourOf(slot++);
     const QSignalBlocker quiet(m_list);
     m_list->clear();
     for (int c = 0; c < columns.size(); ++c) {
@@ -256,7 +264,7 @@ void TrendChart::setSamples(const Samples *samples, const QList<Column> &columns
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(m_shown[c] ? Qt::Checked : Qt::Unchecked);
         QPixmap swatch(12, 12);
-        swatch.fill(colourOf(c));
+        swatch.fill(m_colours[c]);
         item->setIcon(QIcon(swatch));
         item->setToolTip(columns[c].name + unitOf(columns[c].axis));
     }
@@ -416,7 +424,7 @@ void TrendChart::draw(qint64 from, qint64 to)
         while (lines.size() < want) {
             auto *s = new QLineSeries;
             s->setName(m_columns[c].title);
-            QPen pen(colourOf(c));
+            QPen pen(m_colours[c]);
             pen.setWidthF(1.5);
             s->setPen(pen);
             m_chart->addSeries(s);
@@ -451,7 +459,9 @@ void TrendChart::draw(qint64 from, qint64 to)
         if (fromZero)
             lo = std::min(lo, 0.0f);
         const float margin = std::max((hi - lo) * 0.05f, 0.5f);
-        axis->setRange(std::floor(lo - margin), std::ceil(hi + margin));
+        // Levels, counters and flags start at 0 and need nothing below it.
+        axis->setRange(fromZero && lo >= 0 ? 0.0f : std::floor(lo - margin), std::ceil(hi + margin));
+        axis->applyNiceNumbers();
     };
     fit(m_degrees, low[int(Axis::Temperature)], high[int(Axis::Temperature)], false);
     fit(m_other, low[int(Axis::Other)], high[int(Axis::Other)], true);

@@ -12,6 +12,7 @@
 
 #include "charts/TrendData.h"
 
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QSize>
@@ -109,6 +110,7 @@ private:
     QList<Column> m_columns;
     QList<bool> m_shown;
     QList<QList<QLineSeries *>> m_series;
+    QList<QColor> m_colours;
     bool m_live = false;
     bool m_paused = false;
     bool m_zoomed = false;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -117,35 +118,86 @@ struct Reader
         return lastDateMs;
     }
 
+    // Room for the lines still to come, judged from those so far: the columns then grow once instead of
+    // doubling (and holding half their memory unused) as the file goes on.
+    void reserveFor(qint64 bytesPerLine, qint64 fileBytes)
+    {
+        const size_t rows = size_t(fileBytes / std::max<qint64>(bytesPerLine, 1) * 21 / 20 + 16);
+        table.samples.times.reserve(rows);
+        for (auto &column : values)
+            column.reserve(rows);
+    }
+
     void line(std::string_view text)
     {
-        split(text);
-        if (qsizetype(fields.size()) != fieldCount) {
+        // The field count first, so a bad line leaves nothing behind.
+        if (qsizetype(std::count(text.begin(), text.end(), '\t')) + 1 != fieldCount) {
             ++table.badLines;
             return;
         }
-        const qint64 day = dateMs(fields[0]);
-        const qint64 time = timeOfDay(fields[1]);
+        const size_t dateEnd = text.find('\t');
+        const size_t timeEnd = text.find('\t', dateEnd + 1);
+        const qint64 day = dateMs(text.substr(0, dateEnd));
+        const qint64 time = timeOfDay(text.substr(dateEnd + 1, timeEnd - dateEnd - 1));
         if (day < 0 || time < 0 || day + time < lastTime) {
             ++table.badLines;
             return;
         }
         lastTime = day + time;
         table.samples.times.push_back(lastTime);
+        const char *p = text.data() + timeEnd + 1;
+        const char *const end = text.data() + text.size();
         for (int c = 0; c < columnCount; ++c) {
-            const std::string_view cell = fields[size_t(c) + 2];
+            const char *tab = static_cast<const char *>(std::memchr(p, '\t', size_t(end - p)));
+            const char *cellEnd = tab ? tab : end;
             float v = trend::kNoValue;
-            if (!cell.empty()) {
-                const char *end = cell.data() + cell.size();
-                const auto [at, ec] = std::from_chars(cell.data(), end, v);
-                if (ec != std::errc() || at != end)
-                    v = trend::kNoValue;
-                else
-                    hasNumber[size_t(c)] = 1;
-            }
+            if (number(p, cellEnd, v))
+                hasNumber[size_t(c)] = 1;
             values[size_t(c)].push_back(v);
+            p = tab ? tab + 1 : end;
         }
         ++table.lines;
+    }
+
+    // The values are written as "-12.5", "48", "0.0": those are read here digit by digit; anything else
+    // (an exponent, a plus sign) by the library, which takes several times as long.
+    static bool number(const char *p, const char *end, float &out)
+    {
+        static constexpr double kScale[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        if (p == end)
+            return false;
+        const char *s = p;
+        const bool negative = *s == '-';
+        if (negative)
+            ++s;
+        quint64 mantissa = 0;
+        int digitCount = 0;
+        int decimals = 0;
+        bool point = false;
+        bool plain = s != end;
+        for (; s != end && plain; ++s) {
+            const char c = *s;
+            if (c >= '0' && c <= '9') {
+                mantissa = mantissa * 10 + quint64(c - '0');
+                ++digitCount;
+                decimals += point;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain && digitCount > 0 && digitCount <= 18 && decimals <= 9) {
+            const double v = double(mantissa) / kScale[decimals];
+            out = float(negative ? -v : v);
+            return true;
+        }
+        float v = 0;
+        const auto [at, ec] = std::from_chars(p, end, v);
+        if (ec != std::errc() || at != end)
+            return false;
+        out = v;
+        return true;
     }
 
     void finish()
@@ -240,6 +292,8 @@ LogTable readLogTable(const QString &path, const LogReadProgress &progress)
                 continue;
             }
             reader.line(text);
+            if (reader.table.lines == 1000)
+                reader.reserveFor((done - qint64(size - from)) / 1001, total);
         }
         buffer.remove(0, std::min(from, size));
         if (!reader.haveHeader && done >= 64 * 1024) {

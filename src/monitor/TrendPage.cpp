@@ -18,6 +18,7 @@ TrendPage::TrendPage(int mode, QWidget *parent)
     m_chart->setLive(true);
     m_chart->setTitle(QStringLiteral("Trend"));
     m_chart->setMaxStepMs(30 * 1000);
+    m_chart->setTimeFormat(QStringLiteral("hh:mm"));
     m_chart->setWindowMs(qint64(m_recorder.minutes()) * 60 * 1000);
     m_chart->setTimeText([](qint64 ms) {
         return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("hh:mm:ss"));

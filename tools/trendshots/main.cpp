@@ -27,11 +27,11 @@
 
 namespace {
 
-// The unit at minute t of the afternoon: the boiler's water drops from 55 to about 30 degrees between
-// minutes 20 and 35 and recovers, the room follows slowly, the fan backs off when the water is cold.
+// The unit at minute t of the day: the boiler's water drops from 55 to about 30 degrees between 14:20 and
+// 14:35 and recovers, the room follows slowly, the fan backs off when the water is cold.
 void unitAt(vc::UnitRecord &unit, double t)
 {
-    const double dip = t > 20 && t < 35 ? std::sin((t - 20) / 15 * M_PI) : 0;
+    const double dip = t > 860 && t < 875 ? std::sin((t - 860) / 15 * M_PI) : 0;
     const double water = 55 - 25 * dip + 0.6 * std::sin(t * 1.7);
     unit.storeInfo(1, std::round(water * 10) / 10);
     unit.storeInfo(2, std::round((water + 0.8 * dip) * 10) / 10);
@@ -41,7 +41,7 @@ void unitAt(vc::UnitRecord &unit, double t)
     unit.storeInfo(40, 21.0);
     unit.storeInfo(11, 21.0);
     unit.storeInfo(15, 1);
-    unit.storeInfo(53, std::round(std::clamp(70 - 60 * dip + 10 * std::sin(t / 3), 0.0, 100.0)));
+    unit.storeInfo(53, std::round(std::clamp(70 - 60 * dip + 10 * std::sin(t / 9), 0.0, 100.0)));
     unit.storeInfo(14, dip > 0.5 ? 1 : 3);
     unit.storeInfo(6, 2);
     unit.storeInfo(28, 2);
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     page.resize(1100, 620);
     page.show();
     for (int s = 0; s < 3600; ++s, now += 1000) {
-        unitAt(*state.currentUnit(), s / 60.0);
+        unitAt(*state.currentUnit(), 840 + s / 60.0);
         page.tick(state, s < 41 * 60 || s >= 43 * 60);
     }
     page.chart()->refresh();
@@ -98,9 +98,7 @@ int main(int argc, char **argv)
         QByteArray text = vc::LogLineWriter::headerLine(vc::StatusView::processorInfoFields(vc::DisplayState()));
         const QDateTime midnight(QDate(2026, 1, 14), QTime(0, 0));
         for (int line = 0; line < 8640; ++line) {
-            const double minute = line / 6.0;
-            // The afternoon's dip comes at 14:20; at night the unit idles.
-            unitAt(*day.currentUnit(), std::fmod(minute, 60) + (minute >= 840 && minute < 900 ? 0 : 100));
+            unitAt(*day.currentUnit(), line / 6.0);
             const QDateTime at = midnight.addSecs(line * 10);
             text += at.date().toString(QStringLiteral("yyyy/MM/dd")).toLatin1() + '\t'
                 + at.time().toString(QStringLiteral("hh:mm:ss")).toLatin1() + '\t';
