@@ -54,7 +54,9 @@ void TrendRecorder::setMinutes(int minutes)
 
 bool TrendRecorder::record(const DeviceState &state, bool linkUp, qint64 nowMs)
 {
-    if (!linkUp) {
+    // A replay of a remote logger's capture decodes its listings into the same unit record: they are not
+    // this unit's values now, and the chart breaks as for a lost link.
+    if (!linkUp || state.logRequested) {
         const bool wasGap = m_ring.endsWithGap();
         m_ring.appendGap(nowMs);
         return !wasGap && m_ring.endsWithGap();

@@ -4,7 +4,8 @@
 // most one sample a second (the tick runs faster in the setting views and while the link is down), in a
 // ring that holds the chosen stretch of time and never more. A lost link leaves one row without values, so
 // the chart breaks its lines there instead of drawing across the outage; the samples after a reconnect go
-// on in the same ring.
+// on in the same ring. While a remote logger's capture is replayed (its listings decoded into the same unit
+// record) the chart breaks as well: those are not the unit's values now.
 //
 // The values are those the status display shows: the fan speed reads 0 while the fan system is off
 // (info[15] = 2), as on the "Processor info" page.

@@ -91,6 +91,15 @@ private Q_SLOTS:
         state.listingStale = true;
         QVERIFY(!recorder.record(state, true, 5000));
         QCOMPARE(recorder.samples().size(), qsizetype(2));
+        // A replay's listings are no live values either: a break, once.
+        state.listingStale = false;
+        state.logRequested = true;
+        QVERIFY(recorder.record(state, true, 6000));
+        QVERIFY(!recorder.record(state, true, 7000));
+        QVERIFY(recorder.samples().endsWithGap());
+        state.logRequested = false;
+        QVERIFY(recorder.record(state, true, 8000));
+        QCOMPARE(recorder.samples().size(), qsizetype(4));
     }
 
     void aDayOfTicksStaysWithinTheHour_data()
