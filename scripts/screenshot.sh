@@ -10,9 +10,10 @@
 # "wallboard" draws the wall board over the same results (no display needed);
 # "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed);
 # "labels" draws the label window with a composed DV label and the printed page of that label into the folder
-# OUTPUT (no display needed).
+# OUTPUT (no display needed);
+# "trend" draws the live monitor's trend page and the log chart window into the folder OUTPUT (no display needed).
 # Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics|dashboard|history|wallboard OUTPUT.png [seconds to wait, default 12]
-#        scripts/screenshot.sh stations|duvan|labels [FOLDER, default docs]
+#        scripts/screenshot.sh stations|duvan|labels|trend [FOLDER, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -25,6 +26,9 @@ if [ "$kind" = stations ]; then
 fi
 if [ "$kind" = duvan ]; then
   exec "$root/build/bin/productionshots" duvan "$root/samples/inifiles" "$(realpath -m "${2:-$root/docs}")"
+fi
+if [ "$kind" = trend ]; then
+  exec "$root/build/bin/trendshots" "$(realpath -m "${2:-$root/docs}")"
 fi
 if [ "$kind" = labels ]; then
   exec "$root/build/bin/labelshots" "$(realpath -m "${2:-$root/docs}")"

@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 #include "app/TForm3.h"
 #include "common/DiagnosticLog.h"
+#include "common/IniFile.h"
 #include "eeprom/EepromEditor.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "eeprom/StandardProfile.h"
@@ -16,6 +17,7 @@
 #include "logging/TDirMonitorThread.h"
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
+#include "monitor/TrendPage.h"
 #include "monitor/StatusView.h"
 #include "production/db/ResultStore.h"
 #include "production/stats/DashboardPage.h"
@@ -270,6 +272,7 @@ void AppSubsystems::wireMonitor()
     monitor->setLinkHealth(&link.health());
     monitor->useTimer(m_form.Timer1);
     monitor->embedPages(m_form.TabSheet1, m_form.TabSheet2);
+    monitor->embedTrendPage(m_form.TabSheetTrend);
     m_form.hooks.hideSensorPictures = [m = monitor] { m->hideSensorPictures(); };
 
     LiveMonitor::Hooks &h = monitor->hooks;
@@ -362,6 +365,11 @@ void AppSubsystems::windowsCreated()
     }
     logfiles->setLogFolder(m_form.context().folders.logfiles);
     logfiles->setSettingsFile(m_form.context().folders.settingsFile());
+    // How much time the trend page keeps: [Trend] Minutes of the settings file, an hour without it.
+    if (TrendPage *trend = monitor->trendPage())
+        trend->setMinutes(IniFile(m_form.context().folders.settingsFile())
+                              .readInteger(QStringLiteral("Trend"), QStringLiteral("Minutes"),
+                                           TrendRecorder::kDefaultMinutes));
 }
 
 } // namespace vc

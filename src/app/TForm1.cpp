@@ -210,6 +210,9 @@ void TForm1::buildPages()
     TabSheet2 = pageWithLayout(QStringLiteral("TabSheet2"));
     PageControl2->addTab(TabSheet2, QStringLiteral("Processor info"));
 
+    TabSheetTrend = pageWithLayout(QStringLiteral("TabSheetTrend"));
+    PageControl2->addTab(TabSheetTrend, QStringLiteral("Trend"));
+
     // Settings page with the nested page control of the EEPROM editor.
     TabSheet3 = pageWithLayout(QStringLiteral("TabSheet3"));
     PageControl1 = new QTabWidget(TabSheet3);

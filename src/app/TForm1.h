@@ -129,6 +129,7 @@ public:
     QTabWidget *PageControl2 = nullptr; // the main page control
     QWidget *TabSheet1 = nullptr;       // the live monitor page (white): host for the monitor's page
     QWidget *TabSheet2 = nullptr;       // "Processor info": host for the information panels
+    QWidget *TabSheetTrend = nullptr;   // "Trend": host for the live monitor's trend chart
     QWidget *TabSheet3 = nullptr;       // "Settings"
     QTabWidget *PageControl1 = nullptr; // "Fan Settings", "Temperature settings", "KVB", "Osnel"
     QWidget *SettingsFan = nullptr;     // host

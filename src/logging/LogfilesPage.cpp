@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/MessageWindow.h"
 #include "common/Platform.h"
+#include "logging/LogChartWindow.h"
 
 #include <QCheckBox>
 #include <QCoro/QCoroTask>
@@ -59,6 +60,7 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
     LogFileListBox->setMask(QStringLiteral("*.xls"));
     btnOpenLogfile = button(QStringLiteral("btnOpenLogfile"), QStringLiteral("Open"), this);
     btnBrouwse = button(QStringLiteral("btnBrouwse"), QStringLiteral("Browse"), this);
+    btnChartLogfile = button(QStringLiteral("btnChartLogfile"), QStringLiteral("Chart"), this);
     LogWriteProblem = new QLabel(this);
     LogWriteProblem->setObjectName(QStringLiteral("LogWriteProblem"));
     LogWriteProblem->setWordWrap(true);
@@ -83,6 +85,7 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
     left->addWidget(Button1, 0, Qt::AlignLeft);
     auto *fileButtons = new QHBoxLayout;
     fileButtons->addWidget(btnOpenLogfile);
+    fileButtons->addWidget(btnChartLogfile);
     fileButtons->addWidget(btnBrouwse);
     fileButtons->addStretch();
     auto *right = new QVBoxLayout;
@@ -101,6 +104,8 @@ LogfilesPage::LogfilesPage(LogFieldProvider liveFields, LogFieldProvider replayF
     connect(Minutes, &QSpinBox::valueChanged, this, &LogfilesPage::MinutesChange);
     connect(btnOpenLogfile, &QPushButton::clicked, this, &LogfilesPage::btnOpenLogfileClick);
     connect(btnBrouwse, &QPushButton::clicked, this, &LogfilesPage::btnBrouwseClick);
+    connect(btnChartLogfile, &QPushButton::clicked, this, [this] { btnChartLogfileClick(); });
+    connect(LogFileListBox, &QListWidget::itemDoubleClicked, this, [this] { btnChartLogfileClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(m_writer, &LogLineWriter::lineWritten, dspLogfile, &QLabel::setText);
     connect(m_writer, &LogLineWriter::writeProblem, this, [this](const QString &m) { showWriteProblem(m, true); });
@@ -180,6 +185,24 @@ void LogfilesPage::btnOpenLogfileClick()
 void LogfilesPage::btnBrouwseClick()
 {
     openFolder(logFolder());
+}
+
+LogChartWindow *LogfilesPage::chartWindow() const
+{
+    return m_chart;
+}
+
+LogChartWindow *LogfilesPage::btnChartLogfileClick()
+{
+    const QString file = LogFileListBox->fileName();
+    if (file.isEmpty())
+        return nullptr;
+    if (!m_chart)
+        m_chart = new LogChartWindow(this);
+    m_chart->open(file);
+    m_chart->show();
+    m_chart->raise();
+    return m_chart;
 }
 
 QCoro::Task<void> LogfilesPage::Button1Click()

@@ -1,6 +1,6 @@
 #pragma once
 // The content of the main window's "Logfiles" tab: the live logging switch and interval, the current file,
-// the list of log files with "Open" and "Browse", and "read external logfile" (the replay of a remote
+// the list of log files with "Open", "Chart" and "Browse", and "read external logfile" (the replay of a remote
 // logger's capture). The page owns the line writer, the live logger and the replay; it only forwards its
 // controls to them and shows what they report. The progress window follows the replay on its own (see
 // TProgressForm::attach).
@@ -37,6 +37,7 @@ class Task;
 namespace vc {
 
 class FileListBox;
+class LogChartWindow;
 class MessageWindow;
 class Timer;
 
@@ -81,6 +82,10 @@ public:
     void MinutesChange();
     void btnOpenLogfileClick();
     void btnBrouwseClick();
+    // "Chart" and a double click on a file: the selected log file as a chart, in the log chart window.
+    // Returns the window (nullptr when no file is selected).
+    LogChartWindow *btnChartLogfileClick();
+    LogChartWindow *chartWindow() const;
     // Asks for a capture file and replays it; returns when the replay has ended (or nothing was chosen).
     QCoro::Task<void> Button1Click();
 
@@ -90,6 +95,7 @@ public:
     FileListBox *LogFileListBox = nullptr;
     QPushButton *btnOpenLogfile = nullptr;
     QPushButton *btnBrouwse = nullptr;
+    QPushButton *btnChartLogfile = nullptr;
     QPushButton *Button1 = nullptr;
     QLabel *LogWriteProblem = nullptr;
 
@@ -103,6 +109,7 @@ private:
     QString m_settingsFile;
     ProgramStarter m_startProgram;
     MessageWindow *m_messages = nullptr;
+    QPointer<LogChartWindow> m_chart;
     QPointer<QObject> m_messagesObject;
     bool m_messagesWatched = false;
     // Last member: a replay started here ends before the injector it feeds goes.

@@ -4,6 +4,7 @@
 #include "link/DeviceState.h"
 #include "monitor/MonitorArt.h"
 #include "monitor/StatusView.h"
+#include "monitor/TrendPage.h"
 
 #include <QLayout>
 #include <QPushButton>
@@ -18,6 +19,7 @@ LiveMonitor::LiveMonitor(DeviceState &state, int operatingMode, Send sendFrame, 
 {
     m_page = new MonitorPage;
     m_info = new ProcessorInfoPage;
+    m_trend = new TrendPage(operatingMode);
     m_fields.collect(m_page);
     m_fields.collect(m_info);
     m_fields.apply(m_poll.shown(), m_poll.shown().names());
@@ -34,6 +36,8 @@ LiveMonitor::~LiveMonitor()
         delete m_page;
     if (m_info && !m_info->parent())
         delete m_info;
+    if (m_trend && !m_trend->parent())
+        delete m_trend;
 }
 
 void LiveMonitor::setStationWaiting(std::function<bool()> waiting)
@@ -56,6 +60,22 @@ void LiveMonitor::embedPages(QWidget *monitorHost, QWidget *processorInfoHost)
     put(processorInfoHost, m_info);
     m_symbolShown = -1;
     showLinkSymbol(m_poll.linkUp());
+}
+
+TrendPage *LiveMonitor::trendPage() const
+{
+    return m_trend;
+}
+
+void LiveMonitor::embedTrendPage(QWidget *host)
+{
+    if (!host || !m_trend)
+        return;
+    if (!host->layout()) {
+        auto *l = new QVBoxLayout(host);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    host->layout()->addWidget(m_trend);
 }
 
 QPushButton *LiveMonitor::rfButton() const
@@ -112,6 +132,8 @@ void LiveMonitor::Timer1Timer()
         hooks.showFanMarker(*v.fanMarkerRow);
     if (v.refillEepromFields && hooks.refillEepromFields)
         hooks.refillEepromFields();
+    if (m_trend)
+        m_trend->tick(m_state, v.linkUp);
 
     Q_EMIT ticked(v);
 }

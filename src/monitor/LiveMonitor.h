@@ -22,6 +22,7 @@ namespace vc {
 
 
 struct DeviceState;
+class TrendPage;
 
 class LiveMonitor : public QObject
 {
@@ -58,6 +59,10 @@ public:
     // The pages. They belong to the monitor until embedded somewhere (then to their new parent).
     QWidget *monitorPage() const { return m_page; }
     QWidget *processorInfoPage() const { return m_info; }
+    // The "Trend" page: the chart of the unit's values over time, fed by every tick.
+    TrendPage *trendPage() const;
+    // Puts the trend page into host, filling it.
+    void embedTrendPage(QWidget *host);
     // Puts the pages into the main window's live monitor page (TabSheet1) and "Processor info" page, each
     // filling its host (a layout is made for a host without one).
     void embedPages(QWidget *monitorHost, QWidget *processorInfoHost);
@@ -102,6 +107,7 @@ private:
     PollController m_poll;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_info;
+    QPointer<TrendPage> m_trend;
     DisplayFields m_fields;
     QPointer<Timer> m_timer;
     Timer *m_ownTimer = nullptr;

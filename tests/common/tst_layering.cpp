@@ -11,8 +11,10 @@
 //   production/stats -----> production/db
 //   production/db --------> production/core
 //   production/core ------> common
-//   logging, eeprom, monitor --> link
+//   logging, monitor -----> charts, link
+//   eeprom ---------------> link
 //   link -----------------> common
+//   charts ---------------> common
 //   common
 //
 // (each reaching everything below what it names). What a folder builds on is its library's link list in its
@@ -22,8 +24,9 @@
 // that tests drive without a screen; link and common are the base everything stands on. None of them
 // includes a Qt Widgets header, directly or through a header of its own, except the files that are the
 // windows of link and common themselves: the port window (link/TRS232) and common's message boxes, prompt
-// window, file list and window placement (kWindowFiles). monitor, eeprom, logging, labels, production/stats
-// and the ui folders are views with their logic beside them and may use widgets.
+// window, file list and window placement (kWindowFiles). charts (the trend chart that the live monitor and
+// the log files share), monitor, eeprom, logging, labels, production/stats and the ui folders are views with
+// their logic beside them and may use widgets.
 //
 // A folder the table does not know fails: a new folder takes its place in the picture before its first file.
 
@@ -49,9 +52,10 @@ struct Layer
 const QList<Layer> kLayers{
     {"common", {}, true},
     {"link", {"common"}, true},
-    {"monitor", {"link", "common"}, false},
+    {"charts", {"common"}, false},
+    {"monitor", {"charts", "link", "common"}, false},
     {"eeprom", {"link", "common"}, false},
-    {"logging", {"link", "common"}, false},
+    {"logging", {"charts", "link", "common"}, false},
     {"production/core", {"common"}, true},
     {"production/db", {"production/core", "common"}, true},
     {"production/stats", {"production/db", "production/core", "common"}, false},
@@ -65,7 +69,7 @@ const QList<Layer> kLayers{
     // The application shell puts everything together.
     {"app",
      {"stations/ui", "stations/core", "labels", "production/ui", "production/stats", "logging", "eeprom",
-      "monitor", "link", "common"},
+      "monitor", "charts", "link", "common"},
      false},
 };
 // Folders that hold only the layers inside them.
