@@ -18,7 +18,9 @@
 // would; each figure is the program time from the click to the operation's end, so it is line time plus the
 // waits the editor prescribes (the caption, the pause before a read, the read's one-second rounds), the same
 // for both. ratio is write-changes-only over write-and-compare; with_compare adds the comparison read the
-// operator ran before it.
+// operator ran before it. Both end by reading the whole listing back (the unit has no read of one address),
+// about 32 000 bytes against some 36 per write, so that read sets the whole figure; write_phase_ratio is the
+// part that differs, from the first write frame out to the acknowledgement of the last.
 
 #include "BenchMain.h"
 #include "SimulatorLine.h"
@@ -190,6 +192,21 @@ void BM_WriteChangesOnlyAgainstFullWrite(benchmark::State &bs)
         rig.editor.EepromDataToProgramFieldsClick();
         rig.bytes = 0;
     };
+    // The write phase alone: from the first write frame out to the acknowledgement of the last.
+    qint64 firstWrite = -1, lastAck = -1;
+    QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [&](const QString &l) {
+        if (l.contains(QLatin1String("WEE")) && firstWrite < 0)
+            firstWrite = line.clock().nowMs();
+    });
+    QObject::connect(&link.serial(), &vc::LineTransport::frameReceived, [&](const QByteArray &text) {
+        if (text.contains("OK"))
+            lastAck = line.clock().nowMs();
+    });
+    const auto writePhase = [&]() -> double {
+        const double ms = firstWrite < 0 ? 0.0 : double(lastAck - firstWrite);
+        firstWrite = lastAck = -1;
+        return ms;
+    };
     const auto run = [&](auto start, qint64 &bytes) -> double {
         const qint64 from = line.clock().nowMs();
         auto task = start();
@@ -200,19 +217,23 @@ void BM_WriteChangesOnlyAgainstFullWrite(benchmark::State &bs)
         return double(line.clock().nowMs() - from);
     };
 
-    double fullMs = 0, compareMs = 0, changesMs = 0;
+    double fullMs = 0, compareMs = 0, changesMs = 0, fullWriteMs = 0, changesWriteMs = 0;
     qint64 fullBytes = 0, compareBytes = 0, changesBytes = 0;
     int failures = 0;
     for (auto _ : bs) {
         unitDiffers();
+        writePhase();
         fullMs += run([&] { return rig.editor.WriteAndCompareKVBRRPromClick(); }, fullBytes);
+        fullWriteMs += writePhase();
         if (!rig.wroteOk())
             ++failures;
         unitDiffers();
         compareMs += run([&] { return rig.editor.compareWithUnit(); }, compareBytes);
         if (!rig.editor.comparison() || rig.editor.comparison()->toWrite().size() != kDiffering)
             ++failures;
+        writePhase();
         changesMs += run([&] { return rig.editor.writeChangesOnly(); }, changesBytes);
+        changesWriteMs += writePhase();
         if (!rig.wroteOk() || rig.editor.comparison()->differing != 0)
             ++failures;
     }
@@ -231,6 +252,9 @@ void BM_WriteChangesOnlyAgainstFullWrite(benchmark::State &bs)
     bs.counters["ratio"] = changesMs / fullMs;
     bs.counters["ratio_with_compare"] = (compareMs + changesMs) / fullMs;
     bs.counters["bytes_ratio"] = double(changesBytes) / double(fullBytes);
+    bs.counters["full_write_phase_ms"] = fullWriteMs / n;
+    bs.counters["changes_write_phase_ms"] = changesWriteMs / n;
+    bs.counters["write_phase_ratio"] = changesWriteMs / fullWriteMs;
 }
 BENCHMARK(BM_WriteChangesOnlyAgainstFullWrite)->Arg(36)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -56,7 +56,9 @@ EepromCompareWindow::EepromCompareWindow(QWidget *parent) : QWidget(parent, Qt::
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < ColumnCount; ++c)
+        m_table->horizontalHeader()->setSectionResizeMode(
+            c, c == NoteColumn ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -98,7 +100,9 @@ void EepromCompareWindow::render(const SettingsDiff &diff, bool writable)
             m_table->setItem(r, c, item);
         }
     }
-    m_table->resizeColumnsToContents();
+    // No row stands out as chosen: the rows are for reading.
+    m_table->setCurrentItem(nullptr);
+    m_table->clearSelection();
     setWritable(writable);
 }
 
