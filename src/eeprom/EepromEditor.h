@@ -30,7 +30,6 @@ class FanSettingsPage;
 class FileListBox;
 class KvbSettingsPage;
 class LinkSession;
-class PollingPause;
 struct DeviceState;
 
 class EepromEditor : public QObject
