@@ -11,6 +11,16 @@
 // The same operation on the in-process line (the simulator's devices in this process, the test clock moved
 // by hand) shows what the tests gain: the program time it plays out (which must match the cable's) against
 // the real time it takes.
+//
+// "Write changes only" against "Write and compare", on the in-process line paced at 38400 baud: a unit that
+// differs from the loaded table in 3 of its settings (36, the booster's write set, and 150, a write set as
+// large as the example). Both run on the program clock, which the line's pacing moves as the cable
+// would; each figure is the program time from the click to the operation's end, so it is line time plus the
+// waits the editor prescribes (the caption, the pause before a read, the read's one-second rounds), the same
+// for both. ratio is write-changes-only over write-and-compare; with_compare adds the comparison read the
+// operator ran before it. Both end by reading the whole listing back (the unit has no read of one address),
+// about 32 000 bytes against some 36 per write, so that read sets the whole figure; write_phase_ratio is the
+// part that differs, from the first write frame out to the acknowledgement of the last.
 
 #include "BenchMain.h"
 #include "SimulatorLine.h"
@@ -19,6 +29,8 @@
 #include "eeprom/support/RecordingMessages.h"
 #include "link/LinkSession.h"
 #include "support/UnitLine.h"
+#include "unitsim/controller.h"
+#include "unitsim/simulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -145,6 +157,106 @@ void BM_WriteAndCompareInProcess(benchmark::State &bs)
     bs.counters["program_per_real"] = programMs / realMs;
 }
 BENCHMARK(BM_WriteAndCompareInProcess)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WriteChangesOnlyAgainstFullWrite(benchmark::State &bs)
+{
+    const int writeSetSize = int(bs.range(0));
+    constexpr int kDiffering = 3;
+    vc::test::InProcessUnitLine line({QStringLiteral("--device-type"), QStringLiteral("9"), QStringLiteral("--mode-switch"),
+                                      QStringLiteral("8"), QStringLiteral("--uid-broadcast"), QStringLiteral("0"),
+                                      QStringLiteral("--baud"), QString::number(vc::bench::kSimBaud)});
+    if (!line.isRunning()) {
+        bs.SkipWithError(qPrintable(line.errorString()));
+        return;
+    }
+    vc::LinkSession &link = line.session();
+    link.setOperatingMode(20);
+    WriteAndCompareRig rig(link);
+    vc::UnitRecord &unit = rig.state.units[1];
+    // The booster's write set, then more addresses up to the size asked for.
+    for (int i = 16, n = int(vc::test::kBoosterWriteSet.size()); n < writeSetSize && i < 999; ++i) {
+        if (!unit.paramPresent[size_t(i)]) {
+            unit.paramPresent[size_t(i)] = 1;
+            ++n;
+        }
+    }
+    const auto table = vc::test::boosterImage();
+    // The unit holds the table but for three settings.
+    const auto unitDiffers = [&] {
+        for (int i = 0; i < vc::kEepromSize; ++i)
+            line.devices().unit().setEeprom(i, int(table[size_t(i)]));
+        for (int i : {8, 84, 133})
+            line.devices().unit().setEeprom(i, int(table[size_t(i)]) + 1);
+        unit.eeprom = table;
+        rig.state.aliveCount = 10;
+        rig.editor.EepromDataToProgramFieldsClick();
+        rig.bytes = 0;
+    };
+    // The write phase alone: from the first write frame out to the acknowledgement of the last.
+    qint64 firstWrite = -1, lastAck = -1;
+    QObject::connect(&link.serial(), &vc::LineTransport::comMemoLine, [&](const QString &l) {
+        if (l.contains(QLatin1String("WEE")) && firstWrite < 0)
+            firstWrite = line.clock().nowMs();
+    });
+    QObject::connect(&link.serial(), &vc::LineTransport::frameReceived, [&](const QByteArray &text) {
+        if (text.contains("OK"))
+            lastAck = line.clock().nowMs();
+    });
+    const auto writePhase = [&]() -> double {
+        const double ms = firstWrite < 0 ? 0.0 : double(lastAck - firstWrite);
+        firstWrite = lastAck = -1;
+        return ms;
+    };
+    const auto run = [&](auto start, qint64 &bytes) -> double {
+        const qint64 from = line.clock().nowMs();
+        auto task = start();
+        if (!line.runUntil([&] { return task.isReady(); }, 300000))
+            return -1;
+        bytes += rig.bytes;
+        rig.bytes = 0;
+        return double(line.clock().nowMs() - from);
+    };
+
+    double fullMs = 0, compareMs = 0, changesMs = 0, fullWriteMs = 0, changesWriteMs = 0;
+    qint64 fullBytes = 0, compareBytes = 0, changesBytes = 0;
+    int failures = 0;
+    for (auto _ : bs) {
+        unitDiffers();
+        writePhase();
+        fullMs += run([&] { return rig.editor.WriteAndCompareKVBRRPromClick(); }, fullBytes);
+        fullWriteMs += writePhase();
+        if (!rig.wroteOk())
+            ++failures;
+        unitDiffers();
+        compareMs += run([&] { return rig.editor.compareWithUnit(); }, compareBytes);
+        if (!rig.editor.comparison() || rig.editor.comparison()->toWrite().size() != kDiffering)
+            ++failures;
+        writePhase();
+        changesMs += run([&] { return rig.editor.writeChangesOnly(); }, changesBytes);
+        changesWriteMs += writePhase();
+        if (!rig.wroteOk() || rig.editor.comparison()->differing != 0)
+            ++failures;
+    }
+    if (failures || fullMs < 0 || compareMs < 0 || changesMs < 0) {
+        bs.SkipWithError("an operation did not end as it should");
+        return;
+    }
+    const double n = double(qMax<benchmark::IterationCount>(1, bs.iterations()));
+    bs.counters["write_set"] = writeSetSize;
+    bs.counters["differing"] = kDiffering;
+    bs.counters["full_ms"] = fullMs / n;
+    bs.counters["changes_ms"] = changesMs / n;
+    bs.counters["compare_ms"] = compareMs / n;
+    bs.counters["full_bytes"] = double(fullBytes) / n;
+    bs.counters["changes_bytes"] = double(changesBytes) / n;
+    bs.counters["ratio"] = changesMs / fullMs;
+    bs.counters["ratio_with_compare"] = (compareMs + changesMs) / fullMs;
+    bs.counters["bytes_ratio"] = double(changesBytes) / double(fullBytes);
+    bs.counters["full_write_phase_ms"] = fullWriteMs / n;
+    bs.counters["changes_write_phase_ms"] = changesWriteMs / n;
+    bs.counters["write_phase_ratio"] = changesWriteMs / fullWriteMs;
+}
+BENCHMARK(BM_WriteChangesOnlyAgainstFullWrite)->Arg(36)->Arg(150)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

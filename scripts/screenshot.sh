@@ -11,9 +11,12 @@
 # "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed);
 # "labels" draws the label window with a composed DV label and the printed page of that label into the folder
 # OUTPUT (no display needed);
-# "trend" draws the live monitor's trend page and the log chart window into the folder OUTPUT (no display needed).
+# "trend" draws the live monitor's trend page and the log chart window into the folder OUTPUT (no display needed);
+# "compare" draws the booster page with the window "Compare with unit" beside it, against a simulated booster
+# that differs from the sample default table in three settings, and again with one answer of its listing lost,
+# into the folder OUTPUT (no display needed).
 # Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics|dashboard|history|wallboard OUTPUT.png [seconds to wait, default 12]
-#        scripts/screenshot.sh stations|duvan|labels|trend [FOLDER, default docs]
+#        scripts/screenshot.sh stations|duvan|labels|trend|compare [FOLDER, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
@@ -29,6 +32,9 @@ if [ "$kind" = duvan ]; then
 fi
 if [ "$kind" = trend ]; then
   exec "$root/build/bin/trendshots" "$(realpath -m "${2:-$root/docs}")"
+fi
+if [ "$kind" = compare ]; then
+  exec "$root/build/bin/windowshots" compare "$root/samples/settings" "$(realpath -m "${2:-$root/docs}")"
 fi
 if [ "$kind" = labels ]; then
   exec "$root/build/bin/labelshots" "$(realpath -m "${2:-$root/docs}")"

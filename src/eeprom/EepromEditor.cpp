@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 namespace vc {
 
 namespace {
@@ -88,6 +91,8 @@ void EepromEditor::attach(KvbSettingsPage *kvbPage, FanSettingsPage *fanPage)
         connect(kvbPage, &KvbSettingsPage::openRequested, this, &EepromEditor::BitBtn14Click);
         connect(kvbPage, &KvbSettingsPage::saveRequested, this, &EepromEditor::BitBtn15Click);
         connect(kvbPage, &KvbSettingsPage::deleteRequested, this, &EepromEditor::BitBtn16Click);
+        connect(kvbPage, &KvbSettingsPage::compareWithUnitRequested, this, [this]() { compareWithUnit(); });
+        connect(kvbPage, &KvbSettingsPage::writeChangesRequested, this, [this]() { writeChangesOnly(); });
     }
     if (fanPage)
         connect(fanPage, &FanSettingsPage::readRequested, this, [this]() { btnReadEEPromSettingsClick(); });
@@ -183,7 +188,12 @@ void EepromEditor::SetKVBFieldsToColor(FieldColour colour)
 
 void EepromEditor::SetKVBFieldsToColor(const QColor &colour)
 {
-    if (const std::optional<FieldColour> c = fieldColourFromRgb(colour.rgb()))
+    const std::optional<FieldColour> c = fieldColourFromRgb(colour.rgb());
+    // The live monitor paints white when the link is lost and light red when it comes up: whatever unit
+    // answers now, the comparison was made with the one before.
+    if (c == FieldColour::White || c == FieldColour::LightRed)
+        forgetComparison();
+    if (c)
         SetKVBFieldsToColor(*c);
 }
 
@@ -337,6 +347,8 @@ bool EepromEditor::beginTransfer()
     if (m_busy)
         return false;
     m_busy = true;
+    if (m_kvb)
+        m_kvb->setComparisonWritable(false);
     Q_EMIT busyChanged(true);
     return true;
 }
@@ -344,6 +356,8 @@ bool EepromEditor::beginTransfer()
 void EepromEditor::endTransfer()
 {
     m_busy = false;
+    if (m_kvb)
+        m_kvb->setComparisonWritable(comparisonWritable());
     Q_EMIT busyChanged(false);
 }
 
@@ -354,21 +368,24 @@ void EepromEditor::endTransfer()
 // while it unwinds) and line (the port lost: the transfer fails at once with its usual messages instead of
 // waiting out its time-outs).
 
-QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
+// The bulk read's request and its wait for the listing, with the messages while it comes in: the bulk read
+// and the comparisons ask alike. Runs with polling paused and the listing expected (the caller's part).
+QCoro::Task<EepromListing> EepromEditor::requestListing(StopToken stop, StopToken line)
 {
-    const StopToken line = m_link.lineToken();
-    EepromTransfer &transfer = m_link.eeprom();
-    transfer.expectListing();
-    PollingPause polling(m_link);
+    const auto stopped = [] {
+        EepromListing l;
+        l.end = EepromListing::End::Stopped;
+        return l;
+    };
     keepAlive();
     co_await sleepFor(1000, stop, line);
     if (stop.stopRequested())
-        co_return false;
+        co_return stopped();
 
     message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
     co_await waitForQuietLink(stop);
     if (stop.stopRequested())
-        co_return false;
+        co_return stopped();
     m_messages->addLine(QStringLiteral("Sending command to the product ..."));
 
     EepromTransfer::ReadOptions options = EepromTransfer::ReadOptions::editor();
@@ -388,8 +405,17 @@ QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
         keepAlive();
         return m_messages->isShown();
     };
-    auto read = transfer.readListing(std::move(options), stop, line);
-    const EepromListing listing = co_await read;
+    auto read = m_link.eeprom().readListing(std::move(options), stop, line);
+    co_return co_await read;
+}
+
+QCoro::Task<bool> EepromEditor::bulkRead(StopToken stop)
+{
+    const StopToken line = m_link.lineToken();
+    m_link.eeprom().expectListing();
+    PollingPause polling(m_link);
+    auto request = requestListing(stop, line);
+    const EepromListing listing = co_await request;
     if (listing.end == EepromListing::End::Stopped)
         co_return false;
     if (listing.end == EepromListing::End::NoAnswer) {
@@ -446,6 +472,7 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings(StopToken sto
         for (int i = 0; i < kWrittenValueCount; ++i)
             m_writtenValues[size_t(i)] = UnitRecord::truncToInt(img[i]);
     }
+    forgetComparison();
     // From here the image holds what the PC sends; only a read-back tells what the unit kept.
     forgetReadValues();
 
@@ -456,15 +483,8 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings(StopToken sto
         m_messages->insertLineAtTop(writeProgressLine(index, value));
     };
     options.done = [this](int index, bool answered) {
-        if (!answered)
-            return;
-        for (const QString &name : kvbControlsWithTag(index)) {
-            if (m_page.edits.contains(name))
-                m_page.edits[name].colour = FieldColour::Lime;
-            else if (m_page.checkColours.contains(name))
-                m_page.checkColours[name] = FieldColour::Lime;
-        }
-        render();
+        if (answered)
+            markWritten(index);
     };
     // The write set: the parameters the unit has, with the image's values as they are at their turn.
     const auto valueAt = [this](int index) -> std::optional<double> {
@@ -506,14 +526,27 @@ QCoro::Task<EepromEditor::WriteResult> EepromEditor::writeSettings(StopToken sto
     co_return result;
 }
 
+void EepromEditor::markWritten(int index)
+{
+    for (const QString &name : kvbControlsWithTag(index)) {
+        if (m_page.edits.contains(name))
+            m_page.edits[name].colour = FieldColour::Lime;
+        else if (m_page.checkColours.contains(name))
+            m_page.checkColours[name] = FieldColour::Lime;
+    }
+    render();
+}
+
 void EepromEditor::verify()
 {
+    const VerifyReport report = compareWrittenValues(writeSet(), m_writtenValues, image(), readMarks());
+    if (showVerdict(report))
+        SetKVBFieldsToColor(FieldColour::LightGreen);
+}
+
+bool EepromEditor::showVerdict(const VerifyReport &report)
+{
     message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
-    static const std::array<quint8, kEepromSize> nothingPresent{};
-    const UnitRecord *unit = m_state.currentUnit();
-    const VerifyReport report = compareWrittenValues(unit ? std::span<const quint8, kEepromSize>(unit->paramPresent)
-                                                          : std::span<const quint8, kEepromSize>(nothingPresent),
-                                                     m_writtenValues, image(), readMarks());
     for (const QString &line : report.lines)
         m_messages->addLine(line);
     m_messages->showMessages();
@@ -523,8 +556,7 @@ void EepromEditor::verify()
                                                         : QStringLiteral("EEPROM WRITE NOT OK"),
                                 QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" ")})
         m_messages->insertLineAtTop(line);
-    if (ok)
-        SetKVBFieldsToColor(FieldColour::LightGreen);
+    return ok;
 }
 
 QCoro::Task<void> EepromEditor::step(int tag, StopToken stop)
@@ -553,6 +585,7 @@ QCoro::Task<void> EepromEditor::step(int tag, StopToken stop)
     if (!done)
         co_return;
     m_messages->addLine(QStringLiteral("Sending command to the product ..."));
+    forgetComparison();
     const bool written = co_await m_link.WriteSetRepeatDelayAndCheckTimeout(m_lastCommand, kStepRepeatMs, stop);
     if (stop.stopRequested())
         co_return;
@@ -569,6 +602,221 @@ QCoro::Task<void> EepromEditor::step(int tag, StopToken stop)
         polling.restore();
         co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000, stop);
     }
+}
+
+// ---- Compare before writing ----
+
+std::span<const quint8, kEepromSize> EepromEditor::writeSet() const
+{
+    static const std::array<quint8, kEepromSize> nothingPresent{};
+    if (const UnitRecord *unit = m_state.currentUnit())
+        return unit->paramPresent;
+    return nothingPresent;
+}
+
+QCoro::Task<std::optional<EepromEditor::Table>> EepromEditor::tableToSend(StopToken stop)
+{
+    Table table;
+    const EepromSpan img = image();
+    std::copy(img.begin(), img.end(), table.begin());
+    // The full write's rule: a field that is not a number stops it before anything is sent.
+    if (const std::optional<FieldError> error = kvbFieldsToImage(m_page, table)) {
+        co_await PromptService::instance().ask(
+            Prompt::message(QStringLiteral("Error"), error->message(), Dialogs::Ok, Dialogs::Icon::Critical), stop);
+        co_return std::nullopt;
+    }
+    co_return table;
+}
+
+// A listing read for a comparison as the bulk read reads it, after which the editor is as it was: the
+// listing came into the image the fields show, so the image gets the table back, the fields their texts and
+// colours, and no value counts as read any more (the image no longer holds the unit's).
+QCoro::Task<EepromListing> EepromEditor::readForComparison(Table table, StopToken stop)
+{
+    const EepromSpan target = image();
+    const KvbPageState shown = m_page;
+    // What the user typed while the listing came in would be lost when the fields get their texts back.
+    if (m_hooks.setPageControlEnabled)
+        m_hooks.setPageControlEnabled(false);
+    m_link.eeprom().expectListing();
+    PollingPause polling(m_link);
+    auto request = requestListing(stop, m_link.lineToken());
+    const EepromListing listing = co_await request;
+    std::copy(table.begin(), table.end(), target.begin());
+    forgetReadValues();
+    m_page = shown;
+    if (listing.end == EepromListing::End::Stopped)
+        co_return listing;
+
+    switch (listing.end) {
+    case EepromListing::End::NoAnswer:
+        message(TransferMessages::Colour::Red, {QStringLiteral("Send reading EEProm command FAILED ...")});
+        keepAlive();
+        break;
+    case EepromListing::End::Incomplete:
+        message(TransferMessages::Colour::Red, {QStringLiteral("Reading EEProm FAILED ...")});
+        break;
+    case EepromListing::End::Complete: m_messages->hideMessages(); break;
+    case EepromListing::End::Stopped: break;
+    }
+    render();
+    if (m_hooks.setPageControlEnabled)
+        m_hooks.setPageControlEnabled(true);
+    polling.restore();
+    co_return listing;
+}
+
+void EepromEditor::showComparison(const Table &table, const EepromListing &listing)
+{
+    m_diff = compareSettings(table, listing, writeSet());
+    m_unitListing = listing;
+    if (m_kvb)
+        m_kvb->showComparison(*m_diff, comparisonWritable());
+}
+
+bool EepromEditor::comparisonWritable() const
+{
+    return !m_busy && m_unitListing && m_diff && m_diff->writable();
+}
+
+void EepromEditor::forgetComparison()
+{
+    if (!m_unitListing)
+        return;
+    m_unitListing.reset();
+    if (m_kvb)
+        m_kvb->showComparisonOutdated();
+}
+
+QCoro::Task<bool> EepromEditor::compare(StopToken stop)
+{
+    if (disconnected())
+        co_return false;
+    auto asked = tableToSend(stop);
+    const std::optional<Table> table = co_await asked;
+    if (!table || stop.stopRequested())
+        co_return false;
+    auto read = readForComparison(*table, stop);
+    const EepromListing listing = co_await read;
+    if (listing.end == EepromListing::End::Stopped)
+        co_return false;
+    showComparison(*table, listing);
+    co_return listing.complete();
+}
+
+QCoro::Task<void> EepromEditor::writeChanges(StopToken stop)
+{
+    if (!m_unitListing || disconnected())
+        co_return;
+    // A listing of the unit that answered before is no account of this one.
+    if (m_unitListing->address != m_state.currentAddress) {
+        forgetComparison();
+        co_return;
+    }
+    auto asked = tableToSend(stop);
+    const std::optional<Table> table = co_await asked;
+    if (!table || stop.stopRequested())
+        co_return;
+    // The table as it stands now (its fields may have changed since) against what the unit listed; the
+    // view shows exactly what goes out.
+    showComparison(*table, *m_unitListing);
+    if (!m_diff->writable())
+        co_return;
+    const QList<int> addresses = m_diff->toWrite();
+    std::array<quint8, kEepromSize> chosen{};
+    std::array<int, kWrittenValueCount> planned{};
+    for (int a : addresses) {
+        chosen[size_t(a)] = 1;
+        planned[size_t(a)] = int(std::clamp<qint64>(valueAsWritten((*table)[size_t(a)]),
+                                                   std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
+    // The image holds what goes out, as with the full write.
+    std::copy(table->begin(), table->end(), image().begin());
+
+    PollingPause polling(m_link);
+    keepAlive();
+    m_messages->resetExitPressed();
+    message(TransferMessages::Colour::Yellow, {QStringLiteral("Waiting for command completion ...")});
+    const bool quiet = co_await waitForQuietLink(stop);
+    if (!quiet)
+        co_return;
+    forgetReadValues();
+    // From the first write on the unit is no longer what was compared, until the read-back says what it is.
+    forgetComparison();
+
+    EepromTransfer::WriteOptions options = EepromTransfer::WriteOptions::editor();
+    options.cancelled = [this] { return m_messages->exitPressed(); };
+    options.sending = [this](int index, double value, const QString &frame) {
+        m_lastCommand = frame;
+        m_messages->insertLineAtTop(writeProgressLine(index, value));
+    };
+    options.done = [this](int index, bool answered) {
+        if (answered)
+            markWritten(index);
+    };
+    const auto valueAt = [values = *table, chosen](int index) -> std::optional<double> {
+        if (index < 0 || index >= kEepromSize || !chosen[size_t(index)])
+            return std::nullopt;
+        return values[size_t(index)];
+    };
+    auto write = m_link.eeprom().write(kWrittenValueCount, valueAt, std::move(options), stop);
+    const EepromTransfer::WriteResult written = co_await write;
+    if (written.end == EepromTransfer::WriteResult::End::Stopped)
+        co_return;
+    if (written.end == EepromTransfer::WriteResult::End::Unanswered) {
+        // As with "Write and compare": the read-back still shows what the unit holds now.
+        message(TransferMessages::Colour::Red, {QStringLiteral("Command FAILED ...")});
+        keepAlive();
+        polling.restore();
+        co_await captionFlash(QStringLiteral("Command not completed"), FieldColour::Red, 2000, stop);
+        if (stop.stopRequested())
+            co_return;
+    } else if (m_messages->exitPressed()) {
+        message(TransferMessages::Colour::Red, {QStringLiteral("User pressed EXIT ...")});
+        polling.restore();
+        SetKVBFieldsToColor(FieldColour::Red);
+        co_return;
+    } else {
+        m_messages->hideMessages();
+        polling.restore();
+        co_await captionFlash(QStringLiteral("Command OK"), FieldColour::Lime, 1000, stop);
+        if (stop.stopRequested())
+            co_return;
+        EepromDataToProgramFieldsClick();
+    }
+    SetKVBFieldsToColor(FieldColour::White);
+
+    auto readBack = readForComparison(*table, stop);
+    const EepromListing listing = co_await readBack;
+    if (listing.end == EepromListing::End::Stopped)
+        co_return;
+    showComparison(*table, listing);
+    // Without a complete read-back the read's failure message stands, and the view shows what is unknown.
+    if (!listing.complete())
+        co_return;
+    const VerifyReport report = compareWrittenValues(chosen, planned, listing.values, listing.arrived);
+    const bool verified = showVerdict(report);
+    // Light green says the fields equal the unit: every compared address, not only the written ones.
+    if (verified && m_diff->differing == 0 && m_diff->unknown == 0)
+        SetKVBFieldsToColor(FieldColour::LightGreen);
+}
+
+QCoro::Task<void> EepromEditor::compareWithUnit()
+{
+    if (!beginTransfer())
+        co_return;
+    const StopToken stop = m_scope.token();
+    co_await compare(stop);
+    endTransfer();
+}
+
+QCoro::Task<void> EepromEditor::writeChangesOnly()
+{
+    if (!beginTransfer())
+        co_return;
+    const StopToken stop = m_scope.token();
+    co_await writeChanges(stop);
+    endTransfer();
 }
 
 QCoro::Task<void> EepromEditor::btnReadEEPromSettingsPCSClick()

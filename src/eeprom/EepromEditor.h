@@ -7,8 +7,10 @@
 
 #include "common/OpScope.h"
 #include "eeprom/KvbPage.h"
+#include "eeprom/SettingsDiff.h"
 #include "eeprom/TransferLogic.h"
 #include "eeprom/TransferMessages.h"
+#include "link/EepromTransfer.h"
 
 #include <QColor>
 #include <QObject>
@@ -20,6 +22,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vc {
 
@@ -90,6 +93,20 @@ public:
     QCoro::Task<void> WriteAndCompareKVBRRPromClick(); // write, read back, verify
     QCoro::Task<void> SendCommandClick(int tag);       // +/- step of a selector, written at once
     QCoro::Task<void> btnReadEEPromSettingsClick();    // controller page: broadcast read, no waiting
+
+    // ---- Compare before writing ----
+    // "Compare with unit": reads the unit's listing and shows, in the comparison window, where the table
+    // (the fields as "Write settings" would send them) and the unit differ. Sends no write; the fields and
+    // the image show the table again afterwards.
+    QCoro::Task<void> compareWithUnit();
+    // "Write changes only": writes the addresses of the last comparison that differ (within their limits)
+    // and verifies them by reading the listing back, which is also the new comparison. Refused while the
+    // comparison has unknown addresses, another unit answered since, or the unit was written otherwise.
+    QCoro::Task<void> writeChangesOnly();
+    // The comparison shown, if any; comparisonCurrent: it still tells what the unit holds.
+    const std::optional<SettingsDiff> &comparison() const { return m_diff; }
+    bool comparisonCurrent() const { return m_unitListing.has_value(); }
+
     bool isBusy() const { return m_busy; }
     // Ends the running transfer (it reports nothing more).
     void stopTransfer() { m_scope.stop(); }
@@ -125,10 +142,28 @@ private:
     bool beginTransfer();
     void endTransfer();
 
+    QCoro::Task<EepromListing> requestListing(StopToken stop, StopToken line);
     QCoro::Task<bool> bulkRead(StopToken stop);
     QCoro::Task<WriteResult> writeSettings(StopToken stop);
     void verify();
+    // The verifier's report in the message window; true when nothing differs.
+    bool showVerdict(const VerifyReport &report);
+    // A written parameter's controls turn lime.
+    void markWritten(int index);
     QCoro::Task<void> step(int tag, StopToken stop);
+
+    using Table = std::array<float, kEepromSize>;
+    // The table a write would send: the image with the fields put in; nothing (after telling the user)
+    // when a field is not a number.
+    QCoro::Task<std::optional<Table>> tableToSend(StopToken stop);
+    std::span<const quint8, kEepromSize> writeSet() const;
+    QCoro::Task<EepromListing> readForComparison(Table table, StopToken stop);
+    void showComparison(const Table &table, const EepromListing &listing);
+    QCoro::Task<bool> compare(StopToken stop);
+    QCoro::Task<void> writeChanges(StopToken stop);
+    // The unit was (or may have been) changed otherwise: the comparison no longer tells what it holds.
+    void forgetComparison();
+    bool comparisonWritable() const;
 
     LinkSession &m_link;
     DeviceState &m_state;
@@ -146,6 +181,9 @@ private:
     std::array<int, kWrittenValueCount> m_writtenValues{};
     QString m_lastCommand;
     bool m_busy = false;
+    // The listing the comparison shown was made from, while it still tells what the unit holds.
+    std::optional<EepromListing> m_unitListing;
+    std::optional<SettingsDiff> m_diff;
     // Last member: a running transfer unwinds while everything above still exists.
     OpScope m_scope;
 };

@@ -13,10 +13,10 @@ using K = KvbFieldKind;
 std::vector<KvbField> buildFields()
 {
     std::vector<KvbField> f = {
-        {"eepDeadBandTR", 84, K::OneDecimal, 101, "1.0", "Deadband TR"},
-        {"eepTModTSETTR", 99, K::OneDecimal, 102, "3.0", "Modulation delta TSet TR"},
-        {"eepTDeadBandWater", 78, K::OneDecimal, 101, "1.0", "Deadband water"},
-        {"eepMinFanspeedKVBFan", 100, K::WholeNumber, 105, "80", "Min fanspeed (%)"},
+        {"eepDeadBandTR", 84, K::OneDecimal, 101, "1.0", "Deadband TR", "ºC"},
+        {"eepTModTSETTR", 99, K::OneDecimal, 102, "3.0", "Modulation delta TSet TR", "ºC"},
+        {"eepTDeadBandWater", 78, K::OneDecimal, 101, "1.0", "Deadband water", "ºC"},
+        {"eepMinFanspeedKVBFan", 100, K::WholeNumber, 105, "80", "Min fanspeed (%)", "%"},
     };
     static const char *const spt[] = {"eepSPT1", "eepSPT2", "eepSPT3", "eepSPT4", "eepSPT5", "eepSPT6", "eepSPT7"};
     static const char *const sptText[] = {"16", "18", "20", "21", "22", "23", "25"};
@@ -25,7 +25,7 @@ std::vector<KvbField> buildFields()
                                              "Setpoint temperature 5", "Setpoint temperature 6",
                                              "Setpoint temperature 7"};
     for (int n = 0; n < 7; ++n)
-        f.push_back({spt[n], 132 + n, K::WholeNumber, 101, sptText[n], sptCaption[n]});
+        f.push_back({spt[n], 132 + n, K::WholeNumber, 101, sptText[n], sptCaption[n], "ºC"});
     static const char *const hot[] = {"eepHotWaterT1", "eepHotWaterT2", "eepHotWaterT3", "eepHotWaterT4",
                                       "eepHotWaterT5", "eepHotWaterT6", "eepHotWaterT7", "eepHotWaterT8"};
     static const char *const hotText[] = {"24", "26", "28", "30", "32", "34", "36", "38"};
@@ -34,14 +34,14 @@ std::vector<KvbField> buildFields()
                                              "Min watertemp. hot water 5", "Min watertemp. hot water 6",
                                              "Min watertemp. hot water 7", "Min watertemp. hot water 8"};
     for (int n = 0; n < 8; ++n)
-        f.push_back({hot[n], 8 + n, K::WholeNumber, 102, hotText[n], hotCaption[n]});
-    f.push_back({"eepT0610BoostSpeed", 103, K::WholeNumber, 103, "92", "T06/10/11 Boost speed (%)"});
-    f.push_back({"eepT0610ComfortSpeed", 101, K::WholeNumber, 103, "70", "T06/10/11 Comfort speed (%)"});
-    f.push_back({"eepT1520BoostSpeed", 104, K::WholeNumber, 103, "100", "T15/20/21 Boost speed (%)"});
-    f.push_back({"eepT1520ComfortSpeed", 102, K::WholeNumber, 103, "80", "T15/20/21 Comfort speed (%)"});
-    f.push_back({"eepBoostTime", 74, K::WholeNumber, 104, "15", "Boost Time (min)"});
-    f.push_back({"eepHeatPumpModeActivated", 139, K::CheckBox, 139, "", "Heatpumpmode activated"});
-    f.push_back({"eepBlowResidualHeat", 140, K::CheckBox, 140, "", "Blow residual heat"});
+        f.push_back({hot[n], 8 + n, K::WholeNumber, 102, hotText[n], hotCaption[n], "ºC"});
+    f.push_back({"eepT0610BoostSpeed", 103, K::WholeNumber, 103, "92", "T06/10/11 Boost speed (%)", "%"});
+    f.push_back({"eepT0610ComfortSpeed", 101, K::WholeNumber, 103, "70", "T06/10/11 Comfort speed (%)", "%"});
+    f.push_back({"eepT1520BoostSpeed", 104, K::WholeNumber, 103, "100", "T15/20/21 Boost speed (%)", "%"});
+    f.push_back({"eepT1520ComfortSpeed", 102, K::WholeNumber, 103, "80", "T15/20/21 Comfort speed (%)", "%"});
+    f.push_back({"eepBoostTime", 74, K::WholeNumber, 104, "15", "Boost Time (min)", "min"});
+    f.push_back({"eepHeatPumpModeActivated", 139, K::CheckBox, 139, "", "Heatpumpmode activated", ""});
+    f.push_back({"eepBlowResidualHeat", 140, K::CheckBox, 140, "", "Blow residual heat", ""});
     return f;
 }
 

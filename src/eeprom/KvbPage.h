@@ -35,6 +35,7 @@ struct KvbField
     int tag;                // validation class of an edit field; the parameter index for a check box
     const char *designText; // text before any data arrived
     const char *caption;    // row caption, for messages
+    const char *measure;    // the unit box beside the field ("ºC", "%", "min"); empty for a check box
 };
 
 // Every data field of the page, edit fields in the order of the page check, then the two check boxes.

@@ -1,6 +1,7 @@
 #include "eeprom/KvbSettingsPage.h"
 
 #include "common/FileListBox.h"
+#include "eeprom/EepromCompareWindow.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -179,6 +180,12 @@ KvbSettingsPage::KvbSettingsPage(QWidget *parent) : QWidget(parent)
         addButton(m_panel, "WriteAndCompareKVBRRProm", QStringLiteral("Write and compare settings PC --> KVB"));
     writeCompare->setGeometry(316, 440, 300, 30);
     connect(writeCompare, &QPushButton::clicked, this, &KvbSettingsPage::writeAndCompareRequested);
+    // Reads the unit and shows what a write of the table would change; writes nothing.
+    auto *compare = addButton(m_panel, "CompareWithUnit", QStringLiteral("Compare with unit"));
+    compare->setGeometry(8, 478, 300, 30);
+    connect(compare, &QPushButton::clicked, this, &KvbSettingsPage::compareWithUnitRequested);
+    m_compare = new EepromCompareWindow(this);
+    connect(m_compare, &EepromCompareWindow::writeChangesRequested, this, &KvbSettingsPage::writeChangesRequested);
 
     // Hidden buttons: other parts of the program press them.
     struct Hidden
@@ -375,6 +382,34 @@ void KvbSettingsPage::setTransferButtonsEnabled(bool on)
 {
     m_buttons.value(QStringLiteral("ReadEEPromFromKVB"))->setEnabled(on);
     m_buttons.value(QStringLiteral("WriteAndCompareKVBRRProm"))->setEnabled(on);
+    m_buttons.value(QStringLiteral("CompareWithUnit"))->setEnabled(on);
+    m_transfersEnabled = on;
+    m_compare->setWritable(m_comparisonWritable && on);
+}
+
+void KvbSettingsPage::showComparison(const SettingsDiff &diff, bool writable)
+{
+    m_comparisonWritable = writable;
+    m_compare->render(diff, writable && m_transfersEnabled);
+    if (!m_compare->isVisible()) {
+        // Beside the page, where the table's values are.
+        const QPoint topRight = mapToGlobal(QPoint(m_panel->geometry().right() + 8, m_panel->y()));
+        m_compare->move(topRight);
+    }
+    m_compare->show();
+    m_compare->raise();
+}
+
+void KvbSettingsPage::setComparisonWritable(bool writable)
+{
+    m_comparisonWritable = writable;
+    m_compare->setWritable(writable && m_transfersEnabled);
+}
+
+void KvbSettingsPage::showComparisonOutdated()
+{
+    m_comparisonWritable = false;
+    m_compare->showOutdated();
 }
 
 void KvbSettingsPage::showSelectedFans(int fanSystem)

@@ -6,6 +6,7 @@
 
 #include "common/FileListBox.h"
 #include "eeprom/KvbPage.h"
+#include "eeprom/SettingsDiff.h"
 
 #include <QHash>
 #include <QPointer>
@@ -19,6 +20,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace vc {
+
+class EepromCompareWindow;
 
 class KvbSettingsPage : public QWidget
 {
@@ -35,8 +38,17 @@ public:
     QString captionText() const;
     FieldColour captionColour() const { return m_captionColour; }
 
-    // ReadEEPromFromKVB and WriteAndCompareKVBRRProm: usable only while a unit is connected.
+    // ReadEEPromFromKVB, WriteAndCompareKVBRRProm and CompareWithUnit: usable only while a unit is connected
+    // ("Write changes only" as well, when the comparison allows it).
     void setTransferButtonsEnabled(bool on);
+
+    // The comparison window beside the page: shown with the comparison; writable says whether the
+    // comparison allows "Write changes only" now (it is pressable only while a unit is connected, too).
+    void showComparison(const SettingsDiff &diff, bool writable);
+    void setComparisonWritable(bool writable);
+    // The comparison shown no longer holds: it stays for reference, but nothing can be written from it.
+    void showComparisonOutdated();
+    EepromCompareWindow *compareWindow() const { return m_compare; }
     // dspSelectedKVBFans: level with the first (1) or second (2) fan-type row, hidden otherwise.
     void showSelectedFans(int fanSystem);
 
@@ -72,6 +84,8 @@ Q_SIGNALS:
     void openRequested();            // BitBtn14
     void saveRequested();            // BitBtn15
     void deleteRequested();          // BitBtn16
+    void compareWithUnitRequested(); // CompareWithUnit
+    void writeChangesRequested();    // WriteChangesOnly, in the comparison window
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +109,9 @@ private:
     QHash<QString, int> m_markerRowY;
     QHash<QString, QPushButton *> m_buttons;
     int m_fanRowY[2] = {0, 0};
+    EepromCompareWindow *m_compare = nullptr;
+    bool m_transfersEnabled = true;
+    bool m_comparisonWritable = false;
 };
 
 // The controller's "Fan Settings" page: FSP1..FSP18, the five selected-fan-speed labels and the page's

@@ -8,6 +8,8 @@
 #include "app/ConnectionStartup.h"
 #include "app/TForm1.h"
 #include "common/FileListBox.h"
+#include "eeprom/EepromCompareWindow.h"
+#include "eeprom/EepromEditor.h"
 #include "eeprom/KvbSettingsPage.h"
 #include "link/FrameCodec.h"
 #include "link/LinkSession.h"
@@ -454,6 +456,46 @@ private Q_SLOTS:
             for (int index : {16, 73, 97, 106, 131, 141, 999})
                 QCOMPARE(present[size_t(index)], quint8(0));
         }
+    }
+
+    // "Compare with unit" and "Write changes only" in the running program in booster service mode: the page's
+    // button, the comparison window beside it, and the unit's EEPROM afterwards.
+    void boosterComparedAndWrittenThroughTheRunningProgram()
+    {
+        Program p(20);
+        // The default table the program loads, and the booster holding it but for two settings.
+        QFile sample(QStringLiteral(VELOCON_SAMPLES_DIR "/settings/StandardTabel.dbi"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray table = sample.readAll();
+        QVERIFY(p.env.writeFile(QStringLiteral("settings/StandardTabel.dbi"), table));
+        vc::test::UnitSim sim({"--baud", "0", "--device-type", "9", "--mode-switch", "8", "--uid-broadcast", "0",
+                               "--eeprom", p.env.path("settings/StandardTabel.dbi")});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        QCOMPARE(sim.command("set eeprom 8 30"), QStringLiteral("OK"));
+        QCOMPARE(sim.command("set eeprom 133 25"), QStringLiteral("OK"));
+        QVERIFY(p.writeSettings("Comport=" + sim.portPath().toLatin1() + "\r\nVER=1\r\n"));
+        p.start();
+        vc::KvbSettingsPage *page = p.parts().kvbPage;
+        QVERIFY(p.waitInRealTime([&] {
+            return p.link().state().currentAddress == 1 && p.link().state().infDone
+                   && page->button("CompareWithUnit")->isEnabled();
+        }));
+
+        page->button("CompareWithUnit")->click();
+        auto *window = page->compareWindow();
+        QVERIFY(p.waitInRealTime([&] { return window->isVisible() && !p.parts().editor->isBusy(); }));
+        QCOMPARE(window->countLabel()->text(), QStringLiteral("2 of 36 settings differ"));
+        QCOMPARE(sim.received("WEE"), 0);
+        QCOMPARE(page->edit("eepHotWaterT1")->text(), QStringLiteral("24"));
+        QVERIFY(window->writeChangesButton()->isEnabled());
+
+        window->writeChangesButton()->click();
+        QVERIFY(p.waitInRealTime([&] { return sim.received("PEE") == 2 && !p.parts().editor->isBusy(); }));
+        QCOMPARE(sim.received("WEE"), 2);
+        QCOMPARE(sim.command("get eeprom 8"), QStringLiteral("EEPROM 8 24"));
+        QCOMPARE(sim.command("get eeprom 133"), QStringLiteral("EEPROM 133 18"));
+        QCOMPARE(window->countLabel()->text(), QStringLiteral("No difference: the unit holds the table's 36 settings"));
+        QVERIFY(p.form().CheckBox1->isChecked());
     }
 
     // A logger capture goes through the serial thread object and the decoder like received frames; each

@@ -145,7 +145,8 @@ void TestEepromEditor::objectNames()
           "BitBtn6", "BitBtn11", "BitBtn9", "BitBtn10", "ReadEEPromFromKVB", "WriteAndCompareKVBRRProm",
           "btnReadEEPromSettingsPCS", "WriteEEPromToKVB", "CompareReadEEPRomDataWithWrittenData", "SendCommand",
           "EepromDataToProgramFields", "PCFieldsToEEPROM", "CheckKVBGetallen", "SettingsFileListBoxKVB", "BitBtn14",
-          "BitBtn15", "BitBtn16", "dspSelectedKVBFans"})
+          "BitBtn15", "BitBtn16", "dspSelectedKVBFans", "CompareWithUnit", "EepromCompareWindow", "CompareCount",
+          "CompareTable", "WriteChangesOnly"})
         if (!m_page->findChild<QWidget *>(name))
             missing << name;
     for (int n = 1; n <= 18; ++n)

@@ -25,32 +25,6 @@ Q_DECLARE_METATYPE(test::UnitLine::Kind)
 
 namespace {
 
-// Values every field of the booster page accepts, and something else everywhere else.
-std::array<float, kEepromSize> boosterImage()
-{
-    std::array<float, kEepromSize> img{};
-    for (int i = 0; i < kEepromSize; ++i)
-        img[size_t(i)] = float((i * 7) % 200);
-    for (int i = 8; i <= 15; ++i)
-        img[size_t(i)] = float(30 + i);
-    for (int i = 132; i <= 138; ++i)
-        img[size_t(i)] = float(i - 116);
-    img[6] = 3;
-    img[98] = 4;
-    img[74] = 15;
-    img[78] = 10;
-    img[84] = 15;
-    img[99] = 30;
-    img[100] = 60;
-    img[101] = 70;
-    img[102] = 80;
-    img[103] = 92;
-    img[104] = 100;
-    img[139] = 1;
-    img[140] = 0;
-    return img;
-}
-
 QCoro::Task<void> capture(QCoro::Task<bool> task, std::optional<bool> &out)
 {
     out = co_await std::move(task);
@@ -150,7 +124,7 @@ QList<int> TestEepromSim::writtenIndices() const
 
 void TestEepromSim::bulkReadFillsTheFields()
 {
-    const auto img = boosterImage();
+    const auto img = test::boosterImage();
     const QString table = m_dir.filePath("start.dbi");
     QVERIFY(saveSettingsTable(table, img));
     QVERIFY(start({"--eeprom", table}));
@@ -174,7 +148,7 @@ void TestEepromSim::bulkReadFillsTheFields()
 void TestEepromSim::writeAndCompareSendsTheWriteSet()
 {
     QVERIFY(start());
-    m_line->session().state().units[1].eeprom = boosterImage();
+    m_line->session().state().units[1].eeprom = test::boosterImage();
     m_editor->EepromDataToProgramFieldsClick();
     QCOMPARE(m_line->command("stats reset"), QString("OK"));
 
@@ -186,7 +160,7 @@ void TestEepromSim::writeAndCompareSendsTheWriteSet()
     QCOMPARE(m_messages->lines.value(3), QString("EEPROM WRITE OK"));
     QCOMPARE(m_messages->colour, TransferMessages::Colour::Lime);
     QCOMPARE(m_messages->lines.filter(QRegularExpression("^OK  KVB data ")).size(), 36);
-    const auto img = boosterImage();
+    const auto img = test::boosterImage();
     for (int i : {0, 6, 84, 105, 132, 139})
         QCOMPARE(m_line->command(QString("get eeprom %1").arg(i)),
                  QString("EEPROM %1 %2").arg(i).arg(int(img[size_t(i)])));
@@ -216,7 +190,7 @@ void TestEepromSim::stuckAddressIsNotOk()
     QFETCH(QStringList, fault);
     QFETCH(QString, nok);
     QVERIFY(start(QStringList{"--stuck-address", "133"} + fault));
-    m_line->session().state().units[1].eeprom = boosterImage();
+    m_line->session().state().units[1].eeprom = test::boosterImage();
     m_editor->EepromDataToProgramFieldsClick();
     auto task = m_editor->WriteAndCompareKVBRRPromClick();
     QVERIFY(finish(task));
