@@ -23,7 +23,8 @@ bool PromptWindow::closeAnswers()
 {
     if (m_promptId == 0)
         return false;
-    press();
+    if (m_escapeButton >= 0)
+        m_prompts.answer(m_promptId, m_escapeButton);
     return true;
 }
 
@@ -33,6 +34,7 @@ void PromptWindow::onOpened(int id)
         if (open.id != id || open.prompt.presenter != m_presenter)
             continue;
         m_promptId = id;
+        m_escapeButton = open.prompt.escapeButton;
         if (aboutToShow)
             aboutToShow(open.prompt);
         m_window->showMaximized();
