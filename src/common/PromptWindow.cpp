@@ -1,5 +1,6 @@
 #include "common/PromptWindow.h"
 
+#include <QScreen>
 #include <QWidget>
 
 namespace vc {
@@ -37,6 +38,10 @@ void PromptWindow::onOpened(int id)
         m_escapeButton = open.prompt.escapeButton;
         if (aboutToShow)
             aboutToShow(open.prompt);
+        // The maximised state alone leaves a window that was never shown at its own size where no window
+        // manager does the maximising (a bare X server, the off-screen platform): it is given the screen too.
+        if (const QScreen *screen = m_window->screen())
+            m_window->setGeometry(screen->availableGeometry());
         m_window->showMaximized();
         m_window->raise();
         m_window->activateWindow();

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <optional>
@@ -285,7 +286,9 @@ private Q_SLOTS:
         std::optional<PromptOutcome> out;
         askInto(service, p, {}, out);
         QVERIFY(w.isVisible());
+        // Over the whole screen, not only in name.
         QVERIFY(w.isMaximized());
+        QCOMPARE(w.frameGeometry().united(w.screen()->availableGeometry()), w.frameGeometry());
         QVERIFY(!w.close());
         clock.advance(0);
         if (escapeButton >= 0) {
