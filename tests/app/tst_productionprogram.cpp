@@ -32,6 +32,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -409,10 +410,13 @@ private Q_SLOTS:
         QWidget *panel = p.windows.window(vc::OrderIntake::kControlPanelPresenter);
         QVERIFY(panel);
 
+        const QPointer<QDialog> window = choice;
         QTest::keyClick(choice, Qt::Key_Escape);
         p.runUntil([] { return false; }, Line::Pace::RealTime, 1500);
+        QVERIFY2(window, "Esc took the window away");
         QVERIFY(!choice->close());
         p.runUntil([] { return false; }, Line::Pace::RealTime, 1500);
+        QVERIFY2(window, "closing took the window away");
         QVERIFY(choice->isVisible());
         QVERIFY(!panel->isVisible());
         QVERIFY(!p.sequence().isRunning());

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -466,10 +467,13 @@ void TestProductionLine::choiceWindowClosedChoosesNothing()
     }, 2000));
     QCOMPARE(dialog->windowTitle(), caption);
 
+    const QPointer<QDialog> window = dialog;
     QTest::keyClick(dialog, Qt::Key_Escape);
     w.line->runUntil([] { return false; }, 1000);
+    QVERIFY2(window, "Esc took the window away");
     QVERIFY(!dialog->close());
     w.line->runUntil([] { return false; }, 1000);
+    QVERIFY2(window, "closing took the window away");
     QVERIFY(dialog->isVisible());
     QCOMPARE(w.asked, QStringList{caption});
     QVERIFY(!w.productionLine->sequence().isRunning());
