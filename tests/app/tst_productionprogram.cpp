@@ -426,7 +426,7 @@ private Q_SLOTS:
             if (b->text() == u"8 ventilatoren 8cm")
                 b->click();
         QVERIFY(p.runUntil([&] { return panel->isVisible(); }));
-        QVERIFY(!choice->isVisible());
+        QVERIFY(!window || !window->isVisible()); // answered: the window goes
         QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("PanelPartNumber"))->text(), QStringLiteral("BED.PE.001"));
         QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("Caption4"))->isHidden());
         QVERIFY(panel->isMaximized());
