@@ -91,17 +91,32 @@ QByteArray toWindows1252(QStringView text)
     return out;
 }
 
-QString unfitFileValue(QStringView text)
+UnfitCharacter findUnfitCharacter(QStringView text)
 {
+    using K = UnfitCharacter::Kind;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\r' || u == u'\n')
-            return QStringLiteral("a line break");
+            return {K::LineBreak, c};
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
-            return QStringLiteral("the control character U+%1")
-                .arg(QString::number(u, 16).toUpper().rightJustified(4, u'0'));
+            return {K::Control, c};
         if (u > 0xFF && std::find(std::begin(kHigh), std::end(kHigh), u) == std::end(kHigh))
-            return QStringLiteral("the character \"%1\", which Windows-1252 cannot hold").arg(c);
+            return {K::NotInCodePage, c};
+    }
+    return {};
+}
+
+QString unfitFileValue(QStringView text)
+{
+    const UnfitCharacter unfit = findUnfitCharacter(text);
+    switch (unfit.kind) {
+    case UnfitCharacter::Kind::None: break;
+    case UnfitCharacter::Kind::LineBreak: return QStringLiteral("a line break");
+    case UnfitCharacter::Kind::Control:
+        return QStringLiteral("the control character U+%1")
+            .arg(QString::number(unfit.character.unicode(), 16).toUpper().rightJustified(4, u'0'));
+    case UnfitCharacter::Kind::NotInCodePage:
+        return QStringLiteral("the character \"%1\", which Windows-1252 cannot hold").arg(unfit.character);
     }
     return {};
 }

@@ -38,6 +38,15 @@ QByteArray toWindows1252(QStringView text);
 // (it would write lines of its own), or a character the code page has no byte for (it would be written as
 // '?'). Empty when the text fits.
 QString unfitFileValue(QStringView text);
+// The first character that keeps text from being such a value, for callers that say why in words of their own.
+struct UnfitCharacter
+{
+    enum class Kind { None, LineBreak, Control, NotInCodePage };
+    Kind kind = Kind::None;
+    QChar character;
+    explicit operator bool() const { return kind != Kind::None; }
+};
+UnfitCharacter findUnfitCharacter(QStringView text);
 
 class IniFile
 {

@@ -237,17 +237,34 @@ void LabelPage::setOffsets(const LabelOffsets &offsets)
     m_offsets = offsets;
 }
 
+QString screenOffsetsNotice(const QStringList &pages)
+{
+    if (pages.isEmpty())
+        return {};
+    return QStringLiteral("The label offsets of %1 were saved when a label was a copy of the screen; they now count "
+                          "from the label's own edges, so %2 print shifted. To calibrate: set A, B, C and D to 0, "
+                          "make and print a label, and measure how far the print lies from its place on the "
+                          "sticker. Change A and B by that many dots (at 300 dpi about 12 per millimetre; positive "
+                          "moves the print left or up) and C and D by the same, print again to check, then SAVE. "
+                          "This notice goes once each page named here has been saved.")
+        .arg(pages.join(QStringLiteral(", ")),
+             pages.size() == 1 ? QStringLiteral("its labels") : QStringLiteral("their labels"));
+}
+
 void LabelPage::readSettings(const DeviceTypeFile &file)
 {
     setOffsets(file.labelOffsets(m_profile.offsetSection));
+    m_offsetsFromScreen = file.labelOffsetsFromScreen(m_profile.offsetSection);
     m_canvas->setQrPlacement(parseQrPlacement(file.ini().readString(m_profile.offsetSection, QStringLiteral("QR"))));
 }
 
 bool LabelPage::saveOffsets(const QString &deviceTypeFile, QString *error)
 {
     DeviceTypeFile file(deviceTypeFile);
-    if (file.writeLabelOffsets(m_profile.offsetSection, m_offsets))
+    if (file.writeLabelOffsets(m_profile.offsetSection, m_offsets)) {
+        m_offsetsFromScreen = false;
         return true;
+    }
     if (error)
         *error = file.errorString();
     return false;

@@ -58,6 +58,10 @@ private:
     std::optional<QRect> m_qrBox;
 };
 
+// What the label window and a station's label page say while pages (by their captions) still have offsets
+// saved when a label was a copy of the screen: that their labels print shifted, and how to calibrate them.
+QString screenOffsetsNotice(const QStringList &pages);
+
 class LabelPage : public QWidget
 {
     Q_OBJECT
@@ -81,8 +85,11 @@ public:
 
     // The page's offsets (A..D, without a change signal) and QR code placement ("QR") from its section.
     void readSettings(const DeviceTypeFile &file);
-    // "SAVE": the four offsets into the page's section of the device-type file and nothing else.
+    // "SAVE": the four offsets into the page's section of the device-type file, marked as measured from the
+    // template's edges, and nothing else.
     bool saveOffsets(const QString &deviceTypeFile, QString *error);
+    // The offsets read were saved when a label was a copy of the screen, and no SAVE has stored them since.
+    bool offsetsFromScreen() const { return m_offsetsFromScreen; }
     // Replaces the built-in template by a picture file; false with the reason when it cannot be read (the
     // template stays as it was).
     bool loadTemplateFile(const QString &path, QString *error);
@@ -122,6 +129,7 @@ private:
     QImage m_printed;
     LabelOffsets m_offsets;
     bool m_loading = false;
+    bool m_offsetsFromScreen = false;
     QSpinBox *m_spins[4] = {};
     QPushButton *m_make = nullptr;
     QPushButton *m_print = nullptr;

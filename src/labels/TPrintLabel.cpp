@@ -62,6 +62,13 @@ TPrintLabel::TPrintLabel(Setup setup, QWidget *parent)
     top->addWidget(m_printerSettings);
     top->addStretch(1);
     layout->addLayout(top);
+    m_offsetNotice = new QLabel;
+    m_offsetNotice->setObjectName(QStringLiteral("OffsetNotice"));
+    m_offsetNotice->setWordWrap(true);
+    m_offsetNotice->setMargin(6);
+    m_offsetNotice->setStyleSheet(QStringLiteral("#OffsetNotice { background-color: #ffd27f; }"));
+    m_offsetNotice->hide();
+    layout->addWidget(m_offsetNotice);
 
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("LabelPages"));
@@ -133,6 +140,18 @@ void TPrintLabel::readOffsets()
     const DeviceTypeFile file(deviceTypeFilePath());
     for (LabelPage *p : m_pages)
         p->readSettings(file);
+    showOffsetNotice();
+}
+
+void TPrintLabel::showOffsetNotice()
+{
+    // Said in the window, where the offsets are set, for as long as it holds: not a message per label.
+    QStringList pages;
+    for (const LabelPage *p : m_pages)
+        if (p->offsetsFromScreen())
+            pages << p->profile().caption;
+    m_offsetNotice->setText(screenOffsetsNotice(pages));
+    m_offsetNotice->setVisible(!pages.isEmpty());
 }
 
 void TPrintLabel::loadTemplates()
@@ -257,8 +276,10 @@ QCoro::Task<bool> TPrintLabel::printPage(Page p)
 bool TPrintLabel::saveOffsets()
 {
     QString error;
-    if (page(activePage())->saveOffsets(deviceTypeFilePath(), &error))
+    if (page(activePage())->saveOffsets(deviceTypeFilePath(), &error)) {
+        showOffsetNotice();
         return true;
+    }
     tell(QStringLiteral("The label offsets could not be saved in %1: %2")
              .arg(QDir::toNativeSeparators(deviceTypeFilePath()), error),
          true);

@@ -23,6 +23,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -70,6 +71,8 @@ public:
     QCheckBox *enablePrintingBox() const { return m_enablePrinting; }
     QSpinBox *copiesBox() const { return m_copies; }
     QLineEdit *specialEdit(int n) const { return m_edits[n - 1]; } // E1..E5
+    // Says which pages still have offsets saved for the old screen copy, and what to do; hidden when none.
+    QLabel *offsetNotice() const { return m_offsetNotice; }
 
     // "Make Label" of a page (the special label's fills T1..T5 first).
     void makeLabel(Page page);
@@ -101,6 +104,7 @@ private:
     void readOffsets();
     void loadTemplates();
     void fillSpecialTexts();
+    void showOffsetNotice();
     void tell(const QString &line, bool failure);
     void showCopiesRunning(bool running);
 
@@ -108,6 +112,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     std::array<LabelPage *, kPageCount> m_pages{};
     QCheckBox *m_enablePrinting = nullptr;
+    QLabel *m_offsetNotice = nullptr;
     QPushButton *m_printerSettings = nullptr;
     std::array<QLineEdit *, 5> m_edits{};
     QSpinBox *m_copies = nullptr;

@@ -124,6 +124,7 @@ private slots:
     void windowPageFollowsOffsetEdits();
     void saveWritesOnlyItsSection();
     void offsetsReadAtCreation();
+    void offsetsFromTheScreenCopyAreToldUntilSaved();
     void templates_data();
     void templates();
     void seamFields_data();
@@ -593,7 +594,7 @@ void TestLabelWindow::saveWritesOnlyItsSection()
     w.window->selectPage(Page::Duvan);
     dv->saveButton()->click();
     const QByteArray expected = "[SO]\r\nA=1\r\nB=2\r\nC=3\r\nD=4\r\n[DV]\r\nA=30\r\nB=-12\r\nC=7\r\nD=40\r\n"
-                                "[LABEL]\r\nNAME=Osnel\r\n[KVB]\r\nA=5\r\n";
+                                "OFFSETFROM=TEMPLATE\r\n[LABEL]\r\nNAME=Osnel\r\n[KVB]\r\nA=5\r\n";
     QCOMPARE(readAll(folder.deviceTypeFile()), expected);
 
     // A page without a section gets one of its own.
@@ -601,7 +602,7 @@ void TestLabelWindow::saveWritesOnlyItsSection()
     w.window->page(Page::Pelmo)->offsetBox(2)->setValue(3);
     QVERIFY(w.window->saveOffsets());
     QVERIFY(readAll(folder.deviceTypeFile()).startsWith(expected));
-    QVERIFY(readAll(folder.deviceTypeFile()).contains("[PE]\r\nA=0\r\nB=0\r\nC=3\r\nD=0\r\n"));
+    QVERIFY(readAll(folder.deviceTypeFile()).contains("[PE]\r\nA=0\r\nB=0\r\nC=3\r\nD=0\r\nOFFSETFROM=TEMPLATE\r\n"));
     QVERIFY(w.messages.lines.isEmpty());
 }
 
@@ -613,6 +614,42 @@ void TestLabelWindow::offsetsReadAtCreation()
     QCOMPARE(w.window->page(Page::Osnel)->offsets(), (LabelOffsets{-3, 4, 0, 0}));
     QCOMPARE(w.window->page(Page::Osnel)->offsetBox(1)->value(), 4);
     QCOMPARE(w.window->page(Page::Kvb)->offsets(), LabelOffsets{}); // the station's section is not the window's
+}
+
+// Offsets saved when a label was a copy of the screen print shifted now: the window says which pages and what
+// to do, from the start, until each of them is saved (which marks its section); a page at 0 needs nothing.
+void TestLabelWindow::offsetsFromTheScreenCopyAreToldUntilSaved()
+{
+    StartFolder folder;
+    QVERIFY(writeAll(folder.deviceTypeFile(), "[SO]\r\nA=0\r\nB=0\r\nC=0\r\nD=0\r\n[DV]\r\nA=30\r\nB=7\r\nC=7\r\n"
+                                              "D=30\r\n[PE]\r\nB=-4\r\n[MI]\r\nA=2\r\nOFFSETFROM=TEMPLATE\r\n"));
+    {
+        Window w(folder);
+        QLabel *notice = w.window->offsetNotice();
+        QVERIFY(!notice->isHidden());
+        QVERIFY2(notice->text().contains(u"Duvan, Pelmo were saved"), qPrintable(notice->text()));
+        QVERIFY(notice->text().contains(u"SAVE"));
+        QVERIFY(!notice->text().contains(u"Solen") && !notice->text().contains(u"Mirat"));
+        // A failed SAVE changes nothing.
+        QDir(folder.path()).rename(QStringLiteral("inifiles"), QStringLiteral("gone"));
+        w.window->selectPage(Page::Duvan);
+        QVERIFY(!w.window->saveOffsets());
+        QVERIFY(notice->text().contains(u"Duvan, Pelmo"));
+        QDir(folder.path()).rename(QStringLiteral("gone"), QStringLiteral("inifiles"));
+        QVERIFY(w.window->saveOffsets());
+        QVERIFY(notice->text().contains(u"of Pelmo were saved"));
+        QVERIFY(!notice->isHidden());
+        w.window->selectPage(Page::Pelmo);
+        QVERIFY(w.window->saveOffsets());
+        QVERIFY(notice->isHidden());
+    }
+    // The file keeps its form, and the notice does not come back.
+    const QByteArray saved = readAll(folder.deviceTypeFile());
+    QVERIFY(saved.contains("[DV]\r\nA=30\r\nB=7\r\nC=7\r\nD=30\r\nOFFSETFROM=TEMPLATE\r\n"));
+    QVERIFY(!saved.contains("\n\n") && saved.count('\n') == saved.count("\r\n"));
+    Window again(folder);
+    QVERIFY(again.window->offsetNotice()->isHidden());
+    QCOMPARE(again.window->page(Page::Duvan)->offsets(), (LabelOffsets{30, 7, 7, 30}));
 }
 
 void TestLabelWindow::templates_data()
@@ -741,7 +778,7 @@ void TestLabelWindow::stationPageSettingsAndTemplate()
     QVERIFY2(page.saveOffsets(folder.deviceTypeFile(), &error), qPrintable(error));
     QCOMPARE(readAll(folder.deviceTypeFile()),
              QByteArray("[KVB]\r\nA=1\r\n[KVB2]\r\nA=3\r\nB=-2\r\nQR=500,10,80\r\nC=0\r\nD=4\r\n"
-                        "[OMXC002]\r\nA=7\r\n"));
+                        "OFFSETFROM=TEMPLATE\r\n[OMXC002]\r\nA=7\r\n"));
 
     // A template file replaces the built-in one; one that cannot be read leaves it.
     QVERIFY(!page.loadTemplateFile(folder.path() + QStringLiteral("ProductieLabels/PLKV2.jpg"), &error));

@@ -58,6 +58,8 @@ private slots:
     void keysReadThroughTheModel();
     void defaultsOfAnEmptyFile();
     void labelOffsetsRoundTrip();
+    void labelOffsetsSavedForTheScreen_data();
+    void labelOffsetsSavedForTheScreen();
     void eepromPlanAndDefaults();
     void toNumberFile_data();
     void toNumberFile();
@@ -355,6 +357,43 @@ void TestDeviceTypeFile::labelOffsetsRoundTrip()
     QCOMPARE(file.labelOffsets("KVB2"), (LabelOffsets{4, -3, 12, 0}));
     QCOMPARE(file.labelOffsets("kvb2"), (LabelOffsets{4, -3, 12, 0})); // names are case-insensitive
     QCOMPARE(file.labelOffsets("KVB"), LabelOffsets{});
+}
+
+void TestDeviceTypeFile::labelOffsetsSavedForTheScreen_data()
+{
+    QTest::addColumn<QByteArray>("section"); // the keys of [DV]
+    QTest::addColumn<bool>("fromScreen");
+    QTest::newRow("no keys") << QByteArray() << false;
+    QTest::newRow("all 0: the same either way") << QByteArray("A=0\r\nB=0\r\nC=0\r\nD=0\r\n") << false;
+    QTest::newRow("old offsets") << QByteArray("A=30\r\nB=7\r\nC=7\r\nD=30\r\n") << true;
+    QTest::newRow("one old offset") << QByteArray("D=-2\r\n") << true;
+    QTest::newRow("marked") << QByteArray("A=30\r\nOFFSETFROM=TEMPLATE\r\n") << false;
+    QTest::newRow("marked, other case") << QByteArray("A=30\r\noffsetfrom= template \r\n") << false;
+    QTest::newRow("marked otherwise") << QByteArray("A=30\r\nOFFSETFROM=SCREEN\r\n") << true;
+}
+
+// Offsets saved when a label was a copy of the screen are told apart from those saved since, which carry the
+// marker that writeLabelOffsets() writes.
+void TestDeviceTypeFile::labelOffsetsSavedForTheScreen()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(bool, fromScreen);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Toestellen.ini");
+    writeAll(path, "[SO]\r\nA=5\r\n[DV]\r\n" + section + "[KVB]\r\nA=1\r\n");
+    {
+        DeviceTypeFile file(path);
+        QCOMPARE(file.labelOffsetsFromScreen("DV"), fromScreen);
+        QVERIFY(file.writeLabelOffsets("DV", file.labelOffsets("DV")));
+    }
+    const DeviceTypeFile file(path);
+    QVERIFY(!file.labelOffsetsFromScreen("DV"));
+    QVERIFY(file.labelOffsetsFromScreen("SO")); // only the section written is marked
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QVERIFY(bytes.startsWith("[SO]\r\nA=5\r\n[DV]\r\n"));
 }
 
 void TestDeviceTypeFile::eepromPlanAndDefaults()

@@ -66,6 +66,7 @@ private slots:
     void sampleLanguageFileNamesEveryText();
     void buttonsNamedByTheTable();
     void viewShown();
+    void toPanelTakesTheLanguagesCaption();
     void sensorPictures_data();
     void sensorPictures();
     void focusAndButtons_data();
@@ -171,6 +172,24 @@ void TestFamilyPages::buttonsNamedByTheTable()
     QCOMPARE(presses.first().at(0).value<Press>(), Press::GoOn);
 }
 
+// The "TO NR : " panel's caption is the language's (which loses its trailing blank in the file); the panel
+// shows it with the product's TO number.
+void TestFamilyPages::toPanelTakesTheLanguagesCaption()
+{
+    TranslatableTexts registry;
+    FamilyStepPage page(soPageLayout(), &registry);
+    QCOMPARE(registry.text(QStringLiteral("TOSolen")), QStringLiteral("TO NR : "));
+    QVERIFY(registry.setText(QStringLiteral("TOSolen"), QStringLiteral("TO NO :")));
+    SequenceView v;
+    v.step = 8;
+    v.toPanelVisible = true;
+    ProductState so = productOf(FamilySO, QStringLiteral("2"));
+    so.toNumber = QStringLiteral("TO42");
+    page.showView(v, so);
+    QCOMPARE(textOf(&page, "TOSolen"), QStringLiteral("TO NO : TO42"));
+    QCOMPARE(registry.text(QStringLiteral("TOSolen")), QStringLiteral("TO NO :")); // written back as the caption
+}
+
 void TestFamilyPages::viewShown()
 {
     FamilyStepPage page(pePageLayout(), nullptr);
@@ -182,7 +201,9 @@ void TestFamilyPages::viewShown()
     v.goOnEnabled = false;
     v.toPanelVisible = true;
     v.toPanelText = QStringLiteral("TO NR : TO42");
-    page.showView(v, productOf(FamilyPE, QStringLiteral("2")));
+    ProductState pe = productOf(FamilyPE, QStringLiteral("2"));
+    pe.toNumber = QStringLiteral("TO42"); // the panel shows its caption (the language's) with the product's number
+    page.showView(v, pe);
     QCOMPARE(page.pageControl()->currentIndex(), 7);
     QCOMPARE(colourOf(&page, "PETask2"), panels::lime);
     QCOMPARE(colourOf(&page, "PETask3"), panels::yellow);
@@ -346,7 +367,7 @@ void TestFamilyPages::onlyWhatTheSequenceAcceptsIsEnabled_data()
     const int goOn = int(Press::GoOn), yes = int(Press::Yes), no = int(Press::No), start = int(Press::Start);
     const int knob = int(Press::KnobCheck), record = int(Press::Record), label = int(Press::Label);
     const QStringList dv8{"StartDVSequence", "DVS4GAVERDER"};
-    const QStringList dv9{"SetModeButtonCorrectDV", "DVS6GAVERDER"};
+    const QStringList dv9{"SetModeButtonCorrect", "DVS6GAVERDER"};
     QTest::newRow("DV 1 waits for OK") << int(FamilyDV) << 1 << goOn << QStringList{"DVS1GAVERDER"}
                                        << QStringList{"DVS1GAVERDER", "DVS3GAVERDER", "DVJA4"};
     QTest::newRow("DV 4 fan check") << int(FamilyDV) << 4 << (yes | no | goOn)
@@ -358,13 +379,13 @@ void TestFamilyPages::onlyWhatTheSequenceAcceptsIsEnabled_data()
                                                           << QStringList{"StartDVSequence"} << dv8;
     QTest::newRow("DV 9 knob check runs") << int(FamilyDV) << 9 << 0 << QStringList() << dv9;
     QTest::newRow("DV 9 knob check failed: the check again, never past it")
-        << int(FamilyDV) << 9 << knob << QStringList{"SetModeButtonCorrectDV"} << dv9;
+        << int(FamilyDV) << 9 << knob << QStringList{"SetModeButtonCorrect"} << dv9;
     QTest::newRow("DV 10 waits for the unplug") << int(FamilyDV) << 10 << 0 << QStringList()
                                                 << QStringList{"DVS8GAVERDER"};
     QTest::newRow("DV 10 unplugged") << int(FamilyDV) << 10 << goOn << QStringList{"DVS8GAVERDER"}
                                      << QStringList{"DVS8GAVERDER"};
     QTest::newRow("DV 11 final START runs") << int(FamilyDV) << 11 << 0 << QStringList()
-                                            << QStringList{"LogDVData", "PrintDVLabel", "DVFinalStart"};
+                                            << QStringList{"LogDVData", "PrintDVLabel", "BitBtn18"};
     QTest::newRow("DV ended: record and label again") << int(FamilyDV) << 0 << (record | label)
                                                       << QStringList{"LogDVData", "PrintDVLabel"}
                                                       << QStringList{"LogDVData", "PrintDVLabel", "DVS1GAVERDER"};

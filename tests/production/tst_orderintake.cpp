@@ -5,6 +5,7 @@
 #include "common/Prompts.h"
 #include "common/Waits.h"
 #include "production/core/DeviceTypeFile.h"
+#include "production/core/LanguageFile.h"
 #include "production/db/OrderQuery.h"
 #include "production/sequence/OrderIntake.h"
 #include "support/FixedOrders.h"
@@ -78,6 +79,8 @@ private slots:
     void orderLookupGivesCodeTypeAndToNumber();
     void unsafeToNumberIsNeverAPath_data();
     void unsafeToNumberIsNeverAPath();
+    void unfitValueToldInOneLanguage_data();
+    void unfitValueToldInOneLanguage();
     void unfitValuesAreRefused_data();
     void unfitValuesAreRefused();
     void pelmoUnitChoice_data();
@@ -485,6 +488,62 @@ void TestOrderIntake::unsafeToNumberIsNeverAPath()
     QTRY_COMPARE(started.size(), 1);
     const ProductState p = started.first().at(0).value<ProductState>();
     QVERIFY(p.toNumberFile.isEmpty()); // no file exists inside the folder, and none outside is taken
+}
+
+void TestOrderIntake::unfitValueToldInOneLanguage_data()
+{
+    QTest::addColumn<QString>("field"); // "order", "to"
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("english");  // the line's language file gives English texts
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    const QString cyrillic = QString::fromUtf8("\u0417\u0430\u043a\u0430\u0437");
+    QTest::newRow("line break") << "order" << "X\r\nY" << false << "Ongeldige invoer"
+                                << "Ordernummer wordt niet gebruikt: het bevat een regeleinde";
+    QTest::newRow("tab in the TO number") << "to" << "TO\t1" << false << "Ongeldige invoer"
+                                          << "TO nummer wordt niet gebruikt: het bevat het stuurteken U+0009";
+    QTest::newRow("not in the code page") << "order" << cyrillic << false << "Ongeldige invoer"
+                                          << QString::fromUtf8("Ordernummer wordt niet gebruikt: het bevat het teken "
+                                                               "\"\u0417\", dat Windows-1252 niet kent");
+    QTest::newRow("in English") << "order" << cyrillic << true << "Invalid input"
+                                << QString::fromUtf8("Order number is not used: it holds the character \"\u0417\", "
+                                                     "which Windows-1252 cannot hold");
+}
+
+// The refusal is told in one language, the line's, field and reason included.
+void TestOrderIntake::unfitValueToldInOneLanguage()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, english);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    LineMessages messages;
+    TranslatableTexts language;
+    messages.registerWith(language);
+    if (english) {
+        using Id = LineMessages::Id;
+        const std::pair<Id, const char *> texts[] = {
+            {Id::UnfitCaption, "Invalid input"},
+            {Id::UnfitInput, "%1 is not used: it holds %2"},
+            {Id::NotInCodePage, "the character \"%1\", which Windows-1252 cannot hold"},
+            {Id::FieldOrderNr, "Order number"}};
+        for (const auto &[id, t] : texts)
+            QVERIFY(language.setText(LineMessages::key(id), QString::fromUtf8(t)));
+    }
+    OrderIntake intake(m_tables, nullptr);
+    intake.setMessages(&messages);
+    QStringList told;
+    m_prompts.autoAnswer = [&](const PromptService::Open &o) {
+        told << o.prompt.caption + u'|' + o.prompt.text;
+        return -1;
+    };
+    intake.setOrderNr(field == "order" ? value : QStringLiteral("0010230394400001"));
+    if (field == "to")
+        intake.setToNumber(value);
+    intake.setConfigCode(QStringLiteral("MXC.DV22"));
+    release(intake);
+    QCOMPARE(told, QStringList{caption + u'|' + text});
 }
 
 void TestOrderIntake::unfitValuesAreRefused_data()

@@ -52,8 +52,9 @@ public:
     void clearPage(Page page) override { std::erase_if(fields, [page](const auto &f) { return f.first.first == page; }); }
     void setSpecialLabelMode(bool on) override { special = on; }
     bool specialLabelMode() const override { return special; }
-    void setSpecialLabelTexts(const SpecialLabelTexts &) override {}
-    SpecialLabelTexts specialLabelTexts() const override { return {}; }
+    void setSpecialLabelTexts(const SpecialLabelTexts &t) override { specialTexts = t; }
+    SpecialLabelTexts specialLabelTexts() const override { return specialTexts; }
+    SpecialLabelTexts specialTexts;
     void setSpecialSerialNumber(const QString &) override {}
     QCoro::Task<AutoPrintEnd> runAutoPrint(AutoPrint request, StopToken) override
     {
@@ -176,6 +177,8 @@ private slots:
     void settingsProblemsShowBeforeTheProductStarts();
     void failWindowGoesWhenTheTaskStartsAgain_data();
     void failWindowGoesWhenTheTaskStartsAgain();
+    void specialLabelBoxesFollowTheKey_data();
+    void specialLabelBoxesFollowTheKey();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -322,18 +325,18 @@ void TestProductionLine::onlyButtonsThatDoSomethingAreEnabled()
     QVERIFY(w.atStep(9));
     // While the check runs, neither its button nor "OK ga verder" does anything: both are disabled.
     QVERIFY(!w.dv("DVS6GAVERDER")->isEnabled());
-    QVERIFY(!w.dv("SetModeButtonCorrectDV")->isEnabled());
+    QVERIFY(!w.dv("SetModeButtonCorrect")->isEnabled());
     w.dv("DVS6GAVERDER")->click();
     QVERIFY(w.run([&] { return w.asked.contains("PASS/FAIL"); }, 300000));
     QCOMPARE(w.productionLine->sequence().view().step, 9);
     // Failed: the check can run again; it cannot be skipped.
-    QVERIFY(w.dv("SetModeButtonCorrectDV")->isEnabled());
+    QVERIFY(w.dv("SetModeButtonCorrect")->isEnabled());
     QVERIFY(!w.dv("DVS6GAVERDER")->isEnabled());
     // Configuring only, the FAIL window's button went to the Start page; the operator comes back to the check.
     QCOMPARE(w.frame->PageControl1->currentWidget(), static_cast<QWidget *>(w.frame->start));
     w.frame->PageControl1->setCurrentWidget(w.frame->familyPage(FamilyDV));
     w.line->devices().unit().setModeSwitch(1);
-    w.dv("SetModeButtonCorrectDV")->click();
+    w.dv("SetModeButtonCorrect")->click();
     QVERIFY(w.atStep(10));
     QVERIFY(!w.dv("DVS8GAVERDER")->isEnabled());
     w.line->devices().unit().setPcLink(false);
@@ -634,7 +637,7 @@ void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain_data()
     // Two addresses that read back otherwise than planned fail the programming; a knob in the wrong place the
     // knob check.
     QTest::newRow("programming, START again") << QStringList() << 8 << "StartDVSequence";
-    QTest::newRow("knob check, checked again") << QStringList{"--mode-switch", "5"} << 9 << "SetModeButtonCorrectDV";
+    QTest::newRow("knob check, checked again") << QStringList{"--mode-switch", "5"} << 9 << "SetModeButtonCorrect";
 }
 
 void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain()
@@ -674,6 +677,52 @@ void TestProductionLine::failWindowGoesWhenTheTaskStartsAgain()
     QVERIFY(w.productionLine->sequence().isRunning());
     // It fails again: the FAIL window comes back.
     QVERIFY(w.run([&] { return fail.isVisible(); }, 400000));
+}
+
+
+void TestProductionLine::specialLabelBoxesFollowTheKey_data()
+{
+    QTest::addColumn<QByteArray>("labelSection"); // what [LABEL] of the device-type file holds
+    QTest::addColumn<bool>("special");           // the special label printed instead of the family's
+    QTest::addColumn<QString>("name");           // what E1 holds after programming
+
+    const QByteArray texts = "NAME=Osnel 600\r\nCONFIGCODE=MXC.DV22\r\nMAXPOWER=60W\r\nVOLTAGE=230Vac\r\n";
+    QTest::newRow("key 1") << "PRINTSPECIALLABEL=1\r\n" + texts << true << "Osnel 600";
+    QTest::newRow("key 0") << "PRINTSPECIALLABEL=0\r\n" + texts << false << "Osnel 600";
+    QTest::newRow("no key") << texts << false << "before";
+}
+
+// The special label's boxes take the product settings file's texts whenever the key stands there; whether the
+// line prints the special label follows its value.
+void TestProductionLine::specialLabelBoxesFollowTheKey()
+{
+    QFETCH(QByteArray, labelSection);
+    QFETCH(bool, special);
+    QFETCH(QString, name);
+    QFile sample(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/Toestellen.ini"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QByteArray types = sample.readAll();
+    const qsizetype from = types.indexOf("\r\n[LABEL]\r\n") + 2;
+    const qsizetype to = types.indexOf("\r\n[", from) + 2;
+    QVERIFY(from > 1 && to > from);
+    types.replace(from, to - from, "[LABEL]\r\n" + labelSection + "\r\n");
+    Window w(11, types);
+    w.labels.specialTexts = {"before", "", "", ""};
+    w.frame->start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(3));
+    w.programFromStepThree();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(w.labels.special, special);
+    QCOMPARE(w.labels.specialTexts.name, name);
+    if (name != QLatin1String("before")) {
+        QCOMPARE(w.labels.specialTexts.configCode, QStringLiteral("MXC.DV22"));
+        QCOMPARE(w.labels.specialTexts.maxPower, QStringLiteral("60W"));
+        QCOMPARE(w.labels.specialTexts.voltage, QStringLiteral("230Vac"));
+    }
+    w.frame->BitBtn19->click();
+    QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
 }
 
 QTEST_MAIN(TestProductionLine)

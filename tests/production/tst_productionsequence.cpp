@@ -1303,6 +1303,11 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
     QVERIFY(!messages.isEmpty());
     QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kRecordLocalError);
     const QString text = messages.first().at(1).toString();
+    // One language, the line's: a value the record cannot hold is told in its words, the system's own account
+    // of a failed write is in the diagnostic log.
+    for (const char *english : {"holds", "cannot", "line break", "not there", "No such", "irectory", "ermission"})
+        QVERIFY2(!text.contains(QLatin1String(english)), qPrintable(text));
+    QVERIFY2(text.contains(orderNr == u"0010230394400001" ? u"velocon-diagnostics.log" : u"OrderNr"), qPrintable(text));
     if (kept) {
         // The operator is told where the record is, and it is there whole.
         const QString path = rig.dir.filePath(keptIn + "/2026121510111234_MXC.DV22.txt");
@@ -1778,10 +1783,11 @@ void TestProductionSequence::refusedResultRowLeavesTheProduct()
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().at(0).toString(), ProductionSequence::kResultError);
     const QString text = messages.first().at(1).toString();
-    QVERIFY2(text.contains("2026121510111234") && text.contains("no space left on device")
-                 && text.contains(passes ? "PASS" : "FAIL"),
+    // In the line's language throughout: the store's own words are in the diagnostic log, not in the message.
+    QVERIFY2(text.contains("2026121510111234") && text.contains("velocon-diagnostics.log")
+                 && text.contains(passes ? "blijft PASS" : "blijft FAIL") && !text.contains("no space left"),
              qPrintable(text));
-    QVERIFY2(rig.seq->errors().filter("2026121510111234").filter("no space left on device").size() == 1,
+    QVERIFY2(rig.seq->errors().filter("2026121510111234").filter("niet bewaard").size() == 1,
              qPrintable(rig.seq->errors().join(u'\n')));
 }
 

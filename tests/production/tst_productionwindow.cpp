@@ -59,6 +59,7 @@ private Q_SLOTS:
     void languageAppliedAtCreation();
     void unusableLanguageFileKeepsTheDesignTexts_data();
     void unusableLanguageFileKeepsTheDesignTexts();
+    void languageFileReachesEveryNamedControl();
     void relayTestButtonsSendTheirFrames();
     void unreadableFlagReported();
     void modePresets_data();
@@ -493,6 +494,48 @@ void TestProductionWindow::unusableLanguageFileKeepsTheDesignTexts()
     QVERIFY(w.Memo1->toPlainText().contains(QStringLiteral("Language.ini")));
     QCOMPARE(w.Memo1->toPlainText().count(QStringLiteral("Language.ini")), 1);
     QCOMPARE(f.prompts.openPrompts().size(), prompted ? 1 : 0);
+}
+
+// A site's language file is keyed on the controls' names as the line's documentation gives them: a file with a
+// text for every one of them reaches every one.
+void TestProductionWindow::languageFileReachesEveryNamedControl()
+{
+    QStringList names{"Panel32", "Label1", "Label2", "Label3", "EnkelConfig", "PanelBed", "PanelGeenBed",
+                      "PanelRuimteSensor", "PanelGeenRuimteSensor", "PanelWaterTempSensor", "PanelGeenWaterTempSensor",
+                      "CodeErrorPanel",
+                      // The DV page by the names of its handlers.
+                      "DVS1GAVERDER", "DVS2GAVERDER", "DVS3GAVERDER", "DVS4GAVERDER", "DVS5GAVERDER", "DVS6GAVERDER",
+                      "DVS7GAVERDER", "DVS8GAVERDER", "BitBtn16", "BitBtn17", "StartDVSequence", "BitBtn18",
+                      "DVSTOPFANS", "DVSTARTFANS", "SetModeButtonCorrect", "SetSensorList", "LogDVData", "PrintDVLabel",
+                      "TODV",
+                      // The other families' by theirs.
+                      "SOSTOPFans", "SOSTARTFANS", "MISTOPFans", "MISTARTFANS", "PESTOPFans", "PESTARTFANS",
+                      "PESTARTFANS2", "TOSolen", "TOMirat", "TOPelmo", "PEDezeNogNiet"};
+    for (const char *f : {"SO", "MI", "PE"})
+        for (const char *pattern : {"Start%1Sequence", "SetModeButtonCorrect%1", "SetSensorList%1", "Log%1Data",
+                                    "Print%1Label"})
+            names << QString::fromLatin1(pattern).arg(QLatin1StringView(f));
+    for (const char *f : {"SO", "DV", "MI", "PE"})
+        for (const char *pattern : {"%1ProductCodeCaption", "%1ProductSnrCaption", "%1S1Text", "%1Task1", "%1JA4",
+                                    "%1NEE6", "%1Unplug", "%1Gevraagd"})
+            names << QString::fromLatin1(pattern).arg(QLatin1StringView(f));
+
+    Fixture f;
+    QByteArray file = "[nLanguageCode]\r\nCODE=3\r\n[CODE3]\r\n";
+    for (const QString &name : names)
+        file += name.toLatin1() + "=Tekst " + name.toLatin1() + "\r\n";
+    writeAll(f.ini("Language.ini"), file);
+    TProductie &w = f.window();
+    for (const QString &name : names) {
+        const QList<QWidget *> found = w.findChildren<QWidget *>(name);
+        QVERIFY2(found.size() == 1, qPrintable(name + QStringLiteral(": %1 controls").arg(found.size())));
+        QString text;
+        if (const auto *l = qobject_cast<QLabel *>(found.first()))
+            text = l->text();
+        else if (const auto *b = qobject_cast<QAbstractButton *>(found.first()))
+            text = b->text();
+        QCOMPARE(text, QStringLiteral("Tekst ") + name);
+    }
 }
 
 void TestProductionWindow::relayTestButtonsSendTheirFrames()

@@ -15,6 +15,7 @@
 #include "support/UnitLine.h"
 
 #include <QDir>
+#include <QTabBar>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -253,10 +254,15 @@ private slots:
         const QImage composedBefore = s.form->printedLabel();
         spinC->setValue(-20);
         QVERIFY(s.form->printedLabel() != composedBefore);
+        // The file's offsets were saved for the screen copy: the page says so until they are saved again.
+        QVERIFY(!s.form->offsetNotice->isHidden());
+        QVERIFY(s.form->offsetNotice->text().contains(u"SAVE"));
         s.form->findChild<QPushButton *>(QStringLiteral("BitBtn21"))->click();
+        QVERIFY(s.form->offsetNotice->isHidden());
 
         IniFile after(s.iniPath());
         QCOMPARE(after.readInteger(section, QStringLiteral("C"), 0), -20);
+        QCOMPARE(after.readString(section, QStringLiteral("OFFSETFROM")), QStringLiteral("TEMPLATE"));
         for (const char *key : {"A", "B", "D"})
             QCOMPARE(after.readString(section, key), before.readString(section, key));
         for (const QString &sec : before.readSections())
@@ -395,6 +401,86 @@ private slots:
         s.form->show();
         QVERIFY(s.form->close());
         QCOMPARE(ended, 1);
+    }
+
+    // The run's page index past the pages (the end of the run, after the print step) shows no page; the run's
+    // next page shows again, and so does a page the operator picks.
+    void noPageOutsideThePages_data() { profiles_data(); }
+    void noPageOutsideThePages()
+    {
+        QFETCH(QString, station);
+        const BoardStationProfile &profile = profileNamed(station);
+        Station s;
+        QVERIFY(s.make(profile, runnablePlan(profile)));
+        BoardStationForm &f = *s.form;
+        f.openStation();
+        const auto shown = [&] { return f.PCTestNr->currentWidget()->isVisibleTo(f.PCTestNr); };
+        BoardStationDisplay d = f.run().display();
+        d.page = 3;
+        f.showDisplay(d);
+        QCOMPARE(f.PCTestNr->currentIndex(), 3);
+        QVERIFY(shown());
+        for (const int outside : {-1, f.PCTestNr->count(), 888}) {
+            d.page = outside;
+            f.showDisplay(d);
+            QVERIFY2(!shown(), qPrintable(QString::number(outside)));
+            // The run's next page shows again, even the one that was hidden.
+            d.page = 3;
+            f.showDisplay(d);
+            QVERIFY(shown());
+        }
+        d.page = -1;
+        f.showDisplay(d);
+        QVERIFY(!shown());
+        // A tab the operator clicks shows its page, the one hidden too.
+        QTest::mouseClick(f.PCTestNr->tabBar(), Qt::LeftButton, {},
+                          f.PCTestNr->tabBar()->tabRect(3).center());
+        QVERIFY(shown());
+        QTest::mouseClick(f.PCTestNr->tabBar(), Qt::LeftButton, {},
+                          f.PCTestNr->tabBar()->tabRect(5).center());
+        QCOMPARE(f.PCTestNr->currentIndex(), 5);
+        QVERIFY(shown());
+        // A run ends on page 0, shown.
+        f.btnStart->click();
+        QVERIFY(s.runTo([&] { return !f.run().isRunning(); }));
+        QCOMPARE(f.PCTestNr->currentIndex(), 0);
+        QVERIFY(shown());
+    }
+
+    // Every self-test page shows a picture of the jig; the control panel's page two (1) and 2)). A site's
+    // photograph in the station picture folder takes the drawing's place.
+    void selfTestPagesHavePictures_data() { profiles_data(); }
+    void selfTestPagesHavePictures()
+    {
+        QFETCH(QString, station);
+        const BoardStationProfile &profile = profileNamed(station);
+        Station s;
+        QVERIFY(QDir(s.dir.path()).mkpath(QLatin1String(kStepPictureFolder)));
+        QImage photo(40, 30, QImage::Format_RGB32);
+        photo.fill(Qt::magenta);
+        QVERIFY(photo.save(s.dir.filePath(QLatin1String(kStepPictureFolder) + u'/' + profile.section + "_Test4.png")));
+        QVERIFY(s.make(profile, kDeviceTypes));
+        BoardStationForm &f = *s.form;
+        QList<QImage> drawn;
+        for (int page = 0; page < 7; ++page) {
+            for (const QString &name : page == 6 ? QStringList{"ImageTest7", "ImageTest7b"}
+                                                 : QStringList{QStringLiteral("ImageTest%1").arg(page + 1)}) {
+                auto *l = f.PCTestNr->widget(page)->findChild<QLabel *>(name);
+                QVERIFY2(l, qPrintable(name));
+                const QImage picture = l->pixmap().toImage();
+                QVERIFY2(!picture.isNull() && picture.width() >= 40, qPrintable(name));
+                if (page == 3) {
+                    QCOMPARE(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::magenta));
+                    continue;
+                }
+                // A drawing, not a blank: more than one colour, and each step's its own.
+                QVERIFY2(picture.pixelColor(0, 0) != picture.pixelColor(picture.width() / 2, picture.height() / 2),
+                         qPrintable(name));
+                for (const QImage &other : drawn)
+                    QVERIFY2(other != picture, qPrintable(name));
+                drawn << picture;
+            }
+        }
     }
 };
 

@@ -7,7 +7,8 @@
 // Usage: stationshots SAMPLE_INIFILES_FOLDER OUTPUT_FOLDER
 // writes activator-station-run.png (a run at the connected step), activator-station-stopped.png (after
 // STOP), uid-window.png, and for the controller-board and booster stations <station>-station-run.png (the
-// EEPROM write under way) and <station>-station-pass.png (after PASS, on the label page the run made).
+// EEPROM write under way), <station>-station-pass.png (after PASS, on the label page the run made) and
+// <station>-station-start.png (the first self-test page before Start).
 
 #include "common/Clock.h"
 #include "common/Prompts.h"
@@ -90,6 +91,9 @@ bool boardStation(const vc::BoardStationProfile &profile, vc::ManualClock &clock
     station.resize(profile.hasDipSwitchStep ? 1200 : 1600, 720);
     station.show();
     station.run().open();
+    // The first self-test page, with its picture of the jig, as the operator finds it before Start.
+    if (!save(station, out.filePath(name + QStringLiteral("-station-start.png"))))
+        return false;
     station.btnStartClick();
     if (!clock.advanceUntil([&] { return station.LogData->blockCount() >= 6; }, 60000, 10)
         || !save(station, out.filePath(name + QStringLiteral("-station-run.png"))))

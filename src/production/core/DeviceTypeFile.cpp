@@ -171,6 +171,14 @@ LabelOffsets DeviceTypeFile::labelOffsets(const QString &section) const
             m_ini->readInteger(section, QStringLiteral("C"), 0), m_ini->readInteger(section, QStringLiteral("D"), 0)};
 }
 
+bool DeviceTypeFile::labelOffsetsFromScreen(const QString &section) const
+{
+    const QString meaning = m_ini->readString(section, QLatin1StringView(devicetype::kOffsetMeaningKey)).trimmed();
+    if (meaning.compare(QLatin1StringView(devicetype::kOffsetFromTemplate), Qt::CaseInsensitive) == 0)
+        return false;
+    return labelOffsets(section) != LabelOffsets{};
+}
+
 bool DeviceTypeFile::writeLabelOffsets(const QString &section, const LabelOffsets &o)
 {
     m_ini->beginBatch();
@@ -178,6 +186,8 @@ bool DeviceTypeFile::writeLabelOffsets(const QString &section, const LabelOffset
     m_ini->writeInteger(section, QStringLiteral("B"), o.b);
     m_ini->writeInteger(section, QStringLiteral("C"), o.c);
     m_ini->writeInteger(section, QStringLiteral("D"), o.d);
+    m_ini->writeString(section, QLatin1StringView(devicetype::kOffsetMeaningKey),
+                       QLatin1StringView(devicetype::kOffsetFromTemplate));
     if (m_ini->commit())
         return true;
     m_ini->reload(); // drop the pending batch: the object keeps telling what is on disk

@@ -17,9 +17,11 @@
 //   LABEL                          PRINTSPECIALLABEL                  absent    special label on/off
 //                                  NAME CONFIGCODE MAXPOWER VOLTAGE   ""        special label texts
 //   SO DV MI NV PE OSNEL KVB       A B C D                            0         label offsets
+//                                  OFFSETFROM                         absent    TEMPLATE: A..D saved as distances
+//                                                                               from the template's edges
 //   OMXC002 / KVB                  SWVERSION                          -1.0      station firmware
 //                                  EEPROM<nnn>                        not set   station EEPROM plan
-//   OMXC002 / KVB2                 A B C D                            0         station label offsets
+//   OMXC002 / KVB2                 A B C D, OFFSETFROM                0         station label offsets
 //   PRODLINE                       LINENR                             0         line number
 //
 // m is the mode number in decimal (0..15, no leading zeros; the code itself carries it as one hexadecimal
@@ -43,6 +45,9 @@ inline constexpr char kFileName[] = "Toestellen.ini";
 inline constexpr char kExpertCodesSection[] = "BESTAANDEEXPERTCODES";
 inline constexpr char kUserCodesSection[] = "BESTAANDEUSERCODES";
 inline constexpr char kLabelSection[] = "LABEL";
+// Beside a label section's offsets: what they are measured from.
+inline constexpr char kOffsetMeaningKey[] = "OFFSETFROM";
+inline constexpr char kOffsetFromTemplate[] = "TEMPLATE";
 inline constexpr char kProdLineSection[] = "PRODLINE";
 // The label window's pages, in page order.
 inline constexpr std::array<const char *, 7> kLabelOffsetSections{"SO", "DV", "MI", "NV", "PE", "OSNEL", "KVB"};
@@ -117,7 +122,12 @@ public:
     SpecialLabel specialLabel() const;
 
     LabelOffsets labelOffsets(const QString &section) const;
-    // Writes the four offsets at once; false with errorString() when the file could not be written.
+    // Offsets that were saved when a label was a copy of the screen: some of A..D not 0 and no OFFSETFROM =
+    // TEMPLATE beside them. They made up for the window's frame and tabs as well, so they now print the label
+    // shifted until they are calibrated again. (All 0 means the same in both senses.)
+    bool labelOffsetsFromScreen(const QString &section) const;
+    // Writes the four offsets at once, marked as distances from the template's edges (OFFSETFROM); false with
+    // errorString() when the file could not be written.
     bool writeLabelOffsets(const QString &section, const LabelOffsets &offsets);
 
     static QString stationSection(Station station);      // "OMXC002" / "KVB"

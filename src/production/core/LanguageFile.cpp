@@ -71,6 +71,73 @@ bool TranslatableTexts::setText(const QString &objectName, const QString &text)
     return false;
 }
 
+// ---- the line's messages ----------------------------------------------------------------------------------
+
+namespace {
+
+struct MessageEntry
+{
+    const char *key;
+    const char *design;
+};
+
+constexpr MessageEntry kMessages[] = {
+    {"MsgUnfitCaption", "Ongeldige invoer"},
+    {"MsgUnfitInput", "%1 wordt niet gebruikt: het bevat %2"},
+    {"MsgUnfitRecordValue", "%1 \"%2\" bevat %3"},
+    {"MsgLineBreak", "een regeleinde"},
+    {"MsgControlCharacter", "het stuurteken U+%1"},
+    {"MsgNotInCodePage", "het teken \"%1\", dat Windows-1252 niet kent"},
+    {"MsgFieldOrderNr", "Ordernummer"},
+    {"MsgFieldConfigCode", "Configuratiecode"},
+    {"MsgFieldToNumber", "TO nummer"},
+    {"MsgRecordNowhere", "Het record is nergens weggeschreven, het product is FAIL."},
+    {"MsgRecordKeptIn", "Het record is bewaard in %1"},
+    {"MsgResultNotKept", "Het resultaat van %1 is niet bewaard voor de database; het product blijft %2."},
+    {"MsgResultNotKeptLine", "Resultaat %1 niet bewaard voor de database"},
+    {"MsgSeeDiagnosticLog", "De oorzaak staat in logfiles/velocon-diagnostics.log."},
+};
+static_assert(std::size(kMessages) == size_t(LineMessages::Id::Count));
+
+} // namespace
+
+LineMessages::LineMessages()
+{
+    for (size_t i = 0; i < m_texts.size(); ++i)
+        m_texts[i] = QString::fromUtf8(kMessages[i].design);
+}
+
+QString LineMessages::key(Id id)
+{
+    return QString::fromLatin1(kMessages[size_t(id)].key);
+}
+
+void LineMessages::registerWith(TranslatableTexts &texts)
+{
+    for (size_t i = 0; i < m_texts.size(); ++i)
+        texts.add(key(Id(i)), &m_texts[i]);
+}
+
+QString LineMessages::unfitReason(QStringView value) const
+{
+    const UnfitCharacter unfit = findUnfitCharacter(value);
+    switch (unfit.kind) {
+    case UnfitCharacter::Kind::None: break;
+    case UnfitCharacter::Kind::LineBreak: return text(Id::LineBreak);
+    case UnfitCharacter::Kind::Control:
+        return text(Id::ControlCharacter)
+            .arg(QString::number(unfit.character.unicode(), 16).toUpper().rightJustified(4, u'0'));
+    case UnfitCharacter::Kind::NotInCodePage: return text(Id::NotInCodePage).arg(unfit.character);
+    }
+    return {};
+}
+
+const LineMessages &LineMessages::designed()
+{
+    static const LineMessages messages;
+    return messages;
+}
+
 // ---- sensor texts -------------------------------------------------------------------------------------
 
 bool SensorTexts::hasSensorStep(int familyIndex)

@@ -6,6 +6,7 @@
 //                    Panel241..Panel244          DV sensor instructions (both, water only, room only, none)
 //                    Panel541..Panel544          the same for SO
 //                    Panel821..Panel824          the same for MI
+//                    Msg...                      the parts of the line's messages (LineMessages)
 //
 // The production window's pages register their translatable controls in TranslatableTexts as they are
 // built (object name -> how to get and set its text), so a page added later brings its own entries; reading
@@ -50,6 +51,44 @@ private:
         QString design;
     };
     std::vector<Entry> m_entries;
+};
+
+// The line's messages that are made of parts (a field, why its value is refused) and so would mix languages if
+// one part came from elsewhere: each part is a text of the language file too (keys "Msg..."), so a message is
+// in the line's language throughout. The design texts are Dutch, as the line's other operator texts.
+class LineMessages
+{
+public:
+    enum class Id {
+        UnfitCaption,      // "Ongeldige invoer"
+        UnfitInput,        // "%1 wordt niet gebruikt: het bevat %2" (field, why)
+        UnfitRecordValue,  // "%1 \"%2\" bevat %3" (record key, value, why)
+        LineBreak,         // "een regeleinde"
+        ControlCharacter,  // "het stuurteken U+%1"
+        NotInCodePage,     // "het teken \"%1\", dat Windows-1252 niet kent"
+        FieldOrderNr,      // "Ordernummer"
+        FieldConfigCode,   // "Configuratiecode"
+        FieldToNumber,     // "TO nummer"
+        RecordNowhere,     // the record could not be written anywhere
+        RecordKeptIn,      // "%1": where the record was kept instead
+        ResultNotKept,     // "%1" serial number, "%2" PASS or FAIL
+        ResultNotKeptLine, // the ERRORS line of the same
+        SeeDiagnosticLog,  // where the cause is told
+        Count
+    };
+    LineMessages();
+
+    QString text(Id id) const { return m_texts[size_t(id)]; }
+    static QString key(Id id);
+    // Registers every message with the language file's registry, so reading a language sets them.
+    void registerWith(TranslatableTexts &texts);
+    // Why text cannot stand as one value on one line of the line's files, in these words; empty when it can.
+    QString unfitReason(QStringView value) const;
+    // The design (Dutch) texts, for callers without a production window.
+    static const LineMessages &designed();
+
+private:
+    std::array<QString, size_t(Id::Count)> m_texts;
 };
 
 enum class SensorCase { Both = 0, WaterOnly = 1, RoomOnly = 2, None = 3 };

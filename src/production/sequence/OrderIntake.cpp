@@ -3,6 +3,7 @@
 #include "common/IniFile.h"
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
+#include "production/core/LanguageFile.h"
 #include "production/db/OrderQuery.h"
 #include "production/sequence/FamilyProfile.h"
 
@@ -240,16 +241,19 @@ QCoro::Task<void> OrderIntake::BitBtn8Click()
 
 bool OrderIntake::refusedUnfitValue()
 {
-    const std::pair<QString, const QString *> fields[] = {{QStringLiteral("Ordernummer"), &m_view.orderNr},
-                                                          {QStringLiteral("Configuratiecode"), &m_view.configCode},
-                                                          {QStringLiteral("TO nummer"), &m_view.toNumber}};
+    using Id = LineMessages::Id;
+    const LineMessages &words = m_messages ? *m_messages : LineMessages::designed();
+    const std::pair<Id, const QString *> fields[] = {{Id::FieldOrderNr, &m_view.orderNr},
+                                                     {Id::FieldConfigCode, &m_view.configCode},
+                                                     {Id::FieldToNumber, &m_view.toNumber}};
     for (const auto &[name, value] : fields) {
-        const QString why = unfitFileValue(*value);
+        // The whole message in the line's words: the field, the refusal and why.
+        const QString why = words.unfitReason(*value);
         if (why.isEmpty())
             continue;
-        PromptService::instance().ask(Prompt::message(
-            kUnfitValueCaption, QStringLiteral("%1 wordt niet gebruikt: het bevat %2").arg(name, why), Dialogs::Ok,
-            Dialogs::Icon::Warning));
+        PromptService::instance().ask(Prompt::message(words.text(Id::UnfitCaption),
+                                                      words.text(Id::UnfitInput).arg(words.text(name), why),
+                                                      Dialogs::Ok, Dialogs::Icon::Warning));
         return true;
     }
     return false;

@@ -33,6 +33,8 @@
 
 namespace vc {
 
+class LineMessages;
+
 class CodeTables;
 struct IntakeFamilyRow;
 class OrderQuery;
@@ -98,6 +100,8 @@ public:
     void setToNumberFolder(const QString &folder) { m_toFolder = folder; }
     // The six unit type references the Pelmo choice offers (installation data).
     void setPelmoReferences(const QStringList &references) { m_pelmoReferences = references; }
+    // The words of the refusal of an unfit value, in the line's language; unset: as designed.
+    void setMessages(const LineMessages *messages) { m_messages = messages; }
     const QStringList &pelmoReferences() const { return m_pelmoReferences; }
     static QStringList pelmoChoiceEntries();
     // The installation's file of those references, in the ini folder: section "PELMOUNITS", one key per entry
@@ -163,6 +167,7 @@ private:
     OrderQuery *m_query;
     bool m_databaseInUse = false;
     QString m_toFolder;
+    const LineMessages *m_messages = nullptr;
     QStringList m_pelmoReferences;
     IntakeView m_view;
     ProductState m_product;

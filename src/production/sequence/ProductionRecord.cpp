@@ -9,6 +9,7 @@
 #include "common/NumberFormat.h"
 #include "common/WholeFile.h"
 #include "production/core/ConfigCode.h"
+#include "production/core/LanguageFile.h"
 #include "production/sequence/FamilyProfile.h"
 
 #include <QDir>
@@ -34,14 +35,16 @@ QString otherResultFileName(const QString &fileName)
     return fileName.startsWith(fail) ? fileName.mid(fail.size()) : fail + fileName;
 }
 
-QByteArray formatRecord(const RecordData &r, QString *error)
+QByteArray formatRecord(const RecordData &r, QString *error, const LineMessages *messages)
 {
+    const LineMessages &words = messages ? *messages : LineMessages::designed();
     QByteArray out;
     out.reserve(16 * 1024);
     QString unfit;
     const auto line = [&](const QString &key, const QString &value) {
-        if (const QString why = unfitFileValue(value); !why.isEmpty() && unfit.isEmpty())
-            unfit = QStringLiteral("%1 \"%2\" holds %3").arg(key, value, why);
+        // Told in the line's words, as the message it ends up in.
+        if (const QString why = words.unfitReason(value); !why.isEmpty() && unfit.isEmpty())
+            unfit = words.text(LineMessages::Id::UnfitRecordValue).arg(key, value, why);
         out += key.toLatin1();
         out += " = ";
         out += toWindows1252(value);

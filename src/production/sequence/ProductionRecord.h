@@ -31,6 +31,10 @@
 #include <array>
 
 namespace vc {
+class LineMessages;
+}
+
+namespace vc {
 
 struct RecordData
 {
@@ -63,7 +67,8 @@ QString otherResultFileName(const QString &fileName);
 // The file's bytes in Windows-1252: CR LF line ends, ending in an empty line. Empty, with *error, when a
 // value cannot be written as it is (a line break or control character, a character the code page lacks):
 // such a record is refused rather than written with lines of its own or '?' in it.
-QByteArray formatRecord(const RecordData &record, QString *error = nullptr);
+// messages: the words of *error (unset: as designed).
+QByteArray formatRecord(const RecordData &record, QString *error = nullptr, const LineMessages *messages = nullptr);
 
 class RecordWriter : public QObject
 {

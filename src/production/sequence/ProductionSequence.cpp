@@ -820,7 +820,8 @@ std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord(
     m_view.productCode = d.configCode;
     m_view.productSerial = serial;
     RecordWriter::Result written;
-    const QByteArray bytes = formatRecord(d, &written.error);
+    const LineMessages &words = m_c.messages ? *m_c.messages : LineMessages::designed();
+    const QByteArray bytes = formatRecord(d, &written.error, &words);
     if (!bytes.isEmpty())
         written = m_c.records->write(recordFileName(d), bytes);
     m_requiredVersion = QStringLiteral("0");
@@ -836,13 +837,17 @@ std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord(
         }
         m_errors.prepend(written.error);
         Q_EMIT errorLine(written.error);
+        // One language per message: a value the record cannot hold is told in the line's words; the
+        // system's own account of a failed write is in the diagnostic log.
+        const QString why = bytes.isEmpty() ? written.error : words.text(LineMessages::Id::SeeDiagnosticLog);
         notice = RecordNotice{kRecordLocalError,
-                              QStringLiteral("ERROR\nHet record is nergens weggeschreven, het product is FAIL.\n")
-                                  + written.error};
+                              QStringLiteral("ERROR\n") + words.text(LineMessages::Id::RecordNowhere) + u'\n' + why};
     } else if (!written.localWritten) {
-        notice = RecordNotice{kRecordLocalError, QStringLiteral("ERROR\nHet record is bewaard in %1\n")
-                                                     .arg(QDir::toNativeSeparators(written.keptPath))
-                                                     + written.error};
+        notice = RecordNotice{kRecordLocalError,
+                              QStringLiteral("ERROR\n")
+                                  + words.text(LineMessages::Id::RecordKeptIn)
+                                        .arg(QDir::toNativeSeparators(written.keptPath))
+                                  + u'\n' + words.text(LineMessages::Id::SeeDiagnosticLog)};
     } else if (!written.networkWritten) {
         showMessage(QLatin1StringView(m_profile->networkWriteError), QStringLiteral("ERROR"));
     }
@@ -958,11 +963,14 @@ void ProductionSequence::submitResult(bool passed)
         return;
     // The record is the product's proof and is kept (or its own message said it is not): the row is extra,
     // so the product keeps its result. The operator learns that this product is missing from the database.
-    addErrors({QStringLiteral("Resultaat %1 niet bewaard: %2").arg(row.serialNumber, error)});
-    showMessage(kResultError, QStringLiteral("ERROR\nHet resultaat van %1 is niet bewaard voor de database; het "
-                                             "product blijft %2.\n")
-                                  .arg(row.serialNumber, passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
-                                  + error);
+    // The store's own account (the driver's or the system's words) is in the diagnostic log: the operator's
+    // lines are in the line's language throughout.
+    const LineMessages &words = m_c.messages ? *m_c.messages : LineMessages::designed();
+    addErrors({words.text(LineMessages::Id::ResultNotKeptLine).arg(row.serialNumber)});
+    showMessage(kResultError, QStringLiteral("ERROR\n")
+                                  + words.text(LineMessages::Id::ResultNotKept)
+                                        .arg(row.serialNumber, passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"))
+                                  + u'\n' + words.text(LineMessages::Id::SeeDiagnosticLog));
 }
 
 } // namespace vc

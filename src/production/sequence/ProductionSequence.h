@@ -147,6 +147,8 @@ public:
         SerialNumberSource *serials = &SerialNumberSource::shared();
         // The sensor instruction of the chosen language.
         std::function<QString(int familyIndex, SensorCase)> sensorText;
+        // The parts of the record and result messages in the chosen language; unset: as designed.
+        const LineMessages *messages = nullptr;
         // Where each product's result row goes at its end; unset: the record files only.
         ResultSink *results = nullptr;
         // The program's operating mode, as the result rows give it.

@@ -15,7 +15,8 @@ namespace vc {
 
 const FamilyPageLayout &dvPageLayout()
 {
-    static const FamilyPageLayout entry{FamilyDV, "DV", "DV", "TODV", familyProfile(FamilyDV)->steps, false, false};
+    static const FamilyPageLayout entry{FamilyDV,      "DV",  "DV", "TODV", familyProfile(FamilyDV)->steps, false, false,
+                                        "SetModeButtonCorrect", "SetSensorList", "BitBtn18"};
     return entry;
 }
 

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace vc {
@@ -18,6 +19,10 @@ namespace {
 
 using Kind = SequenceStep::Kind;
 using Press = ProductionSequence::Press;
+
+// The "TO NR : " panel's caption (the language's) and the TO number it shows, as properties of the panel.
+constexpr char kToCaption[] = "toCaption";
+constexpr char kToNumber[] = "toNumber";
 
 QColor colourOf(FieldColour c)
 {
@@ -58,6 +63,26 @@ QPushButton *FamilyStepPage::button(QWidget *page, const QString &name, const QS
         addTranslatable(*m_texts, b);
     connect(b, &QPushButton::clicked, this, [this, press] { Q_EMIT pressed(press); });
     m_pressButtons.push_back({b, press, m_buildingStep});
+    return b;
+}
+
+QLabel *FamilyStepPage::caption(QWidget *page, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, page);
+    l->setObjectName(name);
+    if (m_texts)
+        addTranslatable(*m_texts, l);
+    return l;
+}
+
+QPushButton *FamilyStepPage::checkButton(QWidget *page, const SequenceStep &s)
+{
+    // The check runs by itself when its page comes; its button is there to show which check it is.
+    auto *b = new QPushButton(QString::fromUtf8(s.checkCaption), page);
+    b->setObjectName(QString::fromUtf8(s.checkButton));
+    b->setEnabled(false);
+    if (m_texts)
+        addTranslatable(*m_texts, b);
     return b;
 }
 
@@ -117,6 +142,8 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
                 grid->addWidget(m_typeReference, row, 0, 1, 2);
                 auto *notYet = new QLabel(QStringLiteral("Deze nog niet"), c.page);
                 notYet->setObjectName(f + QStringLiteral("DezeNogNiet"));
+                if (m_texts)
+                    addTranslatable(*m_texts, notYet);
                 grid->addWidget(notYet, row++, 2);
             } else {
                 grid->addWidget(panel(c.page, f + QStringLiteral("ProductCode"), QStringLiteral("OMXC.001"), false), row,
@@ -147,10 +174,7 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         grid->addWidget(c.yes, row, 0);
         grid->addWidget(c.no, row, 1);
         grid->addWidget(goOn(), row, 3);
-        // The check runs by itself when its page comes; its button is there to show which check it is.
-        c.check = new QPushButton(QString::fromUtf8(s.checkCaption), c.page);
-        c.check->setObjectName(QString::fromUtf8(s.checkButton));
-        c.check->setEnabled(false);
+        c.check = checkButton(c.page, s);
         grid->addWidget(c.check, row, 2);
         break;
     case Kind::Programming: {
@@ -168,6 +192,20 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         grid->addWidget(countdown(), row, 0);
         m_toPanel = panel(c.page, QLatin1StringView(m_layout.toPanel), QStringLiteral("TO NR : "), false);
         m_toPanel->hide();
+        // The language gives the caption; the panel shows it with the TO number of the product. Both are kept on
+        // the panel, which the registry may outlive in a test.
+        m_toPanel->setProperty(kToCaption, m_toPanel->text());
+        if (m_texts) {
+            const QPointer<QLabel> to(m_toPanel);
+            m_texts->add(m_toPanel->objectName(),
+                         [to] { return to ? to->property(kToCaption).toString() : QString(); },
+                         [to](const QString &t) {
+                             if (!to)
+                                 return;
+                             to->setProperty(kToCaption, t);
+                             showToNumber(to);
+                         });
+        }
         grid->addWidget(m_toPanel, row, 1);
         m_infLamp = panel(c.page, f + QStringLiteral("InfLamp"), QStringLiteral("INF"), false);
         grid->addWidget(m_infLamp, row++, 2);
@@ -188,8 +226,10 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         grid->addWidget(m_measured, row, 0);
         grid->addWidget(m_measuredValue, row++, 1);
         grid->addWidget(countdown(), row++, 0);
-        grid->addWidget(button(c.page, QStringLiteral("SetModeButtonCorrect") + h, QStringLiteral("SetModeButtonCorrect"),
-                               Press::KnobCheck),
+        grid->addWidget(button(c.page,
+                               m_layout.knobCheckName ? QString::fromLatin1(m_layout.knobCheckName)
+                                                      : QStringLiteral("SetModeButtonCorrect") + h,
+                               QStringLiteral("SetModeButtonCorrect"), Press::KnobCheck),
                         row, 0);
         grid->addWidget(goOn(), row, 3);
         break;
@@ -214,8 +254,11 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         }
         // The sensor step starts by itself; SetSensorList stays as the design has it.
         auto *list = new QPushButton(QStringLiteral("SetSensorList"), c.page);
-        list->setObjectName(QStringLiteral("SetSensorList") + h);
+        list->setObjectName(m_layout.sensorListName ? QString::fromLatin1(m_layout.sensorListName)
+                                                    : QStringLiteral("SetSensorList") + h);
         list->setEnabled(false);
+        if (m_texts)
+            addTranslatable(*m_texts, list);
         grid->addWidget(list, row, 0);
         auto *unplug = panel(c.page, f + QStringLiteral("Unplug"), QStringLiteral("Koppel de PC verbinding los"), true);
         grid->addWidget(unplug, row, 1, 1, 2);
@@ -229,9 +272,7 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         c.no = button(c.page, f + QStringLiteral("FAIL"), QStringLiteral("FAIL"), Press::No);
         grid->addWidget(c.yes, row, 0);
         grid->addWidget(c.no, row, 1);
-        c.check = new QPushButton(QString::fromUtf8(s.checkCaption), c.page);
-        c.check->setObjectName(QString::fromUtf8(s.checkButton));
-        c.check->setEnabled(false);
+        c.check = checkButton(c.page, s);
         grid->addWidget(c.check, row, 2);
         break;
     case Kind::Final:
@@ -244,10 +285,12 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         panels::onClick(m_label, [this] { Q_EMIT pressed(Press::Label); });
         grid->addWidget(m_record, row, 0, 1, 2);
         grid->addWidget(m_label, row++, 2, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("Product code : "), c.page), row, 0);
+        grid->addWidget(caption(c.page, f + QStringLiteral("ProductCodeCaption"), QStringLiteral("Product code : ")),
+                        row, 0);
         m_productCode = panel(c.page, f + QStringLiteral("ProductCodeValue"), QString(), false);
         grid->addWidget(m_productCode, row++, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Product snr : "), c.page), row, 0);
+        grid->addWidget(caption(c.page, f + QStringLiteral("ProductSnrCaption"), QStringLiteral("Product snr : ")),
+                        row, 0);
         m_productSerial = panel(c.page, f + QStringLiteral("ProductSnrValue"), QString(), false);
         grid->addWidget(m_productSerial, row++, 1);
         m_recordMemo = new QPlainTextEdit(c.page);
@@ -256,12 +299,24 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         grid->addWidget(m_recordMemo, row++, 0, 1, 4);
         // The final START runs by itself when the page comes.
         c.start = new QPushButton(QStringLiteral("START"), c.page);
-        c.start->setObjectName(f + QStringLiteral("FinalStart"));
+        c.start->setObjectName(m_layout.finalStartName ? QString::fromLatin1(m_layout.finalStartName)
+                                                       : f + QStringLiteral("FinalStart"));
         c.start->setEnabled(false);
+        if (m_texts)
+            addTranslatable(*m_texts, c.start);
         grid->addWidget(c.start, row, 0);
         break;
     }
     grid->setRowStretch(row + 1, 1);
+}
+
+void FamilyStepPage::showToNumber(QLabel *panel)
+{
+    const QString caption = panel->property(kToCaption).toString();
+    const QString number = panel->property(kToNumber).toString();
+    // A language file's text loses its trailing blank ("TO NR :"): the number keeps its distance.
+    const bool gap = !number.isEmpty() && !caption.isEmpty() && !caption.back().isSpace();
+    panel->setText(caption + (gap ? QStringLiteral(" ") : QString()) + number);
 }
 
 QStringList FamilyStepPage::shownSensorPictures() const
@@ -302,7 +357,8 @@ void FamilyStepPage::showView(const SequenceView &v, const ProductState &product
     applyAccepted(v);
     if (m_toPanel) {
         m_toPanel->setVisible(v.toPanelVisible);
-        m_toPanel->setText(v.toPanelText);
+        m_toPanel->setProperty(kToNumber, v.toPanelVisible ? product.toNumber : QString());
+        showToNumber(m_toPanel);
     }
     if (m_requested) {
         m_requestedValue->setText(v.knobRequested);

@@ -13,7 +13,10 @@
 // Control names: instruction panels "<F>S<n>Text", "OK ga verder" "<F>S<n>GAVERDER", JA/NEE "<F>JA<n>" and
 // "<F>NEE<n>", task panels "<F>Task<n>", the programming's "StartXXSequence", the knob check's
 // "SetModeButtonCorrectXX", the sensor step's "SetSensorListXX", the record and label panels "LogXXData" and
-// "PrintXXLabel" (F: the family code, XX: as in the handlers' names).
+// "PrintXXLabel", the final START "<F>FinalStart", the "TO NR : " panel as the family's table names it, the
+// captions "<F>DezeNogNiet", "<F>ProductCodeCaption" and "<F>ProductSnrCaption" (F: the family code, XX: as in
+// the handlers' names). Every control with a text of its own is registered with the language file under its
+// name; value panels (the product code, serial number, knob positions) are not.
 
 #include "production/sequence/ProductionSequence.h"
 
@@ -40,6 +43,11 @@ struct FamilyPageLayout
     std::span<const SequenceStep> steps; // the profile's steps (a test may build a page of a few)
     bool typeReferenceOnStepOne; // PE: the `ToestelTYpe` panel and "Deze nog niet"
     bool roomSensorCaption;      // SO: "Ruimte Sensor : 5cm van zijkant" and two more room-sensor pictures
+    // Controls whose names do not follow the pattern (the DV page's, as its handlers name them); nullptr: the
+    // pattern ("SetModeButtonCorrectXX", "SetSensorListXX", "<F>FinalStart").
+    const char *knobCheckName = nullptr;
+    const char *sensorListName = nullptr;
+    const char *finalStartName = nullptr;
 };
 
 class FamilyStepPage : public QWidget
@@ -89,6 +97,9 @@ private:
     void applyAccepted(const SequenceView &view);
     QLabel *panel(QWidget *page, const QString &name, const QString &text, bool translatable);
     QLabel *picture(QWidget *page, const QString &name, const QString &caption);
+    QLabel *caption(QWidget *page, const QString &name, const QString &text); // a translatable caption
+    QPushButton *checkButton(QWidget *page, const SequenceStep &s);
+    static void showToNumber(QLabel *panel);
     void setFocusFor(int step);
 
     FamilyPageLayout m_layout;

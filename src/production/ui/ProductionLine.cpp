@@ -73,7 +73,9 @@ public:
     {
         if (LabelWindowSeam *w = seam()) {
             w->setSpecialLabelMode(enabled);
-            if (enabled)
+            // The boxes take the file's texts whenever it has the key, also with the special label off: the
+            // operator prints such labels by hand from the "LABEL" button.
+            if (t.present)
                 w->setSpecialLabelTexts({t.name, t.configCode, t.maxPower, t.voltage});
         }
     }
@@ -128,6 +130,7 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
 {
     StartPage *start = frame.start;
     m_intake = std::make_unique<OrderIntake>(frame.codeTables(), query);
+    m_intake->setMessages(&frame.lineMessages());
     m_intake->setAutoMode(start->CheckBox1->isChecked());
     m_intake->setEnkelConfig(start->EnkelConfig->isChecked());
     m_intake->setToAuto(start->TOAuto->isChecked());
@@ -153,6 +156,7 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
     c.enkelConfig = enkelConfig;
     c.setWaitingForUnplug = [this](bool on) { m_frame.waitingForUnplug = on; };
     c.shownVersion = [this] { return m_frame.dspVersionInfo2->text(); };
+    c.messages = &frame.lineMessages();
     c.sensorText = [this](int family, SensorCase k) {
         return m_frame.sensorTexts().text(family, m_frame.language(), k);
     };

@@ -41,6 +41,9 @@ StartPage::StartPage(QWidget *parent) : QWidget(parent)
     QFont big = font();
     big.setPointSize(big.pointSize() + 6);
 
+    Panel32 = panels::make(QStringLiteral("Panel32"), QStringLiteral("Nieuw product"), this);
+    Panel32->setFont(big);
+    Panel32->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label2 = label(QStringLiteral("Label2"), QStringLiteral("Scan het productie ordernummer"), this);
     OrderNr = named(new QLineEdit(this), QStringLiteral("OrderNr"));
     OrderNr->setFont(big);
@@ -111,6 +114,7 @@ StartPage::StartPage(QWidget *parent) : QWidget(parent)
     grid->setColumnStretch(0, 1);
 
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Panel32);
     layout->addLayout(grid);
     layout->addWidget(CodeErrorPanel);
     layout->addWidget(CONFIGPANEL);
@@ -119,7 +123,7 @@ StartPage::StartPage(QWidget *parent) : QWidget(parent)
 
 void StartPage::registerTexts(TranslatableTexts &texts)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{Label1, Label2, Label3, EnkelConfig, PanelBed, PanelGeenBed,
+    for (QWidget *w : std::initializer_list<QWidget *>{Panel32, Label1, Label2, Label3, EnkelConfig, PanelBed, PanelGeenBed,
                                                        PanelRuimteSensor, PanelGeenRuimteSensor, PanelWaterTempSensor,
                                                        PanelGeenWaterTempSensor, CodeErrorPanel})
         addTranslatable(texts, w);

@@ -23,6 +23,7 @@ public:
     // Its translatable controls: the labels, the code panels and "Enkel configureren".
     void registerTexts(TranslatableTexts &texts);
 
+    QLabel *Panel32 = nullptr;       // the page's heading: what the operator does here
     QLabel *Label2 = nullptr;        // order number prompt
     QLineEdit *OrderNr = nullptr;
     QPushButton *BitBtn8 = nullptr;  // "OK": order lookup

@@ -156,6 +156,7 @@ void TProductie::buildPages()
     start = new StartPage(PageControl1);
     PageControl1->addTab(start, QStringLiteral("Start"));
     start->registerTexts(m_texts);
+    m_messages.registerWith(m_texts);
 
     for (const FamilyPageEntry &entry : familyPages()) {
         auto *page = new QWidget(PageControl1);

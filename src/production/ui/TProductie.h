@@ -130,6 +130,8 @@ public:
     // The language the file chose, and the sensor step's texts.
     int language() const { return m_language; }
     const SensorTexts &sensorTexts() const { return m_sensors; }
+    // The parts of the line's messages in the chosen language.
+    const LineMessages &lineMessages() const { return m_messages; }
     TranslatableTexts &translatableTexts() { return m_texts; }
     // The INF activity lamps of the programming pages; Timer1 paints them.
     void addInfLamp(QWidget *lamp);
@@ -179,6 +181,7 @@ private:
     ServerFolders m_serverFolders;
     TranslatableTexts m_texts;
     SensorTexts m_sensors;
+    LineMessages m_messages;
     int m_language = 1;
     std::unique_ptr<ProductionLinkTimer> m_linkTimer;
     std::vector<QPointer<QWidget>> m_infLamps;

@@ -8,9 +8,11 @@
 #include "production/ui/Panels.h"
 #include "stations/core/BoardStation.h"
 #include "stations/core/BoardStationRun.h"
+#include "stations/ui/StationArt.h"
 #include "stations/ui/StationLook.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -163,6 +165,26 @@ QWidget *BoardStationForm::instructionPage(int index, const QString &text)
     return page;
 }
 
+QLabel *BoardStationForm::stepPicture(int index, bool second)
+{
+    // A site's own photograph of its jig, where there is one; otherwise a drawing of the step.
+    const QString name = QStringLiteral("%1_Test%2%3").arg(m_profile.section).arg(index + 1).arg(QLatin1StringView(second ? "b" : ""));
+    auto *l = named(new QLabel, QStringLiteral("ImageTest%1%2").arg(index + 1).arg(QLatin1StringView(second ? "b" : "")));
+    QImage picture;
+    for (const char *suffix : {".jpg", ".png"}) {
+        const QString path = m_setup.startFolder + QString::fromLatin1(kStepPictureFolder) + u'/' + name
+                             + QLatin1StringView(suffix);
+        if (QFileInfo::exists(path) && picture.load(path))
+            break;
+    }
+    if (picture.isNull())
+        picture = stationart::jigPicture(stationart::jigStepOfPage(index, second), !m_profile.hasDipSwitchStep);
+    else
+        picture = picture.scaled(QSize(480, 360), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    l->setPixmap(QPixmap::fromImage(picture));
+    return l;
+}
+
 void BoardStationForm::build()
 {
     const QString tag = stationTag(m_profile);
@@ -181,15 +203,19 @@ void BoardStationForm::build()
                 layout->addWidget(w);
             }
         }
+        auto *pictures = new QHBoxLayout;
         if (i == 6) {
-            auto *steps = new QHBoxLayout;
-            for (const char *n : {"1)", "2)"}) {
-                auto *l = new QLabel(QString::fromLatin1(n));
+            for (int n = 1; n <= 2; ++n) {
+                auto *l = new QLabel(QStringLiteral("%1)").arg(n));
                 l->setFont(large(28));
-                steps->addWidget(l);
+                pictures->addWidget(l, 0, Qt::AlignTop);
+                pictures->addWidget(stepPicture(i, n == 2));
             }
-            layout->addLayout(steps);
+        } else {
+            pictures->addWidget(stepPicture(i, false));
         }
+        pictures->addStretch(1);
+        layout->addLayout(pictures);
         layout->addStretch(1);
         PCTestNr->addTab(page, QStringLiteral("Test %1").arg(i + 1));
     }
@@ -311,6 +337,11 @@ void BoardStationForm::build()
     layout->addWidget(PCTestNr, 1);
     layout->addWidget(sidePanel);
 
+    // A click on the tab of the page hidden for "no page" shows it again (another tab shows itself).
+    connect(PCTestNr, &QTabWidget::tabBarClicked, this, [this](int index) {
+        if (QWidget *page = PCTestNr->widget(index))
+            page->show();
+    });
     connect(btnStart, &QPushButton::clicked, this, &BoardStationForm::btnStartClick);
     connect(BitBtn19, &QPushButton::clicked, this, &BoardStationForm::BitBtn19Click);
     connect(BitBtn28, &QPushButton::clicked, this, &BoardStationForm::BitBtn28Click);
@@ -357,15 +388,24 @@ void BoardStationForm::BitBtn28Click()
 
 void BoardStationForm::refresh()
 {
-    const BoardStationDisplay &d = m_run->display();
+    showDisplay(m_run->display());
+}
+
+void BoardStationForm::showDisplay(const BoardStationDisplay &d)
+{
     if (windowTitle() != d.title)
         setWindowTitle(d.title);
     // The page follows the run where the run moves it; in between the operator may look at any page (the
-    // label page's offsets, a page button outside a run). An index outside the pages keeps the page shown.
+    // label page's offsets, a page button outside a run). An index outside the pages shows no page: a tab
+    // widget always has a current page, so that page is hidden until the run shows one again (or the operator
+    // picks one).
     if (d.page != m_shownPage) {
         m_shownPage = d.page;
-        if (d.page >= 0 && d.page < PCTestNr->count())
+        const bool onPage = d.page >= 0 && d.page < PCTestNr->count();
+        if (onPage)
             PCTestNr->setCurrentIndex(d.page);
+        if (QWidget *shown = PCTestNr->currentWidget())
+            shown->setVisible(onPage);
     }
     for (int i = 0; i < int(panels.size()) && i < d.stepPanels.size(); ++i)
         if (panels[size_t(i)] && pageColour(i) != d.stepPanels[i])

@@ -32,11 +32,17 @@ namespace vc {
 
 class BoardStationLabel;
 class BoardStationRun;
+struct BoardStationDisplay;
 struct BoardStationProfile;
 class LabelOutput;
 class LabelPage;
 class LinkHealth;
 class MessageWindow;
+
+// Photographs of a site's own jig replace the drawn step pictures: "<section>_Test<n>.jpg" (or .png; the
+// control panel's second picture "<section>_Test7b.jpg") in this folder under the start folder, where section
+// is the profile's device-type section ("OMXC002", "KVB").
+inline constexpr char kStepPictureFolder[] = "StationPictures";
 
 class BoardStationForm final : public QWidget, public StationWindowSeam
 {
@@ -84,6 +90,10 @@ public:
     // Where the label page prints ("PRINTER Settings" chooses its printer).
     LabelOutput &labelOutput() const;
 
+    // Draws a display of the run (refresh() draws the run's own after each change).
+    void showDisplay(const BoardStationDisplay &d);
+    void refresh();
+
     // How many result rows wait for the database (the results store's count as it changes).
     void showResultsWaiting(int count);
 
@@ -124,6 +134,7 @@ public:
     QPushButton *btnLogPRODData = nullptr;
     // Label page.
     LabelPage *labelPage = nullptr;
+    QLabel *offsetNotice = nullptr; // offsets saved for the old screen copy: what to do; hidden otherwise
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -133,10 +144,13 @@ private:
     // station's plan types do not meet in one translation unit.
     void buildLabelPage(QWidget *page);
     void readLabelSettings();
+    void showOffsetNotice();
     QCoro::Task<bool> printComposedLabel(QString *why, StopToken stop);
     void build();
     QWidget *instructionPage(int index, const QString &text);
-    void refresh();
+    // The picture of self-test page index (the control panel's page has a second).
+    QLabel *stepPicture(int index, bool second);
+
     QPlainTextEdit *memoOf(int memo) const;
     void showLink(bool up);
     void tell(const QString &line);

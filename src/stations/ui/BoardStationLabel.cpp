@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -32,6 +33,13 @@ void BoardStationForm::buildLabelPage(QWidget *page)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setWidget(labelPage);
+    offsetNotice = new QLabel;
+    offsetNotice->setObjectName(QStringLiteral("OffsetNotice"));
+    offsetNotice->setWordWrap(true);
+    offsetNotice->setMargin(6);
+    offsetNotice->setStyleSheet(QStringLiteral("#OffsetNotice { background-color: #ffd27f; }"));
+    offsetNotice->hide();
+    static_cast<QVBoxLayout *>(page->layout())->addWidget(offsetNotice);
     static_cast<QVBoxLayout *>(page->layout())->addWidget(area, 1);
     connect(labelPage, &LabelPage::makeLabelClicked, this, &BoardStationForm::brnMakeLabelClick);
     connect(labelPage, &LabelPage::printClicked, this, [this] { btnPrintLabelClick(); });
@@ -49,6 +57,7 @@ void BoardStationForm::readLabelSettings()
     // The offsets (missing keys: 0) and QR placement, then the template picture when there is one.
     const DeviceTypeFile file(deviceTypeFilePath());
     labelPage->readSettings(file);
+    showOffsetNotice();
     const QString picture = m_setup.startFolder + QString::fromLatin1(kTemplateFolder) + QLatin1Char('/')
                             + m_labelProfile.templateFile;
     if (QFileInfo::exists(picture)) {
@@ -57,6 +66,13 @@ void BoardStationForm::readLabelSettings()
             tell(QStringLiteral("Label template %1 could not be read (%2); the built-in template stays.")
                      .arg(QDir::toNativeSeparators(picture), error));
     }
+}
+
+void BoardStationForm::showOffsetNotice()
+{
+    const bool fromScreen = labelPage->offsetsFromScreen();
+    offsetNotice->setText(fromScreen ? screenOffsetsNotice({QStringLiteral("this station's label")}) : QString());
+    offsetNotice->setVisible(fromScreen);
 }
 
 void BoardStationForm::brnMakeLabelClick()
@@ -97,8 +113,10 @@ QCoro::Task<bool> BoardStationForm::btnPrintLabelClick()
 bool BoardStationForm::BitBtn21Click()
 {
     QString error;
-    if (labelPage->saveOffsets(deviceTypeFilePath(), &error))
+    if (labelPage->saveOffsets(deviceTypeFilePath(), &error)) {
+        showOffsetNotice();
         return true;
+    }
     tell(QStringLiteral("The label offsets could not be saved in %1: %2")
              .arg(QDir::toNativeSeparators(deviceTypeFilePath()), error));
     return false;
