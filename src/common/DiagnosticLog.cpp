@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -29,6 +31,7 @@ struct DiagnosticLog::State
     std::condition_variable wake;    // the writer: lines or the end
     std::condition_variable written; // flush(): the writer got through another batch
     std::deque<QByteArray> lines;
+    QStringList secrets; // longest first, so a secret that holds another is masked whole
     QString folder;
     qint64 maxBytes = kDefaultMaxBytes;
     quint64 queued = 0;  // lines noted
@@ -121,11 +124,29 @@ QString DiagnosticLog::path() const
                                      : QDir(m_state->folder).filePath(QString::fromLatin1(kFileName));
 }
 
+void DiagnosticLog::keepOut(const QString &secret)
+{
+    if (secret.isEmpty())
+        return;
+    std::lock_guard lock(m_state->mutex);
+    QStringList &secrets = m_state->secrets;
+    if (secrets.contains(secret))
+        return;
+    secrets.append(secret);
+    std::stable_sort(secrets.begin(), secrets.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+}
+
 void DiagnosticLog::note(QStringView area, const QString &text)
 {
+    QString entry = area.toString() + u'\t' + text;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (const QString &secret : std::as_const(m_state->secrets))
+            entry.replace(secret, QStringLiteral("***"));
+    }
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
-                         + u'\t' + area.toString() + u'\t' + withoutSecrets(text)
-                         + QStringLiteral("\r\n");
+                         + u'\t' + withoutSecrets(entry) + QStringLiteral("\r\n");
     const QByteArray bytes = toWindows1252(line);
     {
         std::lock_guard lock(m_state->mutex);
@@ -155,9 +176,11 @@ int DiagnosticLog::linesLost() const
 
 QString withoutSecrets(const QString &text)
 {
-    // ODBC's PWD=...; and the like, up to the next ';' (or a braced value), whatever the key's case.
+    // ODBC's PWD=...; and the like, up to the next ';' or blank, or a braced value to its closing '}' (a
+    // doubled "}}" stands for one '}' inside it, and a value never closed runs to the end), whatever the key's
+    // case.
     static const QRegularExpression secret(
-        QStringLiteral(R"(\b(pwd|password|passwd)(\s*[=:]\s*)(\{[^}]*\}|[^;\s]*))"),
+        QStringLiteral(R"(\b(pwd|password|passwd)(\s*[=:]\s*)(\{(?:[^}]|\}\})*\}?|[^;\s]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString out = text;
     out.replace(secret, QStringLiteral("\\1\\2***"));

@@ -9,8 +9,10 @@
 // velocon-diagnostics.1.log (replacing the one before) and a new one starts.
 //
 // note() returns at once from any thread: the lines are written by a thread of the log's own, so a slow or
-// gone network drive under logfiles/ never holds up the window or a sequence. Nothing secret goes in:
-// passwords in connection strings and settings are masked before a line is queued.
+// gone network drive under logfiles/ never holds up the window or a sequence. Nothing secret goes in: the
+// callers name connections by their fields (driver, host, database, user), never by a connection string;
+// passwords the program holds are registered with keepOut() and masked wherever they appear, even inside a
+// driver's own error text; and password keys ("PWD=...") are masked before a line is queued.
 
 #include <QString>
 #include <QStringView>
@@ -33,6 +35,8 @@ public:
     QString path() const;
 
     void note(QStringView area, const QString &text);
+    // From now on every occurrence of secret in a noted line is masked (a password read for a connection).
+    void keepOut(const QString &secret);
     // Waits until every line noted so far is in the file (or could not be written); false after timeoutMs.
     bool flush(int timeoutMs = 5000);
     // Lines that could not be written (a folder that cannot be made, a full disk): the log cannot report
@@ -55,8 +59,9 @@ inline void diagnose(QStringView area, const QString &text)
     DiagnosticLog::instance().note(area, text);
 }
 
-// text with the values of password keys ("PWD=...;", "Password=...", "password=...") masked, and line
-// breaks turned into spaces so one entry stays one line.
+// text with the values of password keys ("PWD=...;", "Password=...", "password=...") masked, a braced
+// value to its real end (ODBC doubles a '}' inside it), and line breaks turned into spaces so one entry
+// stays one line.
 QString withoutSecrets(const QString &text);
 
 } // namespace vc

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace vc {
 
 namespace {
@@ -31,6 +33,33 @@ QStyle::StandardPixmap pixmapFor(Dialogs::Icon icon)
     }
     return QStyle::SP_CustomBase;
 }
+
+// Esc and the frame's close button both end in reject(): it answers with the escape button, or does nothing
+// and the window stays. The window goes only when its prompt has ended (end()).
+class PromptDialog final : public QDialog
+{
+public:
+    PromptDialog(QWidget *parent, std::function<void()> escape) : QDialog(parent), m_escape(std::move(escape)) {}
+
+    void end()
+    {
+        m_ended = true;
+        hide();
+        deleteLater();
+    }
+
+    void reject() override
+    {
+        if (m_ended)
+            QDialog::reject();
+        else if (m_escape)
+            m_escape();
+    }
+
+private:
+    std::function<void()> m_escape;
+    bool m_ended = false;
+};
 
 } // namespace
 
@@ -62,8 +91,10 @@ void PromptView::show(int id)
     auto *parentWidget = qobject_cast<QWidget *>(p.parent);
     if (!parentWidget)
         parentWidget = QApplication::activeWindow();
-    auto *dialog = new QDialog(parentWidget);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    std::function<void()> escape;
+    if (p.escapeButton >= 0 && p.escapeButton < p.buttons.size())
+        escape = [this, id, button = p.escapeButton] { m_service.answer(id, button); };
+    auto *dialog = new PromptDialog(parentWidget, std::move(escape));
     dialog->setObjectName(QStringLiteral("Prompt%1").arg(id));
     dialog->setWindowTitle(p.caption);
     dialog->setWindowModality(Qt::NonModal);
@@ -101,8 +132,6 @@ void PromptView::show(int id)
             b->setDefault(true);
     }
     layout->addLayout(buttons);
-    const int last = int(p.buttons.size()) - 1;
-    connect(dialog, &QDialog::rejected, this, [this, id, last] { m_service.answer(id, last); });
     m_dialogs.insert(id, dialog);
     dialog->show();
     dialog->raise();
@@ -113,7 +142,7 @@ void PromptView::close(int id)
     m_countdowns.remove(id);
     if (QPointer<QDialog> d = m_dialogs.take(id)) {
         d->disconnect(this);
-        d->close();
+        static_cast<PromptDialog *>(d.data())->end();
     }
     if (m_countdowns.isEmpty())
         m_countdownTimer->stop();

@@ -1,8 +1,9 @@
 #pragma once
 // Shows the operator prompts of a PromptService as windows that do not block: each open prompt gets a
 // small dialog with its text, its buttons and, when asked for, the seconds left. A click answers the
-// prompt; closing the window with its frame or Esc answers with the last button (the cautious one, as a
-// message box's Esc does). When the prompt ends otherwise (timed out, stopped) its window goes.
+// prompt. Esc or closing the window with its frame answers only with the prompt's escape button; a prompt
+// without one keeps its window until a button is clicked (a unit type is never picked by closing the
+// choice). When the prompt ends otherwise (timed out, stopped) its window goes.
 
 #include <QDialog>
 #include <QHash>

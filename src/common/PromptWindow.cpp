@@ -1,5 +1,6 @@
 #include "common/PromptWindow.h"
 
+#include <QScreen>
 #include <QWidget>
 
 namespace vc {
@@ -23,7 +24,8 @@ bool PromptWindow::closeAnswers()
 {
     if (m_promptId == 0)
         return false;
-    press();
+    if (m_escapeButton >= 0)
+        m_prompts.answer(m_promptId, m_escapeButton);
     return true;
 }
 
@@ -33,8 +35,13 @@ void PromptWindow::onOpened(int id)
         if (open.id != id || open.prompt.presenter != m_presenter)
             continue;
         m_promptId = id;
+        m_escapeButton = open.prompt.escapeButton;
         if (aboutToShow)
             aboutToShow(open.prompt);
+        // The maximised state alone leaves a window that was never shown at its own size where no window
+        // manager does the maximising (a bare X server, the off-screen platform): it is given the screen too.
+        if (const QScreen *screen = m_window->screen())
+            m_window->setGeometry(screen->availableGeometry());
         m_window->showMaximized();
         m_window->raise();
         m_window->activateWindow();

@@ -1,8 +1,9 @@
 #pragma once
 // A window of its own for the prompts addressed to it (Prompt::presenter = its name) instead of the general
 // view (PromptView): when one opens the window comes up maximised, on top and active; when that prompt ends
-// it goes. Its button answers the prompt, and so does closing it with its frame, since a prompt left open
-// would hold the operation that asked.
+// it goes. Its button answers the prompt. Closing it with its frame answers with the prompt's escape button
+// (the PASS and FAIL windows: their one button); a prompt without one keeps the window up until its button
+// is pressed (the control-panel window: the product starts only once the operator says it is mounted).
 
 #include "common/Prompts.h"
 
@@ -25,7 +26,8 @@ public:
     int openPrompt() const { return m_promptId; }
     // The window's button: answers the prompt shown with its first button; without one the window goes.
     void press();
-    // For the window's closeEvent: true when the close answered the prompt instead (ignore the event).
+    // For the window's closeEvent: true while a prompt is shown (ignore the event): the close answered it with
+    // its escape button, or it has none and the window stays.
     bool closeAnswers();
 
     // Before the window comes up for a prompt, and after it went.
@@ -40,6 +42,7 @@ private:
     QWidget *m_window;
     QString m_presenter;
     int m_promptId = 0;
+    int m_escapeButton = Prompt::kNoEscape;
 };
 
 } // namespace vc

@@ -27,6 +27,12 @@ Prompt Prompt::message(const QString &caption, const QString &text, Dialogs::But
             p.buttons << QLatin1String(b.caption);
     if (p.buttons.isEmpty())
         p.buttons << QStringLiteral("OK");
+    if (const qsizetype cancel = p.buttons.indexOf(QStringLiteral("Cancel")); cancel >= 0)
+        p.escapeButton = int(cancel);
+    else if (const qsizetype no = p.buttons.indexOf(QStringLiteral("No")); no >= 0)
+        p.escapeButton = int(no);
+    else if (p.buttons.size() == 1)
+        p.escapeButton = 0;
     return p;
 }
 

@@ -30,6 +30,11 @@ struct Prompt
     QString text;
     // Captions of the buttons; the answer is an index into this list.
     QStringList buttons;
+    // The button that Esc or closing the prompt's window answers with. kNoEscape (the default): neither
+    // answers and the window stays, for a question whose every answer decides something (a unit type, a
+    // go-ahead): a window closed by mistake must not pick one of them.
+    static constexpr int kNoEscape = -1;
+    int escapeButton = kNoEscape;
     Dialogs::Icon icon = Dialogs::Icon::None;
     // 0: waits for the operator without limit.
     qint64 timeLimitMs = 0;
@@ -42,8 +47,11 @@ struct Prompt
     QString presenter;
     // What such a window shows beyond the caption and text (the control-panel window: the family code).
     QString detail;
+    // A part or article number such a window shows (the control-panel window: the control panel's).
+    QString reference;
 
-    // A message box's buttons in the order the program offers them (Ok, Yes, No, Cancel).
+    // A message box's buttons in the order the program offers them (Ok, Yes, No, Cancel); Esc answers as a
+    // message box's does: Cancel, else No, else a lone OK.
     static Prompt message(const QString &caption, const QString &text, Dialogs::Buttons buttons = Dialogs::Ok,
                           Dialogs::Icon icon = Dialogs::Icon::None);
 };

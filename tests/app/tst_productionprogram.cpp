@@ -32,6 +32,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -381,6 +382,68 @@ private Q_SLOTS:
         QCOMPARE(p.env.readFile(QStringLiteral("network/") + records.first()), record);
         QVERIFY(p.files(QStringLiteral("ProductionOutbox")).isEmpty());
         QVERIFY(!p.windows.messageWindow()->isVisible());
+    }
+
+    // The Pelmo unit choice closed with Esc and with its frame: the window stays and no product starts, least
+    // of all one of its last entry ("12 ventilatoren 12cm"); the entry then clicked is the product's, and the
+    // control-panel window that follows names the panel's part number and its fourth step.
+    void closedChoiceWindowStartsNoProduct()
+    {
+        vc::test::UnitSim sim(unitArguments(QStringLiteral("EEPROM_PE.ini")));
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        Line p(sim);
+        QVERIFY(p.ok);
+        QVERIFY(p.start());
+        vc::StartPage *start = p.production->start;
+        start->CheckBox1->setChecked(false); // without "Auto" the operator names the Pelmo's unit
+        start->OrderNr->setText(QStringLiteral("0010230394400501")); // MXC.PE44 in the sample database
+        QTest::keyClick(start->OrderNr, Qt::Key_Return);
+        QDialog *choice = nullptr;
+        QVERIFY(p.runUntil([&] {
+            for (const auto &open : p.prompts.openPrompts())
+                if (open.prompt.caption == vc::OrderIntake::kChoicePe)
+                    choice = p.view.dialog(open.id);
+            return choice && choice->isVisible();
+        }));
+        QLabel *reference = p.line->page(vc::FamilyPE)->findChild<QLabel *>(QStringLiteral("ToestelTYpe"));
+        QVERIFY(reference);
+        QWidget *panel = p.windows.window(vc::OrderIntake::kControlPanelPresenter);
+        QVERIFY(panel);
+
+        const QPointer<QDialog> window = choice;
+        QTest::keyClick(choice, Qt::Key_Escape);
+        p.runUntil([] { return false; }, Line::Pace::RealTime, 1500);
+        QVERIFY2(window, "Esc took the window away");
+        QVERIFY(!choice->close());
+        p.runUntil([] { return false; }, Line::Pace::RealTime, 1500);
+        QVERIFY2(window, "closing took the window away");
+        QVERIFY(choice->isVisible());
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!p.sequence().isRunning());
+        QVERIFY2(!reference->text().contains(QStringLiteral("HVEP-PEL-16012")), qPrintable(reference->text()));
+
+        for (QPushButton *b : choice->findChildren<QPushButton *>())
+            if (b->text() == u"8 ventilatoren 8cm")
+                b->click();
+        QVERIFY(p.runUntil([&] { return panel->isVisible(); }));
+        QVERIFY(!window || !window->isVisible()); // answered: the window goes
+        QCOMPARE(panel->findChild<QLabel *>(QStringLiteral("PanelPartNumber"))->text(), QStringLiteral("BED.PE.001"));
+        QVERIFY(!panel->findChild<QLabel *>(QStringLiteral("Caption4"))->isHidden());
+        QVERIFY(panel->isMaximized());
+        panel->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        QVERIFY(p.atStep(1));
+        QCOMPARE(reference->text(), QStringLiteral("HVEP-PEL-12008-000002"));
+
+        // Given up: the product ends as a FAIL of its own unit.
+        p.production->BitBtn19->click();
+        vc::TResultWindow *fail = p.result("TFAILFORM");
+        QVERIFY(p.runUntil([&] { return fail->isVisible(); }));
+        fail->BitBtn1->click();
+        QVERIFY(p.runUntil([&] { return !p.sequence().isRunning(); }));
+        const QStringList records = p.files(QStringLiteral("ProductionLogfileDir"));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(recordValue(p.env.readFile(QStringLiteral("ProductionLogfileDir/") + records.first()), "ToestelTYpe"),
+                 QStringLiteral("HVEP-PEL-12008-000002"));
     }
 
     void otherFamiliesThroughTheProductionWindow_data()

@@ -2,6 +2,7 @@
 // over at its size; what is noted before the folder is known is not lost; no password reaches the file.
 
 #include "common/DiagnosticLog.h"
+#include "common/IniFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,8 @@ private slots:
     void turnsOverAtItsSize();
     void secretsAreMasked_data();
     void secretsAreMasked();
+    void passwordsKeptOutAreMaskedAnywhere_data();
+    void passwordsKeptOutAreMaskedAnywhere();
 };
 
 void TestDiagnosticLog::linesFromEveryThreadLandWhole()
@@ -101,6 +104,11 @@ void TestDiagnosticLog::secretsAreMasked_data()
     QTest::newRow("driver's own words stay") << "FATAL:  password authentication failed for user \"line\""
                                              << "FATAL:  password authentication failed for user \"line\"";
     QTest::newRow("line breaks") << "first\r\nsecond\nthird" << "first second third";
+    // A '}' in a braced value is doubled: the value ends at the first single '}'.
+    QTest::newRow("braced value with }}") << "UID=a;PWD={Wk7}}x;PWD=y pass=Wk7}}};DATABASE=mto"
+                                          << "UID=a;PWD=***;DATABASE=mto";
+    QTest::newRow("braced value of a lone }") << "PWD={}}};UID=a" << "PWD=***;UID=a";
+    QTest::newRow("braced value never closed") << "UID=a;PWD={x}};y" << "UID=a;PWD=***";
 }
 
 void TestDiagnosticLog::secretsAreMasked()
@@ -108,6 +116,36 @@ void TestDiagnosticLog::secretsAreMasked()
     QFETCH(QString, text);
     QFETCH(QString, masked);
     QCOMPARE(withoutSecrets(text), masked);
+}
+
+// A password the program holds is masked wherever it shows, whatever it is made of, even in a driver's own
+// words that have no key in front of it.
+void TestDiagnosticLog::passwordsKeptOutAreMaskedAnywhere_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("} and ;") << QStringLiteral("Wk7}x;PWD=y pass=Wk7}");
+    QTest::newRow("{ and =") << QStringLiteral("{Lp8=Rt{Mq");
+    QTest::newRow("blanks") << QStringLiteral("Hx 4 Vy Zb");
+    QTest::newRow("not ASCII") << QStringLiteral("Gr\u00fcn\u00df\u00e9Pw7\u20ac");
+}
+
+void TestDiagnosticLog::passwordsKeptOutAreMaskedAnywhere()
+{
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    DiagnosticLog log;
+    log.setFolder(dir.path());
+    log.keepOut(password);
+    log.note(u"database", QStringLiteral("FATAL: login refused for \"%1\" (%1)").arg(password));
+    log.note(u"database", QStringLiteral("connection string DSN=x;PWD={%1}").arg(password));
+    log.note(password, QStringLiteral("area"));
+    QVERIFY(log.flush());
+    const QByteArray text = readAll(QDir(dir.path()).filePath(DiagnosticLog::kFileName));
+    QCOMPARE(text.count("\r\n"), 3);
+    QVERIFY2(text.contains("\tdatabase\tFATAL: login refused for \"***\" (***)\r\n"), text.constData());
+    // No piece of it: its first and last four characters stand for the rest.
+    for (const QString &piece : {password.left(4), password.right(4)})
+        QVERIFY2(!text.contains(toWindows1252(piece)), text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDiagnosticLog)

@@ -9,11 +9,14 @@
 #include "production/db/DatabaseSettings.h"
 #include "production/db/OrderDatabase.h"
 #include "production/db/OrderQuery.h"
+#include "production/db/ResultStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -146,6 +150,10 @@ private slots:
     void unreachableDatabaseReportsError();
     void refusedLoginIsInTheDiagnosticLog_data();
     void refusedLoginIsInTheDiagnosticLog();
+    void noPasswordInAnyFile_data();
+    void noPasswordInAnyFile();
+    void connectionsAreNamedByTheirFields_data();
+    void connectionsAreNamedByTheirFields();
     void settings_data();
     void settings();
     void startUpConfiguration();
@@ -161,6 +169,8 @@ private:
     QString m_pgWhyNot;
     QString m_pgSettings;       // a setings.ini that reaches the PostgreSQL test server through ODBC
     QString m_pgNativeSettings; // ... and one through Qt's own PostgreSQL driver
+    QString m_pgConnection;     // the test server through ODBC, without the password
+    QString m_pgPassword;       // the test server's own account
 };
 
 void TestOrderDatabase::initTestCase()
@@ -195,6 +205,7 @@ void TestOrderDatabase::initTestCase()
     const QString connection = QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3")
                                    .arg(port, qEnvironmentVariable("VELOCON_TEST_PG_DB"),
                                         qEnvironmentVariable("VELOCON_TEST_PG_USER"));
+    m_pgConnection = connection;
     m_pgSettings = m_dir.filePath("pg-setings.ini");
     {
         IniFile ini(m_pgSettings);
@@ -220,9 +231,10 @@ void TestOrderDatabase::initTestCase()
     // The fixture: the sample script and the hostile rows, on a connection of this thread.
     QFile pw(pwFile);
     QVERIFY(pw.open(QIODevice::ReadOnly));
+    m_pgPassword = QString::fromUtf8(pw.readLine()).trimmed();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "fixture-pg");
-        db.setDatabaseName(connection + ";PWD=" + QString::fromUtf8(pw.readLine()).trimmed());
+        db.setDatabaseName(connection + ";PWD=" + m_pgPassword);
         if (!db.open()) {
             m_pgWhyNot = "PostgreSQL test server not reachable through ODBC: " + db.lastError().text();
         } else {
@@ -809,6 +821,196 @@ void TestOrderDatabase::refusedLoginIsInTheDiagnosticLog()
     QVERIFY2(text.contains("password authentication failed"), text.constData());
     QVERIFY2(text.contains("\tdatabase\t"), text.constData());
     QVERIFY2(!text.contains(wrong), text.constData());
+}
+
+// No file the program writes holds any part of a database password, whatever the password is made of: not the
+// diagnostic log, nor anything else under the start folder, after a connection the server refused (a database
+// that is not there, a wrong password) and after one that worked, on the ODBC and on the PostgreSQL path, for
+// the order lookups and for the results store.
+void TestOrderDatabase::noPasswordInAnyFile_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("password");
+    const std::pair<const char *, QString> passwords[] = {
+        {"} and ;", QStringLiteral("Wk7}x;PWD=y Qj=Wk7}")},
+        {"{ and =", QStringLiteral("{Lp8=Rt{Mq}")},
+        {"blanks", QStringLiteral("Hx 4 Vy Zb")},
+        {"not ASCII", QStringLiteral("Gr\u00fcn\u00df\u00e9Pw7\u20ac")},
+    };
+    for (const char *driver : {"ODBC", "PSQL"})
+        for (const auto &[name, password] : passwords)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(driver), QLatin1String(name))))
+                << QString::fromLatin1(driver) << password;
+}
+
+void TestOrderDatabase::noPasswordInAnyFile()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, password);
+    if (!m_pg)
+        QSKIP(qPrintable(m_pgWhyNot));
+    if (driver == u"PSQL" && !QSqlDatabase::isDriverAvailable("QPSQL"))
+        QSKIP("Qt's PostgreSQL driver (libqt6sql6-psql) is not installed");
+
+    // A login of its own with this password, that may read the orders and keep results.
+    static int serial = 0;
+    const QString role = QStringLiteral("velocon_pw_%1_%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++serial);
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase("QODBC", "admin-pg");
+        admin.setDatabaseName(m_pgConnection + ";PWD=" + m_pgPassword);
+        QVERIFY2(admin.open(), qPrintable(admin.lastError().text()));
+        QString literal = password;
+        literal.replace(u'\'', QStringLiteral("''"));
+        for (const QString &statement :
+             {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(role, literal),
+              QStringLiteral("GRANT CREATE, USAGE ON SCHEMA public TO %1").arg(role),
+              QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(role),
+              QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role)}) {
+            QSqlQuery q(admin);
+            QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase("admin-pg");
+
+    QTemporaryDir start;
+    const QString ini = start.filePath("inifiles");
+    QVERIFY(QDir().mkpath(ini));
+    const QByteArray variable = "VELOCON_TEST_SECRET";
+    const auto unset = qScopeGuard([&] { qunsetenv(variable.constData()); });
+    DiagnosticLog::instance().setFolder(start.filePath("logfiles"));
+
+    QString wrong = password;
+    std::reverse(wrong.begin(), wrong.end());
+    const QString port = qEnvironmentVariable("VELOCON_TEST_PG_PORT");
+    const QString database = qEnvironmentVariable("VELOCON_TEST_PG_DB");
+    struct Attempt
+    {
+        QString database;
+        QString password;
+        bool works;
+    };
+    const Attempt attempts[] = {{QStringLiteral("velocon_not_there"), password, false},
+                                {database, wrong, false},
+                                {database, password, true}};
+    int n = 0;
+    for (const Attempt &a : attempts) {
+        ++n;
+        {
+            IniFile s(ini + "/setings.ini");
+            s.beginBatch();
+            s.writeString("Database", "Driver", driver);
+            if (driver == u"ODBC") {
+                s.writeString("Database", "ConnectionString",
+                              QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=127.0.0.1;PORT=%1;DATABASE=%2;UID=%3")
+                                  .arg(port, a.database, role));
+            } else {
+                s.writeString("Database", "Host", "127.0.0.1");
+                s.writeString("Database", "Port", port);
+                s.writeString("Database", "Database", a.database);
+                s.writeString("Database", "User", role);
+            }
+            s.writeString("Database", "PasswordEnv", QString::fromLatin1(variable));
+            s.writeInteger("Database", "TimeoutMs", 15000);
+            QVERIFY(s.commit());
+        }
+        qputenv(variable.constData(), a.password.toUtf8());
+
+        OrderDatabase orders;
+        QCOMPARE(configureOrderDatabase(orders, ini, 9), QString());
+        const LookupResult r = QCoro::waitFor(orders.lookup("0010230394400201", "MXC_BESTELREF"));
+        QVERIFY2(r.failed() != a.works, qPrintable(QStringLiteral("attempt %1: %2").arg(n).arg(r.detail)));
+        if (a.works)
+            QCOMPARE(r.value(), QStringLiteral("MXC.DV22"));
+
+        std::unique_ptr<ResultStore> results = makeResultStore(start.path(), ini, 9);
+        QSignalSpy sent(results.get(), &ResultStore::sendingFinished);
+        ResultRow row;
+        row.serialNumber = QStringLiteral("2026121812%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000, 6, 10,
+                                                             QLatin1Char('0'));
+        row.productKey = QStringLiteral("0010230394400201/TO100201");
+        row.family = QStringLiteral("DV");
+        row.configCode = QStringLiteral("MXC.DV22");
+        row.passed = true;
+        row.startedAt = row.endedAt = QDateTime::currentDateTime();
+        row.recordFile = row.serialNumber + QStringLiteral("_MXC.DV22.txt");
+        row.eeprom = QList<int>(ResultRow::kEepromSize, 1);
+        QString error;
+        QVERIFY2(results->submit(row, &error), qPrintable(error));
+        QVERIFY(sent.wait(40000));
+        QVERIFY2((results->waitingCount() == 0) == a.works,
+                 qPrintable(QStringLiteral("attempt %1: %2").arg(n).arg(results->lastProblem())));
+    }
+    QVERIFY(DiagnosticLog::instance().flush());
+
+    // Every piece of four characters of either password, as the files would hold it (Windows-1252, UTF-8).
+    QList<QByteArray> pieces;
+    for (const QString &secret : {password, wrong})
+        for (qsizetype i = 0; i + 4 <= secret.size(); ++i)
+            for (const QByteArray &bytes : {toWindows1252(secret.mid(i, 4)), secret.mid(i, 4).toUtf8()})
+                if (!pieces.contains(bytes))
+                    pieces.append(bytes);
+    QDirIterator all(start.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QStringList files;
+    while (all.hasNext()) {
+        const QString path = all.next();
+        files << QDir(start.path()).relativeFilePath(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        for (const QByteArray &piece : pieces)
+            QVERIFY2(!text.contains(piece), qPrintable(QStringLiteral("%1 holds \"%2\":\n%3")
+                                                           .arg(path, QString::fromUtf8(piece), QString::fromUtf8(text))));
+    }
+    // The log was written, with the refusals and where they happened, by their fields.
+    QVERIFY2(files.contains(QStringLiteral("logfiles/") + QLatin1String(DiagnosticLog::kFileName)),
+             qPrintable(files.join(u' ')));
+    const QByteArray log = [&] {
+        QFile f(start.filePath(QStringLiteral("logfiles/") + QLatin1String(DiagnosticLog::kFileName)));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY2(log.contains("velocon_not_there"), log.constData());
+    QVERIFY2(log.contains(" user " + role.toLatin1()), log.constData());
+}
+
+// How logs and windows name a connection: its fields, never a connection string, and nothing from where an
+// ODBC string's password starts, however that password or the string before it is made.
+void TestOrderDatabase::connectionsAreNamedByTheirFields_data()
+{
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("described");
+    QTest::newRow("ODBC, password with ; = }")
+        << "QODBC" << "DRIVER={FreeTDS};SERVER=sql01;PORT=1433;DATABASE=MTO_PRODUKTIE;UID=velocon;PWD={Wk7}}x;UID=evil}"
+        << "" << "" << "QODBC driver FreeTDS host sql01:1433 database MTO_PRODUKTIE user velocon";
+    QTest::newRow("ODBC, braced value with ; and }")
+        << "QODBC" << "DRIVER={PostgreSQL Unicode};SERVER={db;01}}};Database=mto;Uid=line" << "" << ""
+        << "QODBC driver PostgreSQL Unicode host db;01} database mto user line";
+    QTest::newRow("ODBC, a brace never closed before the password")
+        << "QODBC" << "DSN=mto;SERVER={sql01;PWD=Secret7;DATABASE=x" << "" << "" << "QODBC driver DSN mto host sql01";
+    QTest::newRow("ODBC, integrated login") << "QODBC"
+                                            << "DRIVER={ODBC Driver 18 for SQL Server};SERVER=sql01;"
+                                               "DATABASE=MTO_PRODUKTIE;Trusted_Connection=yes"
+                                            << "" << "" << "QODBC driver ODBC Driver 18 for SQL Server host sql01 database MTO_PRODUKTIE";
+    QTest::newRow("PostgreSQL") << "QPSQL" << "mto" << "db01" << "velocon" << "QPSQL host db01:5432 database mto user velocon";
+    QTest::newRow("SQLite") << "QSQLITE" << "/srv/line/results.db" << "" << "" << "QSQLITE database /srv/line/results.db";
+}
+
+void TestOrderDatabase::connectionsAreNamedByTheirFields()
+{
+    QFETCH(QString, driver);
+    QFETCH(QString, name);
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(QString, described);
+    ConnectionParams p = ConnectionParams::of(driver, name);
+    p.host = host;
+    p.user = user;
+    if (driver == u"QPSQL")
+        p.port = 5432;
+    QCOMPARE(describeConnection(p), described);
 }
 
 void TestOrderDatabase::settings_data()

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <map>
+#include <optional>
 
 using namespace vc;
 using vc::test::FixedOrders;
@@ -23,7 +24,7 @@ using vc::test::FixedOrders;
 namespace {
 
 const char *const kCodes[] = {"MXC.DV22", "MXC.DV00", "MXC.DVA4", "MXC.DV71", "MXC.SO14", "MXC.KV11",
-                              "MXC.NV11", "MXC.PE41", "MXC.MI13", "MXC.SO72", "MXC.PE01"};
+                              "MXC.NV11", "MXC.PE41", "MXC.MI13", "MXC.SO72", "MXC.PE01", "MXC.MI14", "MXC.PE44"};
 
 // One order that answers every family's questions: a mains-fed unit of each family's type.
 const QString kOrder = QStringLiteral("0010230394400301");
@@ -72,6 +73,8 @@ private slots:
     void settingsProblemsKeepTheProductFromStarting_data();
     void settingsProblemsKeepTheProductFromStarting();
     void controlPanelPromptComesFirst();
+    void controlPanelPromptNamesThePartAndEveryStep_data();
+    void controlPanelPromptNamesThePartAndEveryStep();
     void everyKeyReleaseRestarts();
     void orderLookupGivesCodeTypeAndToNumber();
     void unsafeToNumberIsNeverAPath_data();
@@ -349,6 +352,52 @@ void TestOrderIntake::controlPanelPromptComesFirst()
     // No type from the database (there is none): the label keeps the default power.
     QCOMPARE(intake.product().label.type, QString());
     QCOMPARE(intake.product().label.power, QStringLiteral("15W"));
+}
+
+// The control-panel window gets every family's four steps and the part number the device-type file names for
+// the family, or where that number belongs when it names none.
+void TestOrderIntake::controlPanelPromptNamesThePartAndEveryStep_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("partNumbers"); // the section as the device-type file holds it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("MI") << "MXC.MI14" << "MI=BP 4711-MI\r\nPE=BP-PE" << "BP 4711-MI";
+    QTest::newRow("PE") << "MXC.PE44" << "MI=BP 4711-MI\r\nPE= BP-PE " << "BP-PE";
+    QTest::newRow("DV without one")
+        << "MXC.DVA4" << "MI=BP 4711-MI" << "Onderdeelnummer ontbreekt: [BEDIENINGSPANEEL] DV= in Toestellen.ini";
+}
+
+void TestOrderIntake::controlPanelPromptNamesThePartAndEveryStep()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, partNumbers);
+    QFETCH(QString, shown);
+    QFile f(m_tables.path());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write("[BEDIENINGSPANEEL]\r\n" + partNumbers.toLatin1() + "\r\n");
+    f.close();
+
+    OrderIntake intake(m_tables, nullptr);
+    intake.setPelmoReferences({"x", "HVEPxxxxx12008xxxxx02", "x", "x", "x", "x"});
+    intake.setOrderNr("123"); // with an order and Auto the database type stands: no choice window
+    std::optional<Prompt> panel;
+    m_prompts.autoAnswer = [&](const PromptService::Open &o) {
+        if (o.prompt.caption == OrderIntake::kControlPanelCaption)
+            panel = o.prompt;
+        return int(o.prompt.buttons.indexOf(QStringLiteral("8 ventilatoren 8cm")));
+    };
+    if (code.contains(u"PE"))
+        intake.setAutoMode(false); // the Pelmo's unit is chosen
+    QSignalSpy started(&intake, &OrderIntake::productStarted);
+    intake.setConfigCode(code);
+    release(intake);
+    QVERIFY(panel);
+    QCOMPARE(panel->presenter, OrderIntake::kControlPanelPresenter);
+    QCOMPARE(panel->detail, code.mid(4, 2));
+    QCOMPARE(panel->reference, shown);
+    QCOMPARE(panel->text.split(u'\n').value(3), QStringLiteral("4) krulsnoer monteren"));
+    QCOMPARE(panel->escapeButton, int(Prompt::kNoEscape));
+    QVERIFY(started.isEmpty());
 }
 
 void TestOrderIntake::everyKeyReleaseRestarts()

@@ -3,6 +3,7 @@
 // written, then written and printed again from the last page; STOP from the window's button; the pages the
 // window shows while a product runs; only buttons that do something enabled; and the window closing.
 
+#include "common/PromptView.h"
 #include "common/Prompts.h"
 #include "common/WindowSeams.h"
 #include "production/ui/ProductionLine.h"
@@ -18,9 +19,12 @@
 #include "unitsim/simulator.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <map>
@@ -67,7 +71,7 @@ struct Window
     explicit Window(int mode, const QByteArray &deviceTypes = QByteArray(), const QStringList &simArgs = {})
     {
         QDir(dir.path()).mkpath("inifiles");
-        for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini"})
+        for (const char *name : {"Toestellen.ini", "Language.ini", "EEPROM_DV.ini", "PELMOUNITS.ini"})
             QFile::copy(QStringLiteral(VELOCON_SAMPLES_DIR "/inifiles/") + QLatin1String(name),
                         dir.filePath(QStringLiteral("inifiles/") + QLatin1String(name)));
         if (!deviceTypes.isNull()) {
@@ -162,6 +166,9 @@ private slots:
     void closingTheWindowEndsTheProductWithoutRecord();
     void controlPanelWindow_data();
     void controlPanelWindow();
+    void controlPanelWindowClosedStartsNothing();
+    void choiceWindowClosedChoosesNothing_data();
+    void choiceWindowClosedChoosesNothing();
     void boosterLabelAtIntake();
     void refusedPelmoShowsItsErrorOnTheStartPage();
     void enkelConfigCountsAsItIsWhenTheStepRuns_data();
@@ -360,31 +367,43 @@ void TestProductionLine::closingTheWindowEndsTheProductWithoutRecord()
 void TestProductionLine::controlPanelWindow_data()
 {
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("picture");
-    QTest::addColumn<QString>("otherPicture");
-    QTest::newRow("DV") << "MXC.DVA4" << "ImageDV" << "ImageSO";
-    QTest::newRow("SO") << "MXC.SO14" << "ImageSO" << "ImageDV";
+    QTest::addColumn<QString>("picture"); // the family's curly cord; empty: none
+    QTest::addColumn<QString>("partNumber");
+    QTest::newRow("DV") << "MXC.DVA4" << "ImageDV" << "BED.DV.001";
+    QTest::newRow("SO") << "MXC.SO14" << "ImageSO" << "BED.SO.001";
+    // The Pelmo has the fourth step too, only no picture of it.
+    QTest::newRow("PE") << "MXC.PEC6" << "" << "BED.PE.001";
 }
 
 void TestProductionLine::controlPanelWindow()
 {
     QFETCH(QString, code);
     QFETCH(QString, picture);
-    QFETCH(QString, otherPicture);
+    QFETCH(QString, partNumber);
     Window w(11);
     TBedieningspaneel panel(w.prompts);
     w.frame->start->EnkelConfig->setChecked(false);
+    w.frame->start->CheckBox1->setChecked(!code.contains(u"PE"));
     QTest::keyClicks(w.frame->start->ConfigCode, code);
+    if (code.contains(u"PE")) {
+        // Without "Auto" the operator names the Pelmo's unit first.
+        QVERIFY(w.run([&] { return w.asked.contains(OrderIntake::kChoicePe); }, 2000));
+        QVERIFY(w.prompts.answer(QStringLiteral("8 ventilatoren 8cm")));
+    }
     QVERIFY(w.run([&] { return panel.isVisible(); }, 2000));
     // Full screen over the line, with its heading, pictures and the part-number panel, the focus on its button.
     QVERIFY(panel.isMaximized());
+    const QScreen *screen = panel.screen();
+    QCOMPARE(panel.frameGeometry().united(screen->availableGeometry()), panel.frameGeometry());
     QVERIFY(panel.windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(panel.Heading->text(), OrderIntake::kControlPanelCaption);
     for (QLabel *l : {panel.Image1, panel.Image2, panel.Image3, panel.Caption4, panel.PanelPartNumber})
         QVERIFY2(!l->isHidden(), qPrintable(l->objectName()));
     QCOMPARE(panel.Caption3->text(), QStringLiteral("3) de kabel moet in het ronde gat"));
-    QVERIFY(!panel.findChild<QLabel *>(picture)->isHidden());
-    QVERIFY(panel.findChild<QLabel *>(otherPicture)->isHidden());
+    QCOMPARE(panel.Caption4->text(), QStringLiteral("4) krulsnoer monteren"));
+    QCOMPARE(panel.PanelPartNumber->text(), partNumber);
+    for (const char *name : {"ImageSO", "ImageDV"})
+        QCOMPARE(panel.findChild<QLabel *>(name)->isHidden(), picture != QLatin1String(name));
     QCOMPARE(panel.focusWidget(), static_cast<QWidget *>(panel.BitBtn1));
     QVERIFY(!w.productionLine->sequence().isRunning());
 
@@ -392,7 +411,88 @@ void TestProductionLine::controlPanelWindow()
     QTest::mouseClick(panel.BitBtn1, Qt::LeftButton);
     QVERIFY(w.atStep(1));
     QVERIFY(!panel.isVisible());
-    QVERIFY(panel.findChild<QLabel *>(picture)->isHidden());
+    QVERIFY(panel.ImageSO->isHidden() && panel.ImageDV->isHidden());
+}
+
+// Closing the control-panel window is not "mounted": it stays, and the product waits for its button.
+void TestProductionLine::controlPanelWindowClosedStartsNothing()
+{
+    Window w(11);
+    TBedieningspaneel panel(w.prompts);
+    w.frame->start->EnkelConfig->setChecked(false);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.SO14");
+    QVERIFY(w.run([&] { return panel.isVisible(); }, 2000));
+    QVERIFY(!panel.close());
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    w.line->runUntil([] { return false; }, 2000);
+    QVERIFY(panel.isVisible());
+    QCOMPARE(panel.openPrompt(), w.prompts.openPrompts().value(0).id);
+    QVERIFY(!w.productionLine->sequence().isRunning());
+    panel.BitBtn1->click();
+    QVERIFY(w.atStep(1));
+    QVERIFY(!panel.isVisible());
+}
+
+// A choice window closed with Esc or its frame never chooses (its last entry least of all): it stays up, the
+// product waits, and the entry clicked afterwards is the one the product gets.
+void TestProductionLine::choiceWindowClosedChoosesNothing_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("value"); // the label's type, the Pelmo's unit type reference
+    QTest::newRow("SO") << "MXC.SO14" << OrderIntake::kChoiceSo << "SOLEN T03" << "T03";
+    QTest::newRow("DV") << "MXC.DV22" << OrderIntake::kChoiceDv << "DV T01" << "T01";
+    QTest::newRow("PE") << "MXC.PE44" << OrderIntake::kChoicePe << "8 ventilatoren 8cm" << "HVEP-PEL-12008-000002";
+}
+
+void TestProductionLine::choiceWindowClosedChoosesNothing()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, caption);
+    QFETCH(QString, entry);
+    QFETCH(QString, value);
+    Window w(11);
+    w.frame->start->CheckBox1->setChecked(false); // no order number and no "Auto": every family asks
+    PromptView view(w.prompts);
+    w.prompts.autoAnswer = [&](const PromptService::Open &o) {
+        w.asked.append(o.prompt.caption);
+        return o.prompt.caption == OrderIntake::kControlPanelCaption ? 0 : -1;
+    };
+    QTest::keyClicks(w.frame->start->ConfigCode, code);
+    QDialog *dialog = nullptr;
+    int id = 0;
+    QVERIFY(w.run([&] {
+        const QList<PromptService::Open> open = w.prompts.openPrompts();
+        id = open.isEmpty() ? 0 : open.first().id;
+        dialog = view.dialog(id);
+        return dialog && dialog->isVisible();
+    }, 2000));
+    QCOMPARE(dialog->windowTitle(), caption);
+
+    const QPointer<QDialog> window = dialog;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    w.line->runUntil([] { return false; }, 1000);
+    QVERIFY2(window, "Esc took the window away");
+    QVERIFY(!dialog->close());
+    w.line->runUntil([] { return false; }, 1000);
+    QVERIFY2(window, "closing took the window away");
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(w.asked, QStringList{caption});
+    QVERIFY(!w.productionLine->sequence().isRunning());
+    const ProductState &p = w.productionLine->intake().product();
+    QVERIFY2(p.label.type.isEmpty() && p.label.peReference.isEmpty(), qPrintable(p.label.type + p.label.peReference));
+
+    QPushButton *chosen = nullptr;
+    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+        if (b->text() == entry)
+            chosen = b;
+    QVERIFY(chosen);
+    chosen->click();
+    QVERIFY(w.run([&] { return w.productionLine->sequence().isRunning(); }, 5000));
+    QCOMPARE(code.contains(u"PE") ? p.label.peReference : p.label.type, value);
+    QVERIFY(!view.dialog(id));
+    QVERIFY(!w.prompts.isOpen(id));
 }
 
 void TestProductionLine::boosterLabelAtIntake()

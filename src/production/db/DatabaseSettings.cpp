@@ -1,5 +1,6 @@
 #include "production/db/DatabaseSettings.h"
 
+#include "common/DiagnosticLog.h"
 #include "common/IniFile.h"
 #include "common/Platform.h"
 
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <map>
 
 namespace vc {
 
@@ -103,6 +105,11 @@ std::optional<ConnectionParams> connectionParams(const DatabaseSettings &s, QStr
         password = QString::fromUtf8(f.readLine()).trimmed();
     }
 
+    // The driver may repeat what it was given in its error texts; the log never takes it from there.
+    DiagnosticLog::instance().keepOut(password);
+    if (s.kind == DatabaseSettings::Kind::Odbc && password.contains(u'}'))
+        DiagnosticLog::instance().keepOut(odbcBraced(password).mid(1).chopped(1));
+
     ConnectionParams p;
     p.timeoutMs = s.timeoutMs;
     const int seconds = std::max(1, int(std::ceil(s.timeoutMs / 1000.0)));
@@ -131,6 +138,94 @@ std::optional<ConnectionParams> connectionParams(const DatabaseSettings &s, QStr
         break;
     }
     return p;
+}
+
+namespace {
+
+// The attributes of an ODBC connection string, keys upper-case: "KEY=value" separated by ';', a value in
+// braces may hold ';' and '=' and has each '}' doubled.
+std::map<QString, QString> odbcAttributes(const QString &text)
+{
+    std::map<QString, QString> out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype eq = text.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString key = text.mid(i, eq - i).trimmed().toUpper();
+        i = eq + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        QString value;
+        if (i < n && text[i] == u'{') {
+            for (++i; i < n; ++i) {
+                if (text[i] != u'}') {
+                    value += text[i];
+                } else if (i + 1 < n && text[i + 1] == u'}') {
+                    value += u'}';
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+            const qsizetype semi = text.indexOf(u';', i);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = text.indexOf(u';', i);
+            value = text.mid(i, (semi < 0 ? n : semi) - i).trimmed();
+            i = semi < 0 ? n : semi + 1;
+        }
+        out.emplace(key, value);
+    }
+    return out;
+}
+
+QString firstOf(const std::map<QString, QString> &attributes, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys)
+        if (const auto it = attributes.find(QLatin1String(key)); it != attributes.end() && !it->second.isEmpty())
+            return it->second;
+    return QString();
+}
+
+} // namespace
+
+QString describeConnection(const ConnectionParams &p)
+{
+    QString driver, host, database, user;
+    if (p.driver == u"QODBC") {
+        // The program adds the password at the end and refuses a setting that holds one, so the first
+        // password key is where the password starts: nothing from there on is read at all.
+        static const QRegularExpression passwordKey(QStringLiteral("(^|;)\\s*(PWD|Password)\\s*="),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = passwordKey.match(p.databaseName);
+        const auto a = odbcAttributes(m.hasMatch() ? p.databaseName.left(m.capturedStart()) : p.databaseName);
+        driver = firstOf(a, {"DRIVER"});
+        if (const QString dsn = firstOf(a, {"DSN", "FILEDSN"}); !dsn.isEmpty())
+            driver = driver.isEmpty() ? QStringLiteral("DSN ") + dsn : driver + QStringLiteral(" DSN ") + dsn;
+        host = firstOf(a, {"SERVER", "HOST", "SERVERNAME", "ADDRESS", "ADDR"});
+        if (const QString port = firstOf(a, {"PORT"}); !port.isEmpty() && !host.isEmpty())
+            host += u':' + port;
+        database = firstOf(a, {"DATABASE", "DB", "INITIAL CATALOG"});
+        user = firstOf(a, {"UID", "USER", "USER ID", "USERNAME"});
+    } else {
+        host = p.host;
+        if (!host.isEmpty() && p.port > 0)
+            host += u':' + QString::number(p.port);
+        database = p.databaseName;
+    }
+    if (user.isEmpty())
+        user = p.user;
+
+    QString out = p.driver.isEmpty() ? QStringLiteral("no driver") : p.driver;
+    const std::pair<const char *, const QString &> fields[] = {
+        {"driver", driver}, {"host", host}, {"database", database}, {"user", user}};
+    for (const auto &[name, value] : fields)
+        if (!value.isEmpty())
+            out += u' ' + QLatin1String(name) + u' ' + value;
+    return out;
 }
 
 } // namespace vc

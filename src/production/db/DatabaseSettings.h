@@ -65,7 +65,14 @@ struct ConnectionParams
 };
 
 // Fills in the password from its environment variable or file. nullopt with *error when the password's
-// source cannot be used (variable not set, file missing, or readable by others than its owner).
+// source cannot be used (variable not set, file missing, or readable by others than its owner). The password
+// is registered with the diagnostic log, which masks it wherever it would appear.
 std::optional<ConnectionParams> connectionParams(const DatabaseSettings &settings, QString *error);
+
+// What logs and windows name a connection by: the Qt driver, then driver (ODBC), host, database and user as
+// separate fields, e.g. "QODBC driver FreeTDS host sql01:1433 database MTO_PRODUKTIE user velocon". Never the
+// connection string, which carries the password; of an ODBC string only those fields are taken, from the
+// part before its password.
+QString describeConnection(const ConnectionParams &params);
 
 } // namespace vc

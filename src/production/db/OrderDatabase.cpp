@@ -168,15 +168,9 @@ LookupResult OrderDatabase::failed(const DbReply &reply) const
     r.status = LookupResult::Status::Failed;
     r.detail = reply.error;
     r.reason = reasonFor(reply.fault);
-    QString where = m_params.driver;
-    if (!m_params.host.isEmpty())
-        where += QStringLiteral(" host %1").arg(m_params.host);
-    if (!m_params.databaseName.isEmpty())
-        where += QStringLiteral(" database %1").arg(m_params.databaseName);
-    if (!m_params.user.isEmpty())
-        where += QStringLiteral(" user %1").arg(m_params.user);
-    diagnose(u"database", QStringLiteral("%1: %2").arg(where.isEmpty() ? QStringLiteral("no connection") : where,
-                                                       reply.error));
+    // The connection by its fields: an ODBC connection string carries the password.
+    const QString where = m_params.driver.isEmpty() ? QStringLiteral("no connection") : describeConnection(m_params);
+    diagnose(u"database", QStringLiteral("%1: %2").arg(where, reply.error));
     return r;
 }
 

@@ -411,19 +411,8 @@ QString ResultStore::where() const
 {
     if (!m_haveConnection)
         return QStringLiteral("no connection");
-    QString w = m_params.driver;
-    if (!m_params.host.isEmpty())
-        w += QStringLiteral(" host %1").arg(m_params.host);
-    if (!m_params.databaseName.isEmpty()) {
-        // An ODBC connection string carries the password at its end.
-        QString name = m_params.databaseName;
-        if (const qsizetype pwd = name.indexOf(QStringLiteral(";PWD="), 0, Qt::CaseInsensitive); pwd >= 0)
-            name.truncate(pwd);
-        w += QStringLiteral(" database %1").arg(withoutSecrets(name));
-    }
-    if (!m_params.user.isEmpty())
-        w += QStringLiteral(" user %1").arg(m_params.user);
-    return w;
+    // By its fields, never the connection string: an ODBC one carries the password.
+    return describeConnection(m_params);
 }
 
 void ResultStore::noteProblem(const QString &problem)

@@ -137,6 +137,11 @@ QStringList OrderIntake::readPelmoReferences(const QString &path)
     return references;
 }
 
+QString OrderIntake::readControlPanelPartNumber(const QString &deviceTypeFile, const QString &familyCode)
+{
+    return IniFile(deviceTypeFile).readString(kControlPanelSection, familyCode).trimmed();
+}
+
 void OrderIntake::applyOperatingMode(OperatingMode mode)
 {
     if (mode == OperatingMode::kProductionDatabaseConfigure || mode == OperatingMode::kProductionConfigure) {
@@ -493,14 +498,19 @@ QCoro::Task<void> OrderIntake::StartClick()
     if (m_product.controlPanelFitted) {
         Prompt prompt;
         prompt.caption = kControlPanelCaption;
-        QStringList lines{QStringLiteral("1) Verbind de stekker"), QStringLiteral("2) Schuif de print in het doosje"),
-                          QStringLiteral("3) de kabel moet in het ronde gat")};
-        if (familyIndex == FamilySO || familyIndex == FamilyDV)
-            lines.append(QStringLiteral("4) krulsnoer monteren"));
+        // Every family has the fourth step; only SO and DV have a picture of it.
+        const QStringList lines{QStringLiteral("1) Verbind de stekker"), QStringLiteral("2) Schuif de print in het doosje"),
+                                QStringLiteral("3) de kabel moet in het ronde gat"), QStringLiteral("4) krulsnoer monteren")};
         prompt.text = lines.join(u'\n');
         prompt.buttons = {kControlPanelButton};
         prompt.presenter = kControlPanelPresenter;
         prompt.detail = m_product.familyCode;
+        prompt.reference = readControlPanelPartNumber(m_codes.path(), m_product.familyCode);
+        // A panel left empty would look like a part without a number: say where the number belongs.
+        if (prompt.reference.isEmpty())
+            prompt.reference = QStringLiteral("Onderdeelnummer ontbreekt: [%1] %2= in %3")
+                                   .arg(kControlPanelSection, m_product.familyCode,
+                                        QFileInfo(m_codes.path()).fileName());
         auto ask = PromptService::instance().ask(prompt, stop);
         const PromptOutcome outcome = co_await ask;
         if (!outcome.answered() || stop.stopRequested())

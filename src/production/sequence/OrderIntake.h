@@ -111,6 +111,10 @@ public:
     // The references in the order of pelmoChoiceEntries(); empty where the file names none (a missing file
     // gives six empty ones, and a unit picked without a reference is refused by its control type).
     static QStringList readPelmoReferences(const QString &path);
+    // The control panel's part number the control-panel window shows, per family, in the device-type file:
+    // section "BEDIENINGSPANEEL", key the family code ("SO=..."). Empty when the file names none.
+    static inline const QString kControlPanelSection = QStringLiteral("BEDIENINGSPANEEL");
+    static QString readControlPanelPartNumber(const QString &deviceTypeFile, const QString &familyCode);
 
     const IntakeView &view() const { return m_view; }
     const ProductState &product() const { return m_product; }

@@ -254,7 +254,8 @@ QString DatabaseDashboardSource::description() const
             where += u':' + QString::number(m_params.port);
         return QStringLiteral("Database: PostgreSQL %1@%2/%3").arg(m_params.user, where, m_params.databaseName);
     }
-    return QStringLiteral("Database: ODBC %1").arg(m_params.databaseName);
+    // Never the connection string itself: it carries the password.
+    return QStringLiteral("Database: ") + describeConnection(m_params);
 }
 
 template <typename T, typename Job>

@@ -4,6 +4,8 @@
 #include "production/ui/Panels.h"
 
 #include <QCloseEvent>
+#include <QPixmap>
+#include <QResizeEvent>
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -11,11 +13,38 @@ namespace vc {
 
 namespace {
 
+// A picture that shrinks with the window, keeping its proportions: four pictures at full size are wider than
+// the smallest screen the line runs on, and a window that cannot be made as small as the screen is never
+// really maximised.
+class Picture final : public QLabel
+{
+public:
+    Picture(const QPixmap &full, QWidget *parent) : QLabel(parent), m_full(full)
+    {
+        setAlignment(Qt::AlignCenter);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setPixmap(m_full);
+    }
+    QSize sizeHint() const override { return m_full.size(); }
+    QSize minimumSizeHint() const override { return m_full.size() / 3; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QSize fit = m_full.size().scaled(size(), Qt::KeepAspectRatio).boundedTo(m_full.size());
+        if (!fit.isEmpty() && pixmap().size() != fit)
+            setPixmap(fit == m_full.size() ? m_full : m_full.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+
+private:
+    QPixmap m_full;
+};
+
 QLabel *sketch(const QString &name, const QString &caption, const QColor &tint, QWidget *parent)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new Picture(panels::sketch(caption, tint, QSize(240, 160)), parent);
     l->setObjectName(name);
-    l->setPixmap(panels::sketch(caption, tint, QSize(240, 160)));
     return l;
 }
 
@@ -26,6 +55,8 @@ QLabel *caption(const QString &name, const QString &text, QWidget *parent)
     QFont f = l->font();
     f.setPointSize(f.pointSize() + 4);
     l->setFont(f);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignCenter);
     return l;
 }
 
@@ -83,17 +114,18 @@ TBedieningspaneel::TBedieningspaneel(PromptService &prompts, QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(PanelPartNumber, 0, Qt::AlignCenter);
     layout->addWidget(BitBtn1, 0, Qt::AlignCenter);
-    showFamily(QString());
+    showFamily(QString(), QString());
 
-    m_window->aboutToShow = [this](const Prompt &p) { showFamily(p.detail); };
-    m_window->hidden = [this] { showFamily(QString()); };
+    m_window->aboutToShow = [this](const Prompt &p) { showFamily(p.detail, p.reference); };
+    m_window->hidden = [this] { showFamily(QString(), QString()); };
 }
 
-void TBedieningspaneel::showFamily(const QString &familyCode)
+void TBedieningspaneel::showFamily(const QString &familyCode, const QString &partNumber)
 {
+    // The fourth step is every family's; only SO and DV have a picture of their curly cord.
     ImageSO->setVisible(familyCode == u"SO");
     ImageDV->setVisible(familyCode == u"DV");
-    Caption4->setVisible(familyCode == u"SO" || familyCode == u"DV");
+    PanelPartNumber->setText(partNumber);
 }
 
 void TBedieningspaneel::BitBtn1Click()

@@ -2,9 +2,11 @@
 // The control-panel prompt: a maximised window on top of the others that shows the operator how to fit the
 // control panel before a product with one starts: the heading "Monteer het bedieningspaneel", three
 // pictures with their captions, the fourth step (the curly cord) with the picture of the product's family
-// (SO or DV; MI and PE have none), the control panel's part number, and "OK ga verder", which keeps the
-// focus while the window is up. It shows the prompt addressed to it (Prompt::presenter) and answers it with
-// its button, so intake co_awaits it as any question and tests answer it by script.
+// (SO or DV; MI and PE have the step without a picture), the control panel's part number, and "OK ga
+// verder", which keeps the focus while the window is up. It shows the prompt addressed to it
+// (Prompt::presenter) and answers it with its button only: closing it leaves it up, since the product must
+// not start before the operator says the panel is mounted. Intake co_awaits it as any question and tests
+// answer it by script.
 
 #include "common/PromptWindow.h"
 
@@ -36,7 +38,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showFamily(const QString &familyCode);
+    void showFamily(const QString &familyCode, const QString &partNumber);
 
     PromptWindow *m_window;
 };

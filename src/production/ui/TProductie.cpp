@@ -449,6 +449,7 @@ QCoro::Task<PromptOutcome> TProductie::showResult(bool pass, StopToken stop)
     } else {
         p.caption = pass ? QStringLiteral("PASS") : QStringLiteral("PASS/FAIL");
         p.buttons = QStringList{pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")};
+        p.escapeButton = 0;
     }
     // The caller's token when it has one (its sequence stops with it), else the result windows' own.
     const StopToken alive = m_scope.token();

@@ -36,6 +36,8 @@ Prompt TResultWindow::prompt() const
     Prompt p;
     p.caption = windowTitle();
     p.buttons = QStringList{m_buttonText};
+    // The result is decided already: closing the window only acknowledges it, as the button does.
+    p.escapeButton = 0;
     p.presenter = m_className;
     return p;
 }

@@ -55,6 +55,7 @@ ActivatorStation::ActivatorStation(Context context, ActivatorUnits units, QObjec
         // As the FAIL window asks it, for a station made without one.
         m_context.failPrompt.caption = QStringLiteral("PASS/FAIL");
         m_context.failPrompt.buttons = QStringList{QStringLiteral("FAIL")};
+        m_context.failPrompt.escapeButton = 0;
         m_context.failPrompt.presenter = QStringLiteral("TFAILFORM");
     }
     m_startMs = Clock::instance().nowMs();

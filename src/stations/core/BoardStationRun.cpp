@@ -43,11 +43,13 @@ BoardStationRun::BoardStationRun(const BoardStationProfile &profile, Context con
     if (m_context.passPrompt.buttons.isEmpty()) {
         m_context.passPrompt.caption = QStringLiteral("PASS");
         m_context.passPrompt.buttons = QStringList{QStringLiteral("PASS")};
+        m_context.passPrompt.escapeButton = 0;
         m_context.passPrompt.presenter = QStringLiteral("TPASS");
     }
     if (m_context.failPrompt.buttons.isEmpty()) {
         m_context.failPrompt.caption = QStringLiteral("PASS/FAIL");
         m_context.failPrompt.buttons = QStringList{QStringLiteral("FAIL")};
+        m_context.failPrompt.escapeButton = 0;
         m_context.failPrompt.presenter = QStringLiteral("TFAILFORM");
     }
     m_display.stepPanels = QList<QColor>(m_profile.pageCount());
@@ -928,6 +930,8 @@ QCoro::Task<bool> BoardStationRun::printLabel(StopToken stop)
         ask.caption = QStringLiteral("PRINT LABEL");
         ask.text = QStringLiteral("The label was not printed: %1.").arg(error);
         ask.buttons = QStringList{kPrintAgain, QStringLiteral("FAIL")};
+        // Closed: the board fails, as it would without a label; it never passes unlabelled.
+        ask.escapeButton = 1;
         ask.icon = Dialogs::Icon::Warning;
         const PromptOutcome answer = co_await m_context.prompts.ask(ask, stop);
         if (alive.stopRequested())
