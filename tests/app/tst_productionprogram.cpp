@@ -501,7 +501,8 @@ private Q_SLOTS:
         // The unit carries its family and mode.
         QCOMPARE(sim.command(QStringLiteral("get eeprom 242")), QStringLiteral("EEPROM 242 %1").arg(int(code.at(4).unicode())));
         QCOMPARE(sim.command(QStringLiteral("get eeprom 243")), QStringLiteral("EEPROM 243 %1").arg(int(code.at(5).unicode())));
-        QCOMPARE(p.files(QStringLiteral("network")), records);
+        // The network copy is made by a thread of its own, which the window does not wait for.
+        QVERIFY(p.runUntil([&] { return p.files(QStringLiteral("network")) == records; }, Line::Pace::Fast));
     }
 
     void killedWhileWritingARecordLeavesOnlyWholeRecords()

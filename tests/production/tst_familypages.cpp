@@ -28,7 +28,10 @@ namespace {
 
 const FamilyPageLayout &layoutOf(int family)
 {
-    return family == FamilySO ? soPageLayout() : family == FamilyMI ? miPageLayout() : pePageLayout();
+    return family == FamilySO   ? soPageLayout()
+           : family == FamilyMI ? miPageLayout()
+           : family == FamilyDV ? dvPageLayout()
+                                : pePageLayout();
 }
 
 QString textOf(const QWidget *root, const QString &name)
@@ -347,7 +350,7 @@ void TestFamilyPages::dvSensorStepFocus()
     v.accepted = int(Press::KnobCheck) | int(Press::GoOn);
     v.step = 9;
     page.showView(v, productOf(FamilyDV, QStringLiteral("1")));
-    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVS9GAVERDER"));
+    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVS6GAVERDER")); // step 9's "OK ga verder"
     v.step = 10;
     v.accepted = 0; // waiting for the link to drop
     page.showView(v, productOf(FamilyDV, QStringLiteral("1")));
@@ -358,7 +361,7 @@ void TestFamilyPages::dvSensorStepFocus()
     QCOMPARE(presses.size(), 0);
     v.accepted = int(Press::GoOn); // the link is out
     page.showView(v, productOf(FamilyDV, QStringLiteral("1")));
-    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVS10GAVERDER"));
+    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVS8GAVERDER")); // step 10's "OK ga verder"
 }
 
 void TestFamilyPages::onlyWhatTheSequenceAcceptsIsEnabled_data()

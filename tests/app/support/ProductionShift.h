@@ -481,6 +481,10 @@ public:
         if (!m.hasMatch() || m.captured(1).isEmpty() != passed || m.captured(3) != QLatin1String(p.code))
             return QStringLiteral("record named ") + fresh.first();
         const QString serial = m.captured(2);
+        // The network copy is a thread's of its own: the line does not wait for it, the check does.
+        if (!QTest::qWaitFor([&] { return line->records().waitingCount() == 0 && !line->records().isForwarding(); },
+                             20000))
+            return QStringLiteral("the network copy never went");
         QFile file(dir.filePath(QStringLiteral("ProductionLogfileDir/") + fresh.first()));
         QFile network(dir.filePath(QStringLiteral("network/") + fresh.first()));
         if (!file.open(QIODevice::ReadOnly) || !network.open(QIODevice::ReadOnly))
