@@ -1,11 +1,41 @@
 #!/usr/bin/env bash
 # Runs an already built tool against the unit simulator in a working folder of its own.
 # Usage: scripts/demo-run.sh controller|booster|production|activator|controller-board|booster-board WORKDIR
+#        scripts/demo-run.sh dashboard|wallboard WORKDIR   (no unit: the office's results mode, 30, or the wall board, 31)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-controller}
 work=${2:-$root/demo}
 bin=$root/build/bin
+
+run_velocon() {
+  cd "$work"
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running on a virtual one (xvfb-run)." >&2
+    xvfb-run -a -s "-screen 0 1366x900x24" "$bin/velocon" "$1"
+  else
+    "$bin/velocon" "$1"
+  fi
+}
+
+if [ "$kind" = dashboard ] || [ "$kind" = wallboard ]; then
+  # The office PC: no unit and no port. It reads the results where the line of "demo.sh production" sends
+  # them, the order database that setings.ini names (made from the sample script, with a few weeks of
+  # made-up results written into it once); the products run in the production demo join them.
+  mkdir -p "$work/inifiles"
+  cp -n "$root"/samples/inifiles/production.sql "$work/inifiles/"
+  "$bin/sampleresults" "$work/inifiles/production.db" >&2 || echo "no sample results for the dashboard" >&2
+  ini=$work/inifiles/setings.ini
+  if [ ! -f "$ini" ] || ! grep -q '^\[Database\]' "$ini"; then
+    # Not the first start, and the lines' database; a port named by another demo is left, and never opened.
+    [ -f "$ini" ] || printf '[Communication]\r\nVER=1\r\nAUTOREADEEPROM=0\r\n' >"$ini"
+    printf '[Database]\r\nDriver=SQLITE\r\nFile=production.db\r\n' >>"$ini"
+  fi
+  mode=30
+  [ "$kind" = wallboard ] && mode=31
+  run_velocon "$mode"
+  exit 0
+fi
 
 case "$kind" in
   controller) mode=1;  simargs=(--device-type 1 --mode-switch 3) ;;
@@ -20,7 +50,7 @@ case "$kind" in
   # DIP switch stands at 0.
   controller-board) mode=14; simargs=(--device-type 1 --mode-switch 0 --selftest-interval 1500) ;;
   booster-board)    mode=13; simargs=(--device-type 9 --mode-switch 0 --selftest-interval 1500) ;;
-  *) echo "unknown unit kind '$kind' (controller, booster, production, activator, controller-board or booster-board)" >&2
+  *) echo "unknown unit kind '$kind' (controller, booster, production, activator, controller-board, booster-board, dashboard or wallboard)" >&2
      exit 2 ;;
 esac
 
@@ -74,10 +104,4 @@ if [ "$kind" = production ]; then
   echo "(and 'pc-link on' before the next product; 'mode-switch N' turns the mode knob)" >&2
 fi
 
-cd "$work"
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: running on a virtual one (xvfb-run)." >&2
-  xvfb-run -a -s "-screen 0 1366x900x24" "$bin/velocon" "$mode"
-else
-  "$bin/velocon" "$mode"
-fi
+run_velocon "$mode"

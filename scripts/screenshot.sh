@@ -6,10 +6,11 @@
 # "stations" draws the activator-unit station, the UID window and the two board stations into the folder OUTPUT
 # (no display needed);
 # "dashboard" draws the statistics window's dashboard over four weeks of made-up results (no display needed);
+# "wallboard" draws the wall board over the same results (no display needed);
 # "duvan" draws the Duvan page at steps 1, 8 and 11 and the PASS window into the folder OUTPUT (no display needed);
 # "labels" draws the label window with a composed DV label and the printed page of that label into the folder
 # OUTPUT (no display needed).
-# Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics|dashboard OUTPUT.png [seconds to wait, default 12]
+# Usage: scripts/screenshot.sh controller|booster|production|query|pelmo|statistics|dashboard|wallboard OUTPUT.png [seconds to wait, default 12]
 #        scripts/screenshot.sh stations|duvan|labels [FOLDER, default docs]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,9 +32,9 @@ if [ "$kind" = query ]; then
   mkdir -p "$(dirname "$out")"
   exec "$root/build/bin/windowshots" "$root/samples/inifiles" "$out"
 fi
-if [ "$kind" = dashboard ]; then
+if [ "$kind" = dashboard ] || [ "$kind" = wallboard ]; then
   mkdir -p "$(dirname "$out")"
-  exec "$root/build/bin/productionshots" dashboard - "$out"
+  exec "$root/build/bin/productionshots" "$kind" - "$out"
 fi
 case "$kind" in
   pelmo | statistics)

@@ -21,6 +21,8 @@
 #include "production/stats/DashboardPage.h"
 #include "production/stats/DashboardSetup.h"
 #include "production/stats/TStatistiek.h"
+#include "production/stats/WallBoard.h"
+#include "production/stats/WallBoardPage.h"
 #include "production/ui/TMTO.h"
 #include "production/ui/ProductionLine.h"
 #include "production/ui/TProductie.h"
@@ -35,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabWidget>
 
 namespace vc {
@@ -51,10 +54,46 @@ void embedScrolling(QWidget *host, QWidget *page)
     TForm1::embed(host, area);
 }
 
+// Without the production database the line's and the stations' records are in the local record folder
+// (every mode that writes records writes them there), never in the start folder.
 QString statisticsFolder(const TForm1 &main)
 {
     const AppContext &c = main.context();
-    return stats::recordFolder(c.databaseEnabled, c.folders.settingsFile(), c.folders.productionLog, c.folders.start);
+    return stats::recordFolder(c.databaseEnabled, c.folders.settingsFile(),
+                               c.folders.start + QStringLiteral("ProductionLogfileDir/"), c.folders.start);
+}
+
+// Where this mode's dashboard and wall board read: the results mode looks where the lines send, every other
+// mode reads what it sends itself.
+stats::DashboardSetup resultsSetup(const TForm1 &main, int mode, const QString &records)
+{
+    const AppFolders &f = main.context().folders;
+    if (OperatingMode(mode).isResultsOnly())
+        return stats::resultsModeSetup(f.start, f.inifiles);
+    return stats::dashboardSetup(f.start, f.inifiles, mode, records);
+}
+
+// Opens the wall board over its own source (its questions never wait behind the dashboard's), full screen on
+// the monitor the settings name; one board at a time. endsProgram: the board is the program's only window.
+void openWallBoard(AppWindows &w, stats::TStatistiek *statistics, bool endsProgram)
+{
+    TForm1 *main = w.mainWindow();
+    if (auto *open = statistics->findChild<stats::WallBoardPage *>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    const stats::WallBoardSettings settings = stats::WallBoardSettings::read(main->context().folders.settingsFile());
+    auto *model = new stats::WallBoardModel(
+        stats::makeDashboardSource(resultsSetup(*main, w.operatingMode(), statisticsFolder(*main))), settings);
+    // A child of the statistics window (as a window of its own), so it goes with it at the end.
+    auto *board = new stats::WallBoardPage(model, statistics);
+    if (endsProgram)
+        QObject::connect(board, &stats::WallBoardPage::closed, main, [main] { main->close(); });
+    else
+        board->setAttribute(Qt::WA_DeleteOnClose);
+    model->start();
+    board->showOnScreen(settings.screen);
 }
 
 } // namespace
@@ -62,14 +101,22 @@ QString statisticsFolder(const TForm1 &main)
 void wireProduction(AppWindows &windows)
 {
     windows.setFactory(QStringLiteral("TStatistiek"), [](AppWindows &w) {
-        const QString records = statisticsFolder(*w.mainWindow());
+        TForm1 *main = w.mainWindow();
+        const QString records = statisticsFolder(*main);
         auto *statistics = new stats::TStatistiek(records);
-        // The dashboard reads the results where this mode sends them; it loads once it is looked at.
-        const AppFolders &f = w.mainWindow()->context().folders;
-        const stats::DashboardSetup setup = stats::dashboardSetup(f.start, f.inifiles, w.operatingMode(), records);
+        // The dashboard reads the results where this mode sends them (the results mode: where the lines send
+        // them); it loads once it is looked at.
+        const stats::DashboardSetup setup = resultsSetup(*main, w.operatingMode(), records);
         if (!setup.note.isEmpty())
             diagnose(u"dashboard", QStringLiteral("the dashboard reads the record folder: %1").arg(setup.note));
+        if (!setup.error.isEmpty())
+            diagnose(u"dashboard", setup.error);
         statistics->dashboard()->setSource(stats::makeDashboardSource(setup));
+        QObject::connect(statistics, &stats::TStatistiek::wallBoardRequested, statistics,
+                         [&w, statistics] { openWallBoard(w, statistics, false); });
+        // In the results mode the statistics window is the program's window: closing it ends the program.
+        if (OperatingMode(w.operatingMode()) == OperatingMode::kResults)
+            QObject::connect(statistics, &stats::TStatistiek::closed, main, [main] { main->close(); });
         return statistics;
     });
     windows.setFactory(QStringLiteral("TMTO"), [](AppWindows &w) {
@@ -112,6 +159,12 @@ void wireProduction(AppWindows &windows)
             statistics->show();
             statistics->raise();
         };
+        // The line lead's way to the statistics: the "Other" page with its "Statistiek" is hidden on the line,
+        // and a key combination needs no page the operator's work could hide. A scanner types digits and
+        // Enter, never this.
+        auto *statisticsKey = new QShortcut(kStatisticsShortcut, production);
+        statisticsKey->setContext(Qt::WindowShortcut);
+        QObject::connect(statisticsKey, &QShortcut::activated, production, [s = h.showStatistics] { s(); });
         // The production window is the line's working window: closing it ends the program as closing the
         // main window does (port closed, folder monitor stopped).
         h.endProgram = [main] { main->close(); };
@@ -178,6 +231,18 @@ AppSubsystems::AppSubsystems(TForm1 &form, AppWindows &windows) : QObject(&form)
     form.hooks.stopFolderMonitor = [m = folderMonitor] { m->Terminate(); };
 
     startup = new ConnectionStartup(form, windows, monitor, folderMonitor, this);
+    startup->hooks.openResults = [&windows](bool wallBoardOnly) {
+        auto *statistics = qobject_cast<stats::TStatistiek *>(windows.window(QStringLiteral("TStatistiek")));
+        if (!statistics)
+            return;
+        if (wallBoardOnly) {
+            openWallBoard(windows, statistics, true);
+            return;
+        }
+        statistics->showDashboard();
+        statistics->showMaximized();
+        statistics->raise();
+    };
     startup->hooks.openProductionDatabase = [&windows] {
         if (auto *query = qobject_cast<TMTO *>(windows.window(QStringLiteral("TMTO"))))
             query->startUp();

@@ -2,6 +2,7 @@
 // Plugs the subsystems into the application's windows: the makers of their windows, their pages on the
 // main window and the main window's hooks. The one place that knows them all.
 
+#include <QKeySequence>
 #include <QObject>
 
 #include <memory>
@@ -20,6 +21,9 @@ class LogfilesPage;
 class MessageWindowAdapter;
 class DirMonitor;
 class ResultStore;
+
+// Opens the statistics window from the production window (the line lead's key; the README names it).
+inline const QKeySequence kStatisticsShortcut{Qt::CTRL | Qt::SHIFT | Qt::Key_S};
 
 // Sets the makers and hooks of windows so that createAll() builds the whole program.
 void wireSubsystems(AppWindows &windows);

@@ -50,6 +50,20 @@ QCoro::Task<void> ConnectionStartup::StartupTimerTimer()
     applyMode(setup);
     m_form.FormResize();
 
+    // The results modes run where no unit is: no port is opened or asked for (nor written into the settings
+    // file), no port list is made, nothing polls; the results window is the program's window.
+    if (!setup.serialLine) {
+        if (setup.databaseEnabled)
+            m_form.context().databaseEnabled = *setup.databaseEnabled;
+        if (hooks.openResults)
+            hooks.openResults(setup.window == ModeSetup::Window::WallBoard);
+        m_form.hide();
+        m_form.LogfileTimer->stop();
+        m_running = false;
+        Q_EMIT finished();
+        co_return;
+    }
+
     const QString port = readOrCreateComport();
     link.showCurrentComport(port);
     if (port == LinkSession::kNoneSelected) {

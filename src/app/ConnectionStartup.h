@@ -43,6 +43,8 @@ public:
     {
         // Modes 9 and 10: the query window's database connection and its lookup.
         std::function<void()> openProductionDatabase;
+        // Modes 30 and 31: the statistics window with its dashboard, or the wall board alone.
+        std::function<void(bool wallBoardOnly)> openResults;
     };
     Hooks hooks;
 

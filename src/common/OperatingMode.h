@@ -19,6 +19,10 @@ public:
     static constexpr int kControllerStation = 14;
     static constexpr int kActivatorStation = 15;
     static constexpr int kBoosterService = 20;
+    // The office's results: the statistics window with its dashboard as the program's window, no unit on a
+    // serial line; and the wall board alone, for a screen beside the line.
+    static constexpr int kResults = 30;
+    static constexpr int kWallBoard = 31;
 
     // Implicit: a mode number is an operating mode, whatever its value (unknown numbers behave as a
     // customer's service mode does where it matters).
@@ -36,6 +40,8 @@ public:
     constexpr bool isControllerStation() const { return m_value == kControllerStation; }
     constexpr bool isActivatorStation() const { return m_value == kActivatorStation; }
     constexpr bool isBoosterService() const { return m_value == kBoosterService; }
+    // 30 and 31: results only; no port is opened and no unit is polled.
+    constexpr bool isResultsOnly() const { return m_value == kResults || m_value == kWallBoard; }
     // Orders and unit types come from the production database.
     constexpr bool usesProductionDatabase() const { return m_value == 9 || m_value == 10 || m_value == 15; }
     // Production record files are kept (locally and on the network share).

@@ -61,6 +61,19 @@ QString updaterLibraryFileName(const QString &baseName)
 #endif
 }
 
+QString serialDevicePath(const QString &portName)
+{
+#if defined(Q_OS_WIN)
+    if (portName.startsWith(QLatin1String("\\\\.\\")))
+        return portName;
+    return QStringLiteral("\\\\.\\") + portName;
+#else
+    if (portName.startsWith(QLatin1String("/dev/")))
+        return portName;
+    return QStringLiteral("/dev/") + portName;
+#endif
+}
+
 bool isPseudoTerminalPath(const QString &path)
 {
 #if defined(Q_OS_MACOS)

@@ -31,6 +31,10 @@ QString singleInstanceLockPath(const QString &baseName);
 // permission check shows readable by others counts as not private.
 bool isPrivateToOwner(const QString &path, QString *why);
 
+// The device a serial port name stands for: "\\.\COM3" on Windows (the form that also reaches COM10 and
+// above), "/dev/ttyUSB0" elsewhere. A name that already is such a device path is kept.
+QString serialDevicePath(const QString &portName);
+
 // Whether path names a pseudo-terminal itself (not a link to one): such a device never comes back once it is
 // gone; a new one that gets the same name belongs to somebody else (a shell, another program).
 bool isPseudoTerminalPath(const QString &path);

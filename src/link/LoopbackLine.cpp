@@ -23,8 +23,8 @@ LoopbackLine::LoopbackLine(FrameDecoder &decoder, QObject *parent)
         // Decoded from the event loop, as frames from the port's receive thread are: whatever the far end
         // was doing when it answered has finished first.
         QMetaObject::invokeMethod(
-            this, [this, text, opening = m_opening] {
-                if (opening == m_opening && m_connected)
+            this, [this, text, opening = m_openingScope.token()] {
+                if (!opening.stopRequested() && m_connected)
                     onFrame(text);
             },
             Qt::QueuedConnection);
@@ -41,7 +41,7 @@ double LoopbackLine::lineTimeMs(qsizetype bytes, int baud)
 bool LoopbackLine::OpenPort(const QString &portName, const QString &lineSettings)
 {
     Q_UNUSED(portName);
-    ++m_opening;
+    m_openingScope.stop();
     m_receiverRunning = true;
     m_baud = LineSettings::parse(lineSettings).value_or(LineSettings{}).baudRate;
     m_txFreeAt = 0;
@@ -53,7 +53,7 @@ bool LoopbackLine::OpenPort(const QString &portName, const QString &lineSettings
 
 void LoopbackLine::ClosePort()
 {
-    ++m_opening;
+    m_openingScope.stop();
     const bool wasRunning = m_receiverRunning;
     m_receiverRunning = false;
     setConnected(false);
@@ -65,7 +65,7 @@ void LoopbackLine::fail(const QString &errorText)
 {
     if (!m_connected)
         return;
-    ++m_opening;
+    m_openingScope.stop();
     Q_EMIT comMemoLine(errorText);
     setConnected(false);
     setStatus(QStringLiteral("Not connected"), LineStatus::NotConnected);
@@ -109,8 +109,8 @@ void LoopbackLine::transmit(const QByteArray &bytes)
     const double start = std::max(double(clock.nowMs()), m_txFreeAt);
     m_txFreeAt = start + lineTimeMs(bytes.size(), m_baud);
     const auto arrival = qint64(std::ceil(m_txFreeAt));
-    clock.callAt(arrival, this, [this, bytes, opening = m_opening] {
-        if (opening == m_opening && m_connected)
+    clock.callAt(arrival, this, [this, bytes, opening = m_openingScope.token()] {
+        if (!opening.stopRequested() && m_connected)
             Q_EMIT bytesArrived(bytes);
     });
 }

@@ -13,6 +13,7 @@
 //     connect(&line, &LoopbackLine::bytesArrived, device, &Device::take);   // the tool's bytes
 //     line.deliver("<...>");                                              // the device's bytes
 
+#include "common/OpScope.h"
 #include "link/FrameAssembler.h"
 #include "link/LineTransport.h"
 #include "link/PacedWriter.h"
@@ -83,13 +84,14 @@ private:
     PacedWriter m_writer;
     bool m_connected = false;
     bool m_receiverRunning = false;
-    // Counts the openings: bytes still on their way when the line closed belong to an earlier one.
-    quint64 m_opening = 0;
     int m_baud = 38400;
     // When the tool's direction of the line is free again (ms of the program clock, fractional).
     double m_txFreeAt = 0;
     QString m_statusText = QStringLiteral("Init");
     LineStatus m_status = LineStatus::Unknown;
+    // One run per opening: bytes still on their way when the line closed belong to an earlier one, and
+    // their tokens read as stopped.
+    OpScope m_openingScope;
 };
 
 } // namespace vc

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
-#include <QPointer>
 #include <QSerialPortInfo>
 #include <QThread>
 
@@ -100,7 +99,7 @@ public:
                 [this](QSerialPort::SerialPortError e) { portError(e); });
     }
 
-    bool open(const QString &path, const LineSettings &settings, quint64 opening)
+    bool open(const QString &path, const LineSettings &settings, StopToken opening)
     {
         close();
         // Bytes and frames of an earlier opening that were not decoded yet belong to a line that is gone.
@@ -256,7 +255,9 @@ private:
     QSerialPort *m_port;
     bool m_configuring = false;
     bool m_failed = false;
-    quint64 m_opening = 0;
+    // Handed back with a failure, for the window thread to tell whether it is of the opening in force. Only
+    // carried here: a token is read on the window thread alone.
+    StopToken m_opening;
     // Read from the port, not yet fed to the assembler (the hand-over was full).
     QByteArray m_unfed;
     qsizetype m_unfedPos = 0;
@@ -305,13 +306,7 @@ QString SerialPortLine::devicePath(const QString &portName)
     const QString name = portName.trimmed();
     if (name.contains(QLatin1Char('/')))
         return QFileInfo(name).absoluteFilePath();
-#ifdef Q_OS_WIN
-    if (name.startsWith(QLatin1String("\\\\.\\")))
-        return name;
-    return QStringLiteral("\\\\.\\") + name;
-#else
-    return QStringLiteral("/dev/") + name;
-#endif
+    return serialDevicePath(name);
 }
 
 bool SerialPortLine::portPresent(const QString &portName)
@@ -359,7 +354,8 @@ bool SerialPortLine::OpenPort(const QString &portName, const QString &lineSettin
     const LineSettings settings = LineSettings::parse(lineSettings).value_or(LineSettings{});
     bool ok = false;
     const QString path = devicePath(portName);
-    const quint64 opening = ++m_opening;
+    m_openingScope.stop();
+    const StopToken opening = m_openingScope.token();
     QMetaObject::invokeMethod(
         m_worker, [&ok, w = m_worker, path, settings, opening] { ok = w->open(path, settings, opening); },
         Qt::BlockingQueuedConnection);
@@ -482,11 +478,11 @@ void SerialPortLine::drainHandover()
     // The worker refills while these are decoded, so at most two batches exist at any time.
     if (resume)
         QMetaObject::invokeMethod(m_worker, [w = m_worker] { w->pump(); }, Qt::QueuedConnection);
-    QPointer<SerialPortLine> self(this);
+    const StopToken alive = m_lifetime.token();
     for (const QByteArray &f : frames) {
         onFrame(f);
         // A handler may have closed the window and with it this object.
-        if (!self)
+        if (alive.stopRequested())
             return;
     }
 }
@@ -504,10 +500,10 @@ void SerialPortLine::settle()
     QCoreApplication::sendPostedEvents(this);
 }
 
-void SerialPortLine::onWorkerFailed(const QString &errorText, quint64 opening)
+void SerialPortLine::onWorkerFailed(const QString &errorText, StopToken opening)
 {
     // A failure of an earlier opening that arrives after the port was opened again is stale.
-    if (!m_connected || opening != m_opening)
+    if (!m_connected || opening.stopRequested())
         return;
     diagnose(u"port", errorText);
     Q_EMIT comMemoLine(errorText);

@@ -14,6 +14,7 @@
 // order, and the paced direct send waits on the program clock between its bytes.
 
 #include "common/Clock.h"
+#include "common/OpScope.h"
 #include "link/BurstMemory.h"
 #include "link/FrameAssembler.h"
 #include "link/LineTransport.h"
@@ -137,7 +138,7 @@ private:
     // Window side: decodes what is waiting and lets a waiting worker go on.
     void drainHandover();
     void discardHandover();
-    void onWorkerFailed(const QString &errorText, quint64 opening);
+    void onWorkerFailed(const QString &errorText, StopToken opening);
     void round();
     void setStatus(const QString &text, LineStatus status);
     void setConnected(bool on);
@@ -161,8 +162,6 @@ private:
     PacedWriter m_writer;
 
     bool m_connected = false;
-    // Counts the openings, so a failure report of an earlier one is told apart.
-    quint64 m_opening = 0;
     bool m_receiverRunning = false;
     BurstMemory m_burst;
     Timer m_rounds;
@@ -173,6 +172,11 @@ private:
     LineActivity m_activity = LineActivity::None;
 
     friend class SerialPortWorker;
+    // One run per opening, so a failure report of an earlier one is told apart: its token reads as stopped.
+    OpScope m_openingScope;
+    // Never stopped, only destroyed: tells a frame handler that closed the window (and this line with it)
+    // from one that did not.
+    OpScope m_lifetime;
 };
 
 // The name the port's end had from the original design (misspelt "thread", and the object is the port, not a

@@ -62,10 +62,21 @@ ModeSetup ModeSetup::forMode(int mode)
         s.boosterIcon = true;
         s.boosterWriteSet = true;
         break;
+    case 30:
+        s.caption = QStringLiteral("Results");
+        s.window = Window::Results;
+        s.databaseEnabled = false;
+        break;
+    case 31:
+        s.caption = QStringLiteral("Results");
+        s.window = Window::WallBoard;
+        s.databaseEnabled = false;
+        break;
     default:
         break;
     }
-    s.folderMonitor = !(mode == 13 || mode == 14 || mode == 15);
+    s.serialLine = !(mode == 30 || mode == 31);
+    s.folderMonitor = s.serialLine && !(mode == 13 || mode == 14 || mode == 15);
     s.monitorPageCaption = mode == 20 ? QStringLiteral("KVBC.11") : QStringLiteral("OMXC.001");
     return s;
 }

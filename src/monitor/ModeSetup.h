@@ -14,7 +14,7 @@ struct DeviceState;
 
 struct ModeSetup
 {
-    enum class Window { Main, Production, BoosterStation, ControllerStation, ActivatorStation };
+    enum class Window { Main, Production, BoosterStation, ControllerStation, ActivatorStation, Results, WallBoard };
 
     int mode = 1;
 
@@ -50,8 +50,11 @@ struct ModeSetup
 
     // Caption of the live monitor page TabSheet1.
     QString monitorPageCaption;
-    // The folder monitor of the log folder runs (not at the stations).
+    // The folder monitor of the log folder runs (not at the stations, nor in the results modes).
     bool folderMonitor = true;
+    // The serial port is opened (or asked for) and the live monitor polls; not in the results modes, which
+    // run on a PC without a unit.
+    bool serialLine = true;
 
     static ModeSetup forMode(int mode);
 };

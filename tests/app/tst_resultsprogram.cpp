@@ -9,12 +9,18 @@
 #include "app/AppWiring.h"
 #include "app/ConnectionStartup.h"
 #include "app/TForm1.h"
+#include "link/LinkSession.h"
+#include "link/TRS232.h"
 #include "common/PromptView.h"
 #include "common/Prompts.h"
 #include "labels/LabelPrinting.h"
 #include "production/db/OrderDatabase.h"
 #include "production/db/ResultRecord.h"
 #include "production/db/ResultStore.h"
+#include "production/stats/DashboardPage.h"
+#include "production/stats/TStatistiek.h"
+#include "production/stats/WallBoard.h"
+#include "production/stats/WallBoardPage.h"
 #include "production/ui/FamilyStepPage.h"
 #include "production/ui/ProductionLine.h"
 #include "production/ui/StartPage.h"
@@ -199,6 +205,68 @@ QList<vc::ResultRow> rowsIn(QSqlDatabase db, const QStringList &serials, QString
     return vc::selectResults(db, serials, error, true);
 }
 
+// Results of the lines as they stand in the results table: two products today (one failed, then passed on
+// its retest), one yesterday.
+QList<vc::ResultRow> officeRows()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<vc::ResultRow> rows;
+    const struct
+    {
+        const char *serial;
+        const char *product;
+        qint64 agoSecs;
+        bool passed;
+    } made[] = {{"2026121807000001", "0010230394400201/TO100201", 3 * 3600, false},
+                {"2026121807300001", "0010230394400201/TO100201", 2 * 3600, true},
+                {"2026121808000001", "0010230394400102/TO100102", 3600, true},
+                {"2026121708000001", "0010230394400103/TO100103", 26 * 3600, true}};
+    for (const auto &m : made) {
+        vc::ResultRow r;
+        r.serialNumber = QLatin1String(m.serial);
+        r.productKey = QLatin1String(m.product);
+        r.family = QStringLiteral("DV");
+        r.configCode = QStringLiteral("MXC.DV22");
+        r.passed = m.passed;
+        r.testTimeDs = 700;
+        r.lineNr = 2;
+        r.operatingMode = 9;
+        r.pcName = QStringLiteral("LINE2");
+        r.endedAt = now.addSecs(-m.agoSecs);
+        r.startedAt = r.endedAt.addSecs(-70);
+        if (!m.passed) {
+            r.failStep = QStringLiteral("verify by read-back");
+            r.failCause = QStringLiteral("eeprom");
+        }
+        rows << r;
+    }
+    return rows;
+}
+
+bool fillResults(QSqlDatabase db, QString *error)
+{
+    if (!db.isOpen()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!vc::ensureResultSchema(db, error))
+        return false;
+    vc::ResultInserter inserter(db);
+    for (const vc::ResultRow &r : officeRows())
+        if (inserter.insert(r, error) != vc::ResultInserter::Outcome::Inserted)
+            return false;
+    return true;
+}
+
+QStringList visibleWindows(const vc::AppWindows &windows)
+{
+    QStringList out;
+    for (const QString &name : vc::AppWindows::creationOrder())
+        if (windows.window(name)->isVisible())
+            out << name;
+    return out;
+}
+
 } // namespace
 
 class TestResultsProgram : public QObject
@@ -296,6 +364,179 @@ private Q_SLOTS:
         QCOMPARE(dv.eeprom.size(), vc::ResultRow::kEepromSize);
         QCOMPARE(dv.eeprom[4], 2);
         QVERIFY(dv.testTimeDs > 10);
+    }
+
+    // The office's results mode (30) against the lines' database as setings.ini names it (an SQLite file, a
+    // PostgreSQL server) and against the results.db of its start folder: the statistics window is the program's
+    // window, its dashboard shows the results of the last 30 days and says where they come from.
+    void resultsModeShowsTheLinesFigures_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("SQLite file of [Database]") << QStringLiteral("sqlite");
+        QTest::newRow("PostgreSQL of [Database]") << QStringLiteral("postgres");
+        QTest::newRow("results.db of the start folder") << QStringLiteral("embedded");
+    }
+    void resultsModeShowsTheLinesFigures()
+    {
+        QFETCH(QString, where);
+        std::unique_ptr<PgTestDatabase> pg;
+        QByteArray database;
+        QString said;
+        vc::test::UnitSim sim({"--baud", "0"});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        QString error;
+        if (where == u"postgres") {
+            pg = std::make_unique<PgTestDatabase>();
+            if (!pg->ready())
+                QSKIP(qPrintable(pg->why()));
+            {
+                QSqlDatabase db = pg->connect(QStringLiteral("fill"));
+                QVERIFY2(fillResults(db, &error), qPrintable(error));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+            database = "[Database]\r\nDriver=PSQL\r\nHost=127.0.0.1\r\nPort=" + pg->port().toLatin1()
+                       + "\r\nDatabase=" + pg->name().toLatin1() + "\r\nUser=" + pg->user().toLatin1()
+                       + "\r\nPasswordFile=" + pg->passwordFile().toLocal8Bit() + "\r\n";
+            said = QStringLiteral("Database: PostgreSQL");
+        } else if (where == u"sqlite") {
+            database = "[Database]\r\nDriver=SQLITE\r\nFile=lines.db\r\n";
+            said = QStringLiteral("Database: SQLite");
+        } else {
+            said = QStringLiteral("Database: SQLite");
+        }
+        Program p(vc::OperatingMode::kResults, sim, database);
+        QVERIFY(p.ok);
+        if (where != u"postgres") {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+                db.setDatabaseName(p.env.path(where == u"sqlite" ? QStringLiteral("inifiles/lines.db")
+                                                                   : QStringLiteral("results.db")));
+                db.open();
+                QVERIFY2(fillResults(db, &error), qPrintable(error));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        }
+        QVERIFY(p.start());
+        QCOMPARE(visibleWindows(p.windows), QStringList{QStringLiteral("TStatistiek")});
+        auto *statistics = qobject_cast<vc::stats::TStatistiek *>(p.windows.window(QStringLiteral("TStatistiek")));
+        vc::stats::DashboardPage *page = statistics->dashboard();
+        QVERIFY(page->isVisible());
+        QVERIFY(p.runUntil([&] { return !page->isLoading() && page->shownData().results > 0; }));
+        QVERIFY2(page->errorText().isEmpty(), qPrintable(page->errorText()));
+        // The four results, two of them today: three products, one of which passed only on its retest.
+        QCOMPARE(page->shownData().results, 4);
+        int passed = 0, failed = 0;
+        for (const vc::DayTally &d : page->shownData().days) {
+            passed += d.passed;
+            failed += d.failed;
+        }
+        QCOMPARE(passed, 3);
+        QCOMPARE(failed, 1);
+        QVERIFY2(page->sourceText().startsWith(said), qPrintable(page->sourceText()));
+        QVERIFY2(page->sourceText().contains(where == u"embedded" ? QStringLiteral("results file of the start folder")
+                                                                   : QStringLiteral("the [Database] of setings.ini")),
+                 qPrintable(page->sourceText()));
+
+        // Closing the window ends the program.
+        QCOMPARE(p.env.control.quitCount, 0);
+        QVERIFY(statistics->close());
+        p.env.clock.advance(500);
+        QCOMPARE(p.env.control.quitCount, 1);
+    }
+
+    // Mode 1 opens the port setings.ini names and polls the unit on it; the results modes, with the same
+    // settings, never open it, never list the ports, never ask for one, and leave setings.ini as it was.
+    void resultsModesTouchNoSerialPort_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("1: the customer's monitor polls (the check can see it)") << 1;
+        QTest::newRow("30: results") << int(vc::OperatingMode::kResults);
+        QTest::newRow("31: wall board") << int(vc::OperatingMode::kWallBoard);
+    }
+    void resultsModesTouchNoSerialPort()
+    {
+        QFETCH(int, mode);
+        const bool results = mode != 1;
+        vc::test::UnitSim sim({"--baud", "0"});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        Program p(mode, sim);
+        QVERIFY(p.ok);
+        QFile ini(p.env.path(QStringLiteral("inifiles/setings.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray before = ini.readAll();
+        ini.close();
+        bool serialShown = false;
+        TRS232 *serial = nullptr;
+        QVERIFY(p.start());
+        serial = p.windows.serialWindow();
+        // Six seconds of the program's life: a poll every fifth second, a lost link looked for twice a second.
+        p.runUntil([&] {
+            serialShown = serialShown || serial->isVisible();
+            return false;
+        }, Program::Pace::RealTime, 6000);
+        vc::LinkSession &link = p.windows.mainWindow()->link();
+        const QMap<QString, int> received = sim.stats();
+        int frames = 0;
+        for (int n : received)
+            frames += n;
+        if (!results) {
+            QVERIFY(link.isConnected());
+            QVERIFY(frames > 0);
+            return;
+        }
+        QVERIFY(!link.isConnected());
+        QCOMPARE(frames, 0);
+        QVERIFY(!serialShown);
+        QVERIFY(link.portList().isEmpty());
+        QVERIFY(!p.windows.mainWindow()->Timer1->isActive());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), before);
+    }
+
+    // Mode 31 shows the wall board alone, full screen; "Wall board" in the results mode opens the same board
+    // beside the statistics window, and closing that one ends nothing.
+    void wallBoardFromTheCommandLineAndTheButton_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("31: the board alone") << int(vc::OperatingMode::kWallBoard);
+        QTest::newRow("30: the button") << int(vc::OperatingMode::kResults);
+    }
+    void wallBoardFromTheCommandLineAndTheButton()
+    {
+        QFETCH(int, mode);
+        vc::test::UnitSim sim({"--baud", "0"});
+        QVERIFY2(sim.isRunning(), qPrintable(sim.errorString()));
+        Program p(mode, sim);
+        QVERIFY(p.ok);
+        QString error;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+            db.setDatabaseName(p.env.path(QStringLiteral("results.db")));
+            db.open();
+            QVERIFY2(fillResults(db, &error), qPrintable(error));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+        QVERIFY(p.start());
+        auto *statistics = qobject_cast<vc::stats::TStatistiek *>(p.windows.window(QStringLiteral("TStatistiek")));
+        if (mode == vc::OperatingMode::kResults)
+            statistics->findChild<QPushButton *>(QStringLiteral("WallBoardButton"))->click();
+        auto *board = statistics->findChild<vc::stats::WallBoardPage *>();
+        QVERIFY(board);
+        QVERIFY(board->isVisible());
+        QVERIFY(board->isFullScreen());
+        QCOMPARE(visibleWindows(p.windows),
+                 mode == vc::OperatingMode::kWallBoard ? QStringList{} : QStringList{QStringLiteral("TStatistiek")});
+        QVERIFY(p.runUntil([&] { return board->model()->hasFigures(); }));
+        QVERIFY2(!board->model()->isStale(), qPrintable(board->model()->failure()));
+        QCOMPARE(board->panelText(0, "name"), QStringLiteral("Line 2"));
+        // Today: the retested product passed, and the other one.
+        QCOMPARE(board->panelText(0, "passed"), QStringLiteral("2"));
+        QCOMPARE(board->panelText(0, "failed"), QStringLiteral("0"));
+        QCOMPARE(board->panelText(0, "yield"), QStringLiteral("50%"));
+
+        board->close();
+        p.env.clock.advance(500);
+        QCOMPARE(p.env.control.quitCount, mode == vc::OperatingMode::kWallBoard ? 1 : 0);
     }
 
     void boardStationInTheEmbeddedResultsFile()

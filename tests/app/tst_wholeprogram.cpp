@@ -18,6 +18,8 @@
 #include "logging/TProgressForm.h"
 #include "monitor/LiveMonitor.h"
 #include "production/db/OrderQuery.h"
+#include "production/stats/DashboardPage.h"
+#include "production/stats/TStatistiek.h"
 #include "production/ui/OtherPage.h"
 #include "production/ui/StartPage.h"
 #include "production/ui/TMTO.h"
@@ -409,7 +411,21 @@ private Q_SLOTS:
 
         // "Statistiek" (on the page the line does not show) opens the statistics window.
         production->other->BitBtn30->click();
-        QVERIFY(p.windows.window("TStatistiek")->isVisible());
+        auto *statistics = qobject_cast<vc::stats::TStatistiek *>(p.windows.window("TStatistiek"));
+        QVERIFY(statistics->isVisible());
+        // Without the database it lists, and its dashboard reads, the records this line writes: those of
+        // ProductionLogfileDir, not of the start folder.
+        if (!database) {
+            const QString records = QDir::cleanPath(p.env.path("ProductionLogfileDir"));
+            QCOMPARE(QDir::cleanPath(statistics->folder()), records);
+            QCOMPARE(QDir::cleanPath(statistics->dashboard()->source()->recordFolder()), records);
+        }
+        // The line lead opens it from the production window with Ctrl+Shift+S.
+        statistics->hide();
+        production->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(production));
+        QTest::keyClick(production, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(statistics->isVisible());
 
         QCOMPARE(p.env.control.quitCount, 0);
         QVERIFY(production->close());

@@ -30,6 +30,13 @@ void writeAll(const QString &path, const QByteArray &data)
     QCOMPARE(f.write(data), data.size());
 }
 
+// Set where the run is known to have rights that file permissions bind (the second run of this test as an
+// unprivileged user): there a refused read or write must be seen, not skipped.
+bool permissionsMustBind()
+{
+    return qEnvironmentVariableIsSet("VELOCON_PERMISSIONS_BIND");
+}
+
 const QByteArray kMissing("<missing>");
 const QByteArray kUnchanged("<unchanged>");
 
@@ -246,8 +253,11 @@ void TestIniFile::unreadableFileGivesDefaults()
         QCOMPARE(ini.readString(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (ignored)
+    if (ignored) {
+        if (permissionsMustBind())
+            QFAIL("the file's permissions were ignored where they must bind");
         QSKIP("running with rights that ignore file permissions: only the folder case was checked");
+    }
 }
 
 void TestIniFile::failedWriteIsReportedAndKeepsOldFile()
@@ -298,6 +308,8 @@ void TestIniFile::failedWriteIsReportedAndKeepsOldFile()
     if (probe.open(QIODevice::WriteOnly)) {
         probe.remove();
         QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (permissionsMustBind())
+            QFAIL("the folder's permissions were ignored where they must bind");
         QSKIP("running with rights that ignore permissions: the read-only folder and file cases were not run");
     }
 

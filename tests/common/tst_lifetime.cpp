@@ -17,6 +17,14 @@
 //    leaving the place to its default is not either. A call is a wait when it is awaited, kept in a task
 //    variable (`auto t = f(...)`) or handed on by co_return; one whose result is thrown away (a message put
 //    up for the operator that nothing waits for) may go without.
+//
+// 3. "Am I still there?" and "is this still the same run?" are asked of a token, not reinvented:
+//    - no QPointer to the object itself (a coroutine that checks it after a wait has already resumed into
+//      the object; the object's scope ends the wait instead);
+//    - no generation counter: a lambda that captures a member (`n = m_opening`) and later compares the copy
+//      with the member is a hand-made token; capture the token of an OpScope that each new run stops;
+//    - an OpScope member comes after every other data member of its class (destroyed first), so the
+//      operations it ends unwind while everything they touch is still there.
 
 #include <QDirIterator>
 #include <QFile>
@@ -196,6 +204,7 @@ public:
         for (const File &f : std::as_const(m_files)) {
             checkAwaits(f, found);
             checkWaits(f, found);
+            checkOwnTokens(f, found);
         }
         return found;
     }
@@ -295,6 +304,55 @@ private:
             }
         }
         return 0;
+    }
+
+    // Rule 3.
+    static void checkOwnTokens(const File &f, QStringList &found)
+    {
+        static const QRegularExpression selfPointer(
+            QStringLiteral(R"(\bQPointer\b(?:\s*<[^;{}]*?>)?\s*(?:\w+\s*)?(?:\(|\{|=)\s*this\b)"));
+        for (auto it = selfPointer.globalMatch(f.code); it.hasNext();)
+            found << QStringLiteral("%1:%2: a QPointer to the object itself; ask the owner's scope instead")
+                         .arg(f.name)
+                         .arg(lineOf(f.code, it.next().capturedStart()));
+
+        // A member copied into a lambda's captures, then compared with the member again.
+        static const QRegularExpression capture(QStringLiteral(R"([\[,]\s*(\w+)\s*=\s*(m_\w+)\s*(?=[,\]]))"));
+        QSet<QString> reported;
+        for (auto it = capture.globalMatch(f.code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString copy = QRegularExpression::escape(m.captured(1));
+            const QString member = QRegularExpression::escape(m.captured(2));
+            const QRegularExpression compared(QStringLiteral(R"(\b%1\s*[!=]=\s*%2\b|\b%2\s*[!=]=\s*%1\b)")
+                                                  .arg(copy, member));
+            const QRegularExpressionMatch c = compared.match(f.code);
+            if (c.hasMatch() && !reported.contains(m.captured(2))) {
+                reported.insert(m.captured(2));
+                found << QStringLiteral("%1:%2: %3 is a generation counter; capture an OpScope's token instead")
+                             .arg(f.name)
+                             .arg(lineOf(f.code, c.capturedStart()))
+                             .arg(m.captured(2));
+            }
+        }
+
+        // After an OpScope member, up to the end of its class, only more OpScopes.
+        static const QRegularExpression scopeMember(QStringLiteral(R"((?:^|\n)[ \t]*(?:vc::)?OpScope[ \t]+m_\w+[ \t]*;)"));
+        static const QRegularExpression member(
+            QStringLiteral(R"((?:^|\n)[ \t]*(?:(?:static|mutable|const|inline)\s+)*[\w:]+[\w:<>,*&\s]*?\s[*&]?(m_\w+)\s*(?:=[^;]*|\{[^;]*\})?;)"));
+        for (auto it = scopeMember.globalMatch(f.code); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qsizetype end = f.code.indexOf(QLatin1String("\n};"), m.capturedEnd());
+            const QString rest = f.code.mid(m.capturedEnd(), end < 0 ? -1 : end - m.capturedEnd());
+            for (auto later = member.globalMatch(rest); later.hasNext();) {
+                const QRegularExpressionMatch l = later.next();
+                if (l.captured(0).contains(QLatin1String("OpScope")) || l.captured(0).contains(QLatin1String("static")))
+                    continue;
+                found << QStringLiteral("%1:%2: %3 comes after an OpScope; the scope is the last member")
+                             .arg(f.name)
+                             .arg(lineOf(f.code, m.capturedEnd() + l.capturedStart(1)))
+                             .arg(l.captured(1));
+            }
+        }
     }
 
     // Rule 1.
@@ -501,6 +559,57 @@ private Q_SLOTS:
         QTest::newRow("a coroutine without a token") << "co_await run(3);" << false;
         QTest::newRow("thrown away") << "m_link.WriteAndCheckTimeout(frame);" << false;
         QTest::newRow("comment and text") << "// if (co_await sleepFor(1))\nlog(\"if (co_await x)\");" << false;
+    }
+
+    // Rule 3 on whole planted files: each case's file holds one break, or none.
+    void plantedOwnership_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("caught"); // what the one problem names; empty: no problem
+
+        QTest::newRow("QPointer to self") << "void A::f()\n{\n    QPointer<A> self(this);\n}\n"
+                                          << "a QPointer to the object itself";
+        QTest::newRow("QPointer to self, assigned") << "void A::f()\n{\n    QPointer self = this;\n}\n"
+                                                    << "a QPointer to the object itself";
+        QTest::newRow("QPointer to self in a capture")
+            << "void A::f()\n{\n    post([guard = QPointer<A>(this)] { });\n}\n" << "a QPointer to the object itself";
+        QTest::newRow("QPointer to another object")
+            << "void A::f()\n{\n    QPointer<QWidget> w(parent);\n    QPointer<B> b = m_b;\n}\n" << "";
+        QTest::newRow("generation counter")
+            << "void A::f()\n{\n    post(this, [this, opening = m_opening] {\n        if (opening == m_opening) go();\n    });\n}\n"
+            << "m_opening is a generation counter";
+        QTest::newRow("generation counter compared elsewhere")
+            << "void A::f()\n{\n    post([o = m_owner, n = m_generation] { o->done(n); });\n}\n"
+               "void A::done(int n)\n{\n    if (n != m_generation) return;\n}\n"
+            << "m_generation is a generation counter";
+        QTest::newRow("generation counter compared the other way")
+            << "void A::f()\n{\n    post([run = m_run] { if (m_run != run) return; });\n}\n"
+            << "m_run is a generation counter";
+        QTest::newRow("a copied member, not compared")
+            << "void A::f()\n{\n    post([w = m_worker, path] { w->open(path); });\n}\n" << "";
+        QTest::newRow("scope not last") << "class A\n{\n    OpScope m_scope;\n    int m_count = 0;\n};\n"
+                                        << "m_count comes after an OpScope";
+        QTest::newRow("scope not last, a pointer") << "class A\n{\n    OpScope m_scope;\n    QTimer *m_timer = nullptr;\n};\n"
+                                                   << "m_timer comes after an OpScope";
+        QTest::newRow("scopes last") << "class A\n{\n    int m_count = 0;\n    OpScope m_run; // a run\n    OpScope m_scope;\n};\n"
+                                     << "";
+        QTest::newRow("scope last, methods after")
+            << "class A\n{\n    OpScope m_scope;\n\npublic:\n    void go(int m_x);\n};\nint m_other = 0;\n" << "";
+    }
+
+    void plantedOwnership()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, caught);
+        LifetimeRules rules;
+        rules.add(QStringLiteral("planted.cpp"), code);
+        const QStringList problems = rules.problems();
+        if (caught.isEmpty()) {
+            QCOMPARE(problems, QStringList());
+        } else {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems.first().contains(caught), qPrintable(problems.first()));
+        }
     }
 
     void plantedCases()

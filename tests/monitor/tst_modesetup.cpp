@@ -60,6 +60,10 @@ private Q_SLOTS:
                                          << -1 << -1 << false << "KVBC.11" << true;
         QTest::newRow("unknown mode") << 7 << "" << 0 << false << Window::Main << false << -1 << -1 << -1 << -1
                                       << false << "OMXC.001" << true;
+        QTest::newRow("results") << 30 << "Results" << 0 << false << Window::Results << false << 0 << -1 << -1 << -1
+                                 << false << "OMXC.001" << false;
+        QTest::newRow("wall board") << 31 << "Results" << 0 << false << Window::WallBoard << false << 0 << -1 << -1
+                                    << -1 << false << "OMXC.001" << false;
     }
 
     void perMode()
@@ -93,6 +97,8 @@ private Q_SLOTS:
         QCOMPARE(s.hideOrderEntry, hideOrder);
         QCOMPARE(s.monitorPageCaption, pageCaption);
         QCOMPARE(s.folderMonitor, folderMonitor);
+        // Only the results modes run without the serial line.
+        QCOMPARE(s.serialLine, !(window == Window::Results || window == Window::WallBoard));
     }
 
     void boosterModeOnlyReachesTheBoosterPage()

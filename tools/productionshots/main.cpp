@@ -12,6 +12,8 @@
 //   productionshots dashboard - OUTPUT.png
 //       the statistics window's dashboard over four weeks of made-up results in an SQLite results database,
 //       with the failed products of the last day listed
+//   productionshots wallboard - OUTPUT.png
+//       the wall board over the same results at half past nine of their last day
 
 #include "common/Clock.h"
 #include "common/OperatingMode.h"
@@ -26,6 +28,8 @@
 #include "production/stats/DashboardPage.h"
 #include "production/stats/DatabaseDashboardSource.h"
 #include "production/stats/TStatistiek.h"
+#include "production/stats/WallBoard.h"
+#include "production/stats/WallBoardPage.h"
 #include "SampleResults.h"
 #include "production/ui/FamilyStepPage.h"
 #include "production/ui/Panels.h"
@@ -301,6 +305,44 @@ int dashboard(const QString &out)
     return save(window, out) ? 0 : 1;
 }
 
+// The wall board over the same made-up results, at half past nine of the last day, as a 1600 x 900 screen.
+int wallBoard(const QString &out)
+{
+    const QDate lastDay(2026, 12, 18);
+    const QDateTime now(lastDay, QTime(9, 30));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("results.db"));
+    QString error;
+    int inserted = 0;
+    if (!samples::writeSampleResults(file, samples::sampleResults(lastDay, 28), &inserted, &error)) {
+        std::fprintf(stderr, "cannot fill %s: %s\n", qPrintable(file), qPrintable(error));
+        return 1;
+    }
+    stats::WallBoardSettings settings;
+    auto *model = new stats::WallBoardModel(
+        std::make_unique<stats::DatabaseDashboardSource>(ConnectionParams::of(QStringLiteral("QSQLITE"), file)),
+        settings);
+    model->hooks.now = [now] { return now; };
+    stats::WallBoardPage board(model);
+    board.resize(1600, 900);
+    board.show();
+    QEventLoop loop;
+    QObject::connect(model, &stats::WallBoardModel::changed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    model->refresh();
+    if (!model->hasFigures())
+        loop.exec();
+    if (!model->hasFigures() || model->isStale()) {
+        std::fprintf(stderr, "no figures: %s\n", qPrintable(model->failure()));
+        return 1;
+    }
+    // The panels made for the figures are shown and laid out from the event loop.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+    return save(board, out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -309,7 +351,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 4) {
-        std::fprintf(stderr, "usage: productionshots records|pelmo|duvan|statistics|dashboard INPUT_FOLDER OUTPUT\n");
+        std::fprintf(stderr, "usage: productionshots records|pelmo|duvan|statistics|dashboard|wallboard INPUT_FOLDER OUTPUT\n");
         return 2;
     }
     if (args[1] == u"records")
@@ -320,6 +362,8 @@ int main(int argc, char **argv)
         return statistics(args[2], args[3]);
     if (args[1] == u"dashboard")
         return dashboard(args[3]);
+    if (args[1] == u"wallboard")
+        return wallBoard(args[3]);
     if (args[1] == u"duvan")
         return duvanPages(args[2], args[3]);
     std::fprintf(stderr, "unknown picture %s\n", qPrintable(args[1]));

@@ -129,7 +129,6 @@ private:
     quint64 m_nextId = 1;
     std::unordered_map<quint64, std::shared_ptr<Pending>> m_pending;
     Notifier m_replies;
-    int m_generation = 0;
     // Last member: a request still waiting for its reply ends before the rest of this object goes.
     OpScope m_scope;
 };

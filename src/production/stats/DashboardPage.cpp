@@ -401,7 +401,7 @@ void DashboardPage::setSource(std::unique_ptr<DashboardSource> source)
         m_import->hide();
         return;
     }
-    m_description->setText(m_source->description());
+    showSourceLine();
     m_import->setVisible(m_source->canImport());
     m_source->progress = [this](int done, int total) { showProgress(done, total); };
     // A page nobody looks at reads nothing (the window is made at start-up; a folder source reads every
@@ -472,6 +472,16 @@ ResultFilter DashboardPage::currentFilter() const
     return filterFor(filterChoice(), hooks.today ? hooks.today() : QDate::currentDate());
 }
 
+void DashboardPage::showSourceLine()
+{
+    if (!m_source)
+        return;
+    const QString line = m_source->description();
+    m_description->setText(m_source->origin.isEmpty() ? line : line + QStringLiteral(" \u2014 ") + m_source->origin);
+}
+
+QString DashboardPage::sourceText() const { return m_description->text(); }
+
 QString DashboardPage::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
 
 QString DashboardPage::statusText() const { return m_status->text(); }
@@ -541,6 +551,8 @@ QCoro::Task<void> DashboardPage::reload()
         co_return; // superseded, cancelled, or the page is going: nothing here is ours any more
     m_loading = false;
     hideProgress();
+    // A folder source tells how many files it has read only once it has read them.
+    showSourceLine();
     if (reply.cancelled) {
         m_status->setText(QStringLiteral("Cancelled"));
     } else if (!reply.ok) {

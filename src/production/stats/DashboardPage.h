@@ -76,6 +76,8 @@ public:
     const DashboardData &shownData() const { return m_data; }
     const QList<ResultRow> &tableRows() const { return m_rows; }
     QString errorText() const;
+    // The line above the filters: what the page reads (and why that, when the source says).
+    QString sourceText() const;
     QString statusText() const;
     QChartView *chartView(Chart chart) const;
     bool isLoading() const { return m_loading; }
@@ -113,6 +115,7 @@ private:
     void buildCharts();
     void showData();
     void showError(const QString &text);
+    void showSourceLine();
     void hideProgress();
     void showProgress(int done, int total);
     void fillTable();

@@ -6,6 +6,7 @@
 
 #include "common/OpScope.h"
 #include "production/db/DashboardQueries.h"
+#include "production/db/WallBoardQueries.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -56,8 +57,15 @@ public:
     virtual bool canImport() const = 0;
     virtual QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) = 0;
 
+    // Today's figures per line and station for the wall board, counted as of now (the PC's local time).
+    // A source without them answers with an error.
+    virtual QCoro::Task<SourceReply<WallBoardData>> wallBoard(QDateTime now, StopToken stop);
+
     // Told how far a long read is (files read, of total); called on the window thread.
     std::function<void(int done, int total)> progress;
+    // Why this source is the one read (the results mode looks in several places), shown after the
+    // description; empty when there was no choice to explain.
+    QString origin;
 };
 
 } // namespace vc::stats

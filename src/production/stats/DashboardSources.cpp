@@ -32,6 +32,7 @@ struct Pending
     SourceReply<T> reply;
     // The folder source's read of the folder.
     int records = 0;
+    int filesRead = 0;
     QList<ImportSummary::Skipped> skipped;
 };
 
@@ -180,7 +181,22 @@ auto linesJob()
     };
 }
 
+auto wallBoardJob(QDateTime now)
+{
+    return [now](WorkerContext &c, SourceReply<WallBoardData> &r) {
+        if (auto v = queryWallBoard(c.db, now, &r.error)) {
+            r.value = std::move(*v);
+            r.ok = true;
+        }
+    };
+}
+
 } // namespace
+
+QCoro::Task<SourceReply<WallBoardData>> DashboardSource::wallBoard(QDateTime, StopToken)
+{
+    co_return failedReply<WallBoardData>(QStringLiteral("this source has no wall board figures"));
+}
 
 // --- the results database ---------------------------------------------------------------------------------
 
@@ -272,6 +288,13 @@ QCoro::Task<SourceReply<QList<int>>> DatabaseDashboardSource::lines(StopToken st
     // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
     const auto job = linesJob();
     co_return co_await ask<QList<int>>(job, stop);
+}
+
+QCoro::Task<SourceReply<WallBoardData>> DatabaseDashboardSource::wallBoard(QDateTime now, StopToken stop)
+{
+    // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
+    const auto job = wallBoardJob(now);
+    co_return co_await ask<WallBoardData>(job, stop);
 }
 
 QCoro::Task<SourceReply<ImportSummary>> DatabaseDashboardSource::importFolder(QString folder, StopToken stop)
@@ -401,6 +424,7 @@ bool syncFolder(WorkerContext &c, detail::FolderState &state, const QString &fol
         state.skipped.insert(s.file, s.reason);
     state.records += summary.imported;
     pending.records = state.records;
+    pending.filesRead = int(state.seen.size());
     for (auto it = state.skipped.cbegin(); it != state.skipped.cend(); ++it)
         pending.skipped.append({it.key(), it.value()});
     std::sort(pending.skipped.begin(), pending.skipped.end(),
@@ -432,7 +456,16 @@ FolderDashboardSource::~FolderDashboardSource()
 
 QString FolderDashboardSource::description() const
 {
-    return QStringLiteral("Folder: %1 (%2 files)").arg(QDir::toNativeSeparators(m_folder)).arg(m_records);
+    // What was read, not what the folder holds: a folder of which nothing is read yet says so.
+    const QString folder = QDir::toNativeSeparators(m_folder);
+    if (m_filesRead < 0)
+        return QStringLiteral("Folder: %1 (not read yet)").arg(folder);
+    if (m_skipped.isEmpty())
+        return QStringLiteral("Folder: %1 (%2 files read)").arg(folder).arg(m_filesRead);
+    return QStringLiteral("Folder: %1 (%2 files read, %3 not records)")
+        .arg(folder)
+        .arg(m_filesRead)
+        .arg(m_skipped.size());
 }
 
 template <typename T, typename Job>
@@ -462,6 +495,7 @@ QCoro::Task<SourceReply<T>> FolderDashboardSource::ask(const Job &job, StopToken
     }
     if (!pending->reply.cancelled) {
         m_records = pending->records;
+        m_filesRead = pending->filesRead;
         m_skipped = pending->skipped;
     }
     co_return std::move(pending->reply);
@@ -495,6 +529,13 @@ QCoro::Task<SourceReply<QList<int>>> FolderDashboardSource::lines(StopToken stop
     // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
     const auto job = linesJob();
     co_return co_await ask<QList<int>>(job, stop);
+}
+
+QCoro::Task<SourceReply<WallBoardData>> FolderDashboardSource::wallBoard(QDateTime now, StopToken stop)
+{
+    // A named job: GCC 12 may destroy a temporary of a co_await expression twice.
+    const auto job = wallBoardJob(now);
+    co_return co_await ask<WallBoardData>(job, stop);
 }
 
 QCoro::Task<SourceReply<ImportSummary>> FolderDashboardSource::importFolder(QString, StopToken)

@@ -41,6 +41,7 @@ public:
     QCoro::Task<SourceReply<QList<int>>> lines(StopToken stop) override;
     bool canImport() const override { return true; }
     QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) override;
+    QCoro::Task<SourceReply<WallBoardData>> wallBoard(QDateTime now, StopToken stop) override;
 
     // Record files per import transaction.
     static constexpr int kImportBatch = 250;

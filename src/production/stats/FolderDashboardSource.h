@@ -40,9 +40,11 @@ public:
     QCoro::Task<SourceReply<QList<int>>> lines(StopToken stop) override;
     bool canImport() const override { return false; }
     QCoro::Task<SourceReply<ImportSummary>> importFolder(QString folder, StopToken stop) override;
+    QCoro::Task<SourceReply<WallBoardData>> wallBoard(QDateTime now, StopToken stop) override;
 
     // The files of the folder read as records so far, and those that could not be.
     int recordCount() const { return m_records; }
+    int filesRead() const { return m_filesRead; }
     QList<ImportSummary::Skipped> skippedFiles() const { return m_skipped; }
 
 private:
@@ -52,6 +54,7 @@ private:
 
     QString m_folder;
     int m_records = 0;
+    int m_filesRead = -1; // -1: not read yet
     QList<ImportSummary::Skipped> m_skipped;
     std::shared_ptr<detail::FolderState> m_state;
     std::unique_ptr<Notifier> m_done; // raised when a job of the worker has run

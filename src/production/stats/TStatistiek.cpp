@@ -4,6 +4,7 @@
 
 #include "common/FileListBox.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -141,6 +142,12 @@ TStatistiek::TStatistiek(const QString &folder, QWidget *parent)
     m_pages->setObjectName(QStringLiteral("StatistiekPages"));
     m_pages->addTab(records, tr("Record files"));
     m_pages->addTab(dashboardArea, tr("Dashboard"));
+    // The wall board shows today's figures on a screen beside the line; it is opened from here.
+    auto *wallBoard = new QPushButton(tr("Wall board"), m_pages);
+    wallBoard->setObjectName(QStringLiteral("WallBoardButton"));
+    wallBoard->setToolTip(tr("Today's figures per line, full screen, for a screen beside the line"));
+    connect(wallBoard, &QPushButton::clicked, this, &TStatistiek::wallBoardRequested);
+    m_pages->setCornerWidget(wallBoard, Qt::TopRightCorner);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pages);
@@ -163,6 +170,12 @@ TStatistiek::~TStatistiek()
     // The worker holds only copies and the shared flag; it notices within one file.
     if (m_cancel)
         m_cancel->store(true);
+}
+
+void TStatistiek::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
 }
 
 DashboardPage *TStatistiek::dashboard() const { return m_dashboard; }

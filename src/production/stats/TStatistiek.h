@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+class QCloseEvent;
 class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
@@ -62,6 +63,13 @@ public Q_SLOTS:
 Q_SIGNALS:
     // A count ended and its results are shown (not emitted for a stopped count).
     void countShown();
+    // "Wall board" beside the pages was clicked.
+    void wallBoardRequested();
+    // The window was closed (in the results mode that ends the program).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     enum class Target { Time, Duvan, Solen };
