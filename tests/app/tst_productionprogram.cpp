@@ -1,8 +1,9 @@
 // The whole program on the production line with the sample order database (mode 9) against the unit simulator
 // on a pseudo-terminal: one DV product scanned, mounted, checked, programmed, knob-checked and unplugged through
 // the production window's own buttons and the operator prompts, the unit's knob and PC link changed through
-// the simulator's console, to PASS with its record; and the program killed while it writes a record, which
-// leaves only whole records behind.
+// the simulator's console, to PASS with its record, whose network copy fails and is put down by the record
+// panel without a byte of the record changing; and the program killed while it writes a record, which leaves
+// only whole records behind.
 //
 // The kill: the test runs itself again as the program on the line. At the moment the sequence starts writing
 // its record, that process may no longer grow any file past a few kilobytes (a file-size limit), so the
@@ -347,9 +348,11 @@ private Q_SLOTS:
         QCOMPARE(sim.command(QStringLiteral("get eeprom 4")), QStringLiteral("EEPROM 4 2"));
         QCOMPARE(sim.command(QStringLiteral("get eeprom 244")), QStringLiteral("EEPROM 244 50"));
 
-        // Unplugged: the link goes quiet; "OK ga verder" then writes the record and opens the label window.
+        // Unplugged: the link goes quiet; "OK ga verder" then writes the record and opens the label window. The
+        // network share is away just then.
         QCOMPARE(sim.command(QStringLiteral("pc-link off")), QStringLiteral("OK"));
         QVERIFY(p.unplugged());
+        QVERIFY(QDir().rename(p.env.path(QStringLiteral("network")), p.env.path(QStringLiteral("network-away"))));
         QWidget *labels = p.labelWindow();
         p.dv("DVS8GAVERDER")->click();
         QVERIFY(p.runUntil([&] { return labels->isVisible(); }, Line::Pace::Fast));
@@ -361,7 +364,35 @@ private Q_SLOTS:
         QVERIFY(p.runUntil([&] { return !p.sequence().isRunning() && !pass->isVisible(); }, Line::Pace::Fast));
         QCOMPARE(vc::panels::panelColour(p.production->TestPanel), vc::panels::lime);
 
-        const QStringList records = p.files(QStringLiteral("ProductionLogfileDir"));
+        // The operator reads that the network copy failed and sees the record panel red; the share is back,
+        // and he clicks the panel: the copy goes, and the record stays byte for byte as the product ended.
+        QVERIFY(p.clickPrompt(QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK"), QStringLiteral("OK")));
+        auto *recordPanel = p.dv<QLabel>("LogDVData");
+        QCOMPARE(vc::panels::panelColour(recordPanel), vc::panels::red);
+        QStringList records = p.files(QStringLiteral("ProductionLogfileDir"));
+        QCOMPARE(records.size(), 1);
+        const QByteArray ended = p.env.readFile(QStringLiteral("ProductionLogfileDir/") + records.first());
+        QCOMPARE(p.files(QStringLiteral("ProductionOutbox")), records);
+        QVERIFY(p.files(QStringLiteral("network-away")).isEmpty());
+        QVERIFY(QDir().rename(p.env.path(QStringLiteral("network-away")), p.env.path(QStringLiteral("network"))));
+        p.production->PageControl1->setCurrentWidget(p.production->familyPage(vc::FamilyDV));
+        p.line->page(vc::FamilyDV)->pageControl()->setCurrentIndex(10);
+        QVERIFY(recordPanel->isEnabled());
+        QTest::mouseClick(recordPanel, Qt::LeftButton);
+        QVERIFY(p.runUntil([&] { return vc::panels::panelColour(recordPanel) == vc::panels::lime; }, Line::Pace::Fast));
+        QCOMPARE(p.env.readFile(QStringLiteral("ProductionLogfileDir/") + records.first()), ended);
+        QCOMPARE(p.env.readFile(QStringLiteral("network/") + records.first()), ended);
+        // A minute later, once more: nothing on file changes.
+        QVERIFY(!p.runUntil([] { return false; }, Line::Pace::Fast, 3000));
+        QTest::mouseClick(recordPanel, Qt::LeftButton);
+        QVERIFY(!p.runUntil([] { return false; }, Line::Pace::Fast, 500));
+        QCOMPARE(vc::panels::panelColour(recordPanel), vc::panels::lime);
+        QCOMPARE(p.files(QStringLiteral("ProductionLogfileDir")), records);
+        QCOMPARE(p.env.readFile(QStringLiteral("ProductionLogfileDir/") + records.first()), ended);
+        QCOMPARE(p.env.readFile(QStringLiteral("network/") + records.first()), ended);
+        p.production->PageControl1->setCurrentWidget(p.production->start);
+
+        records = p.files(QStringLiteral("ProductionLogfileDir"));
         QCOMPARE(records.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\d{16}_MXC\\.DV22\\.txt$")).match(records.first()).hasMatch(),
                  qPrintable(records.first()));
@@ -533,7 +564,8 @@ private Q_SLOTS:
         // The unit carries its family and mode.
         QCOMPARE(sim.command(QStringLiteral("get eeprom 242")), QStringLiteral("EEPROM 242 %1").arg(int(code.at(4).unicode())));
         QCOMPARE(sim.command(QStringLiteral("get eeprom 243")), QStringLiteral("EEPROM 243 %1").arg(int(code.at(5).unicode())));
-        QCOMPARE(p.files(QStringLiteral("network")), records);
+        // The network copy is made by a thread of its own, which the window does not wait for.
+        QVERIFY(p.runUntil([&] { return p.files(QStringLiteral("network")) == records; }, Line::Pace::Fast));
     }
 
     void killedWhileWritingARecordLeavesOnlyWholeRecords()

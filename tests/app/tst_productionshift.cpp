@@ -1,5 +1,6 @@
 // A shift on the production line: products of every family in a row, with and without "Enkel configureren",
-// a FAIL in the middle and a refused Pelmo, scanned on the Start page of the real production window and worked
+// a FAIL with a special label in the middle and a booster after it, a refused Pelmo, control panels that take
+// the operator half a minute to mount, scanned on the Start page of the real production window and worked
 // through its pages by their buttons. Each product's record is checked byte for byte and its label page field by
 // field against what its own family and order say, and its result row against its record: a product must show
 // nothing of the one before it.

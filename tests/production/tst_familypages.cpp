@@ -28,7 +28,10 @@ namespace {
 
 const FamilyPageLayout &layoutOf(int family)
 {
-    return family == FamilySO ? soPageLayout() : family == FamilyMI ? miPageLayout() : pePageLayout();
+    return family == FamilySO   ? soPageLayout()
+           : family == FamilyMI ? miPageLayout()
+           : family == FamilyDV ? dvPageLayout()
+                                : pePageLayout();
 }
 
 QString textOf(const QWidget *root, const QString &name)
@@ -71,6 +74,7 @@ private slots:
     void sensorPictures();
     void focusAndButtons_data();
     void focusAndButtons();
+    void dvSensorStepFocus();
     void onlyWhatTheSequenceAcceptsIsEnabled_data();
     void onlyWhatTheSequenceAcceptsIsEnabled();
     void peFollowsItsSequenceToTheRedLedFail();
@@ -354,6 +358,31 @@ void TestFamilyPages::focusAndButtons()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(presses.size(), 1);
     QCOMPARE(int(presses.first().at(0).value<Press>()), press);
+}
+
+// DV's unplug step: while the PC link is still in, the focus is on its instruction, where Enter or a scan does
+// nothing; once the link is out, on "OK ga verder".
+void TestFamilyPages::dvSensorStepFocus()
+{
+    FamilyStepPage page(layoutOf(FamilyDV), nullptr);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    SequenceView v;
+    v.accepted = int(Press::KnobCheck) | int(Press::GoOn);
+    v.step = 9;
+    page.showView(v, productOf(FamilyDV, QStringLiteral("1")));
+    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVS6GAVERDER")); // step 9's "OK ga verder"
+    v.step = 10;
+    v.accepted = 0; // waiting for the link to drop
+    page.showView(v, productOf(FamilyDV, QStringLiteral("1")));
+    QVERIFY(page.focusWidget());
+    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVUnplug"));
+    QSignalSpy presses(&page, &FamilyStepPage::pressed);
+    QTest::keyClick(page.focusWidget(), Qt::Key_Return);
+    QCOMPARE(presses.size(), 0);
+    v.accepted = int(Press::GoOn); // the link is out
+    page.showView(v, productOf(FamilyDV, QStringLiteral("1")));
+    QCOMPARE(page.focusWidget()->objectName(), QStringLiteral("DVS8GAVERDER")); // step 10's "OK ga verder"
 }
 
 void TestFamilyPages::onlyWhatTheSequenceAcceptsIsEnabled_data()

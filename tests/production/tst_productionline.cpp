@@ -179,6 +179,7 @@ private slots:
     void failWindowGoesWhenTheTaskStartsAgain();
     void specialLabelBoxesFollowTheKey_data();
     void specialLabelBoxesFollowTheKey();
+    void passWindowOfTheProductBeforeGoesWhenProgrammingStarts();
 };
 
 void TestProductionLine::dvProductThroughTheWindow()
@@ -506,6 +507,9 @@ void TestProductionLine::boosterLabelAtIntake()
     QCOMPARE(w.labels.field(Page::Kvb, Field::Power), QStringLiteral("30W"));
     QCOMPARE(w.labels.field(Page::Kvb, Field::SupplyVoltage), QStringLiteral("12VDC"));
     QVERIFY(!w.productionLine->sequence().isRunning());
+    // The label window came with its special label on (a product before had one): a booster's intake turns it
+    // off, so its special label never carries that product's serial number.
+    QVERIFY(!w.labels.special);
 }
 
 void TestProductionLine::refusedPelmoShowsItsErrorOnTheStartPage()
@@ -723,6 +727,39 @@ void TestProductionLine::specialLabelBoxesFollowTheKey()
     }
     w.frame->BitBtn19->click();
     QVERIFY(w.run([&] { return !w.productionLine->sequence().isRunning(); }));
+}
+
+// The operator scans the next product with the PASS window of the one before still up: the programming of the
+// new one takes it down, as it takes down a FAIL window of its own.
+void TestProductionLine::passWindowOfTheProductBeforeGoesWhenProgrammingStarts()
+{
+    Window w(11);
+    w.keepResultsOpen = true;
+    TPASS pass(w.prompts);
+    TFAILFORM fail(w.prompts);
+    w.frame->useResultWindows(&pass, &fail);
+    w.frame->start->EnkelConfig->setChecked(true);
+    QTest::keyClicks(w.frame->start->ConfigCode, "MXC.DV22");
+    QVERIFY(w.atStep(3));
+    w.programFromStepThree();
+    if (QTest::currentTestFailed())
+        return;
+    w.dv("DVS4GAVERDER")->click();
+    QVERIFY(w.atStep(10));
+    w.line->devices().unit().setPcLink(false);
+    QVERIFY(w.run([&] { return pass.isVisible() && !w.productionLine->sequence().isRunning(); }));
+
+    w.line->devices().unit().setPcLink(true);
+    w.frame->start->Start->click();
+    QVERIFY(w.atStep(3));
+    w.dv("DVS2GAVERDER")->click();
+    QVERIFY(w.atStep(7));
+    QVERIFY(pass.isVisible());
+    w.dv("BitBtn17")->click();
+    QVERIFY(w.atStep(8));
+    QVERIFY(w.run([&] { return !pass.isVisible(); }, 1000));
+    QVERIFY(!fail.isVisible());
+    QVERIFY(w.prompts.openPrompts().isEmpty());
 }
 
 QTEST_MAIN(TestProductionLine)

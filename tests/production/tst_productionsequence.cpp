@@ -5,6 +5,7 @@
 // programming; the record files with their network copy; and the result row each product ends with.
 
 #include "common/Platform.h"
+#include "common/WholeFile.h"
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
 #include "production/sequence/OrderIntake.h"
@@ -20,11 +21,15 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <limits>
 
 using namespace vc;
@@ -218,6 +223,9 @@ public:
     }
 
     bool run(const std::function<bool()> &done, qint64 maxMs) { return line->runUntil(done, maxMs); }
+    // Waits in real time for what the record writer's worker does: a thread of its own, which the test clock
+    // does not drive.
+    bool settle(const std::function<bool()> &done) { return QTest::qWaitFor([&] { return done(); }, 20000); }
     bool reach(int step, qint64 maxMs = 60000)
     {
         return run([this, step] { return seq->view().step == step; }, maxMs);
@@ -348,6 +356,11 @@ private slots:
     void recordValuesInWindows1252();
     void stopWhileTheLabelPrintsLeavesOneRecord_data();
     void stopWhileTheLabelPrintsLeavesOneRecord();
+    void recordClickAfterTheEndChangesNothingOnFile_data();
+    void recordClickAfterTheEndChangesNothingOnFile();
+    void hangingShareHoldsUpNothing_data();
+    void hangingShareHoldsUpNothing();
+    void testClockRunsFromIntake();
     void eepromBlockOnlyFromThisProduct();
     void unreadableDefaultIsNamed();
 
@@ -544,6 +557,8 @@ void TestProductionSequence::families()
         QVERIFY(rig.reach(3));
         rig.seq->stopClicked();
         QVERIFY(rig.ended());
+        // Told once the copy has been tried, which the window does not wait for.
+        QVERIFY(rig.settle([&] { return !messages.isEmpty(); }));
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().at(0).toString(), expected);
         QCOMPARE(messages.first().at(1).toString(), QStringLiteral("ERROR"));
@@ -1155,7 +1170,7 @@ void TestProductionSequence::recordsAreWholeAndFolderIsMade()
     RecordWriter writer(dir.filePath("ProductionLogfileDir"), dir.filePath("outbox"));
     const RecordWriter::Result r = writer.write("a.txt", "one\r\n");
     QVERIFY2(r.localWritten, qPrintable(r.error));
-    QVERIFY(r.networkWritten);
+    QVERIFY(!r.copyQueued); // nothing waits for a network folder there is none of
     QCOMPARE(readFile(r.localPath), QByteArray("one\r\n"));
     // Overwritten as a whole; no temporary file stays behind.
     QVERIFY(writer.write("a.txt", "two\r\n").localWritten);
@@ -1180,6 +1195,8 @@ void TestProductionSequence::networkMissingKeepsRecordAndForwardsLater()
     QVERIFY(rig.reach(3));
     rig.seq->stopClicked();
     QVERIFY(rig.ended());
+    // The worker tells once it has tried the share.
+    QVERIFY(rig.settle([&] { return !messages.isEmpty(); }));
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().at(0).toString(), QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK"));
     QCOMPARE(rig.seq->view().recordPanel, FieldColour::Red);
@@ -1189,14 +1206,18 @@ void TestProductionSequence::networkMissingKeepsRecordAndForwardsLater()
     QCOMPARE(waiting.last().at(0).toInt(), 1);
     QVERIFY2(!QDir(share).exists(), "a missing share is never made locally");
 
-    // The share comes back: within a minute the record is there, once, under its own name.
+    // The share comes back: within a minute the record is there, once, under its own name, and the record
+    // panel says so.
     QVERIFY(QDir().mkpath(share));
     rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+    QVERIFY(rig.settle([&] { return rig.records->waitingCount() == 0 && !rig.records->isForwarding(); }));
     QCOMPARE(QDir(share).entryList(QDir::Files), local);
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Lime);
     QCOMPARE(readFile(share + local.first()), readFile(rig.seq->lastRecordPath()));
     QCOMPARE(rig.records->waitingCount(), 0);
     QCOMPARE(waiting.last().at(0).toInt(), 0);
     rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+    QVERIFY(rig.settle([&] { return !rig.records->isForwarding(); }));
     QCOMPARE(QDir(share).entryList(QDir::Files), local);
 }
 
@@ -1256,7 +1277,9 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails_data()
 
     const QString order = QStringLiteral("0010230394400001");
     QTest::newRow("local folder a file: the outbox keeps it") << true << false << false << order << "outbox";
-    QTest::newRow("local folder a file: the network keeps it") << true << false << true << order << "share";
+    // The outbox keeps it until the worker has it on the network folder.
+    QTest::newRow("local folder a file: the outbox keeps it for the network") << true << false << true << order
+                                                                                << "outbox";
     QTest::newRow("local folder and outbox files: nowhere") << true << true << false << order << "";
     QTest::newRow("order number with lines of its own") << false << false << false
                                                          << QStringLiteral("X\r\nTEST RESULT = 1") << "";
@@ -1317,12 +1340,20 @@ void TestProductionSequence::recordKeptWhenTheLocalFolderFails()
         QVERIFY(record.contains("\r\nTEST RESULT = 1\r\n"));
         QVERIFY(record.endsWith("\r\n999 = 255\r\n\r\n"));
         QCOMPARE(record.count("\r\n"), 1 + 7 + 1 + 1000 + 1);
-        if (keptIn == u"outbox") {
+        if (withShare) {
+            // The worker takes it on to the network folder, whole, and out of the outbox.
+            const QString copy = rig.dir.filePath("share/2026121510111234_MXC.DV22.txt");
+            QVERIFY(rig.settle([&] { return rig.records->waitingCount() == 0 && !rig.records->isForwarding(); }));
+            QCOMPARE(readFile(copy), record);
+            QCOMPARE(rig.seq->lastRecordPath(), copy);
+        } else if (keptIn == u"outbox") {
             // With no network folder the outbox waits for the local folder: usable again, it gets the
             // record within a minute and nothing is left waiting.
+            QVERIFY(rig.settle([&] { return !rig.records->isForwarding(); }));
             QCOMPARE(rig.records->waitingCount(), 1);
             QVERIFY(QFile::remove(rig.dir.filePath("ProductionLogfileDir")));
             rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+            QVERIFY(rig.settle([&] { return rig.records->waitingCount() == 0 && !rig.records->isForwarding(); }));
             QCOMPARE(filesIn(rig.dir.filePath("ProductionLogfileDir")), QStringList{"2026121510111234_MXC.DV22.txt"});
             QCOMPARE(readFile(rig.dir.filePath("ProductionLogfileDir/2026121510111234_MXC.DV22.txt")), record);
             QCOMPARE(rig.records->waitingCount(), 0);
@@ -1405,26 +1436,233 @@ void TestProductionSequence::stopWhileTheLabelPrintsLeavesOneRecord()
     QCOMPARE(rig.labels.printed.size(), 1);
     const QString serial = rig.labels.printed.first();
     QCOMPARE(rig.recordNames(), QStringList{serial + "_MXC.DV22.txt"});
+    const QByteArray passed = readFile(rig.dir.filePath("ProductionLogfileDir/" + serial + "_MXC.DV22.txt"));
+    QVERIFY(passed.contains("\r\nFWVERSIE = 1.2\r\n"));
 
     if (!share.isEmpty())
         put(share.section(", ", 1, 1));
+    // The operator takes his time over the label before he stops.
+    rig.line->clock().advance(45000);
     rig.seq->stopClicked();
     QVERIFY(rig.ended());
     QCOMPARE(rig.seq->view().result, SequenceView::Result::Fail);
     // One product, one record: the later result under the product's own serial number, the earlier gone.
     const QStringList one{"FAIL_" + serial + "_MXC.DV22.txt"};
     QCOMPARE(rig.recordNames(), one);
-    QVERIFY(readFile(rig.seq->lastRecordPath()).contains("\r\nTEST RESULT = 0\r\n"));
-    // Written again from the page's record panel: still that one record.
+    // What the product had at the end of its test (firmware version, test time, EEPROM block): only the result
+    // is another.
+    QByteArray failed = passed;
+    failed.replace("\r\nTEST RESULT = 1\r\n", "\r\nTEST RESULT = 0\r\n");
+    QCOMPARE(readFile(rig.seq->lastRecordPath()), failed);
+    QCOMPARE(rig.results.rows.size(), 1);
+    QCOMPARE(QString::number(rig.results.rows.first().testTimeDs / 10.0, 'f', 1),
+             QString::fromLatin1(passed.mid(passed.indexOf("TestTijd = ") + 11).split('\r').first()));
+    // The page's record panel: still that one record, as it was.
     rig.seq->press(Press::Record);
     QCOMPARE(rig.recordNames(), one);
+    QCOMPARE(readFile(rig.seq->lastRecordPath()), failed);
     if (share.isEmpty())
         return;
     put("there");
     rig.line->clock().advance(RecordWriter::kForwardIntervalMs);
+    QVERIFY(rig.settle([&] { return filesIn(folder) == one && rig.records->waitingCount() == 0; }));
     QCOMPARE(filesIn(folder), one);
     QCOMPARE(filesIn(rig.dir.filePath("outbox")), QStringList());
     QCOMPARE(readFile(folder + "/" + one.first()), readFile(rig.seq->lastRecordPath()));
+}
+
+void TestProductionSequence::recordClickAfterTheEndChangesNothingOnFile_data()
+{
+    QTest::addColumn<QString>("share"); // the network folder: none, there, or away at the end and back later
+    QTest::newRow("no network folder") << "";
+    QTest::newRow("network there") << "there";
+    QTest::newRow("network away at the end, then back") << "away";
+}
+
+// An operator who sees the record panel red after a network error clicks it: what is on file stays exactly as
+// the product ended, and only the copy that failed is tried again.
+void TestProductionSequence::recordClickAfterTheEndChangesNothingOnFile()
+{
+    QFETCH(QString, share);
+    Rig rig;
+    const QString folder = rig.dir.filePath("share");
+    if (!share.isEmpty())
+        rig.records->setNetworkFolder(folder + "/");
+    if (share == "there")
+        QVERIFY(QDir().mkpath(folder));
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+    rig.unit().setPcLink(false);
+    QVERIFY(rig.ended());
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Pass);
+    QCOMPARE(rig.recordNames().size(), 1);
+    const QString name = rig.recordNames().first();
+    const QString local = rig.dir.filePath("ProductionLogfileDir/" + name);
+    const QByteArray record = readFile(local);
+    QVERIFY(record.contains("\r\nFWVERSIE = 1.2\r\n"));
+    const FieldColour settled = share == "away" ? FieldColour::Red : FieldColour::Lime;
+    QVERIFY(rig.settle([&] { return rig.seq->view().recordPanel == settled; }));
+    const qsizetype told = messages.size();
+    QCOMPARE(told, share == "away" ? 1 : 0);
+
+    // A minute later, the clicks.
+    rig.line->clock().advance(60000);
+    rig.seq->press(Press::Record);
+    QCOMPARE(readFile(local), record);
+    QCOMPARE(rig.recordNames(), QStringList{name});
+    QVERIFY(rig.settle([&] { return !rig.records->isForwarding(); }));
+    QCOMPARE(rig.seq->view().recordPanel, settled);
+    if (share == "away") {
+        // Still away: still waiting, and the operator who asked is told again.
+        QCOMPARE(rig.records->waitingCount(), 1);
+        QCOMPARE(messages.size(), told + 1);
+        QVERIFY(QDir().mkpath(folder));
+        rig.seq->press(Press::Record);
+        QVERIFY(rig.settle([&] { return rig.seq->view().recordPanel == FieldColour::Lime; }));
+    }
+    QCOMPARE(readFile(local), record);
+    if (!share.isEmpty()) {
+        QCOMPARE(filesIn(folder), QStringList{name});
+        QCOMPARE(readFile(folder + "/" + name), record);
+        // Landed once: a further click puts nothing anywhere again.
+        QVERIFY(QFile::remove(folder + "/" + name));
+        rig.seq->press(Press::Record);
+        QVERIFY(rig.settle([&] { return !rig.records->isForwarding(); }));
+        QCOMPARE(filesIn(folder), QStringList());
+    }
+    QCOMPARE(rig.records->waitingCount(), 0);
+    QCOMPARE(filesIn(rig.dir.filePath("outbox")), QStringList());
+    QCOMPARE(rig.results.rows.size(), 1);
+    // A local copy that went is put back, as it was.
+    QVERIFY(QFile::remove(local));
+    rig.seq->press(Press::Record);
+    QCOMPARE(readFile(local), record);
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Lime);
+}
+
+namespace {
+
+// The network copy as a share that hangs: every copy waits until the test lets it go, then lands or is
+// refused. A copy asked for on the window thread is never held (it would hang the test) but noted.
+struct HangingShare
+{
+    QSemaphore entered, released;
+    std::atomic<bool> onWindowThread{false};
+    bool lands = true;
+};
+
+RecordWriter::CopyFunction hangingCopy(std::shared_ptr<HangingShare> share)
+{
+    return [share](const QString &path, const QByteArray &bytes, QString *error) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            share->onWindowThread = true;
+            return false;
+        }
+        share->entered.release();
+        share->released.acquire();
+        if (share->lands)
+            return writeWholeFile(path, bytes, error);
+        *error = path + QStringLiteral(": the share did not answer");
+        return false;
+    };
+}
+
+} // namespace
+
+void TestProductionSequence::hangingShareHoldsUpNothing_data()
+{
+    QTest::addColumn<bool>("lands"); // what the share does once it answers
+    QTest::newRow("the copy lands") << true;
+    QTest::newRow("the copy fails") << false;
+}
+
+void TestProductionSequence::hangingShareHoldsUpNothing()
+{
+    QFETCH(bool, lands);
+    Rig rig;
+    const QString folder = rig.dir.filePath("share");
+    QVERIFY(QDir().mkpath(folder));
+    rig.records->setNetworkFolder(folder + "/");
+    auto share = std::make_shared<HangingShare>();
+    share->lands = lands;
+    rig.records->setCopyFunction(hangingCopy(share));
+    // However the test ends, the share answers in the end.
+    const auto answer = qScopeGuard([share] { share->released.release(1000); });
+    QSignalSpy messages(rig.seq.get(), &ProductionSequence::message);
+
+    // The share hangs from the product's record on: the product goes on to its label and PASS all the same.
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+    rig.unit().setPcLink(false);
+    QVERIFY(rig.ended());
+    QVERIFY(share->entered.tryAcquire(1, 10000));
+    QVERIFY(!share->onWindowThread);
+    QCOMPARE(rig.seq->view().result, SequenceView::Result::Pass);
+    QCOMPARE(rig.labels.printed.size(), 1);
+    const QString name = rig.recordNames().value(0);
+    const QByteArray record = readFile(rig.dir.filePath("ProductionLogfileDir/" + name));
+    QVERIFY(!record.isEmpty());
+    // Nothing is told as copied while it hangs: the panel waits, the record waits in the outbox.
+    rig.line->clock().advance(5000);
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Yellow);
+    QCOMPARE(rig.records->waitingCount(), 1);
+    QCOMPARE(filesIn(folder), QStringList());
+    QVERIFY(messages.isEmpty());
+    // The line goes on with the next product meanwhile; its record waits behind the first.
+    rig.unit().setPcLink(true);
+    QVERIFY(rig.configuredToUnplug(dvProduct(true)));
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    QCOMPARE(rig.records->waitingCount(), 2);
+    QCOMPARE(rig.seq->view().recordPanel, FieldColour::Yellow);
+
+    share->released.release(100);
+    QVERIFY(rig.settle([&] { return !rig.records->isForwarding(); }));
+    QVERIFY(!share->onWindowThread);
+    if (lands) {
+        QCOMPARE(rig.records->waitingCount(), 0);
+        QCOMPARE(filesIn(folder).size(), 2);
+        QCOMPARE(readFile(folder + "/" + name), record);
+        QCOMPARE(rig.seq->view().recordPanel, FieldColour::Lime);
+        QVERIFY(messages.isEmpty());
+    } else {
+        QCOMPARE(rig.records->waitingCount(), 2);
+        QCOMPARE(filesIn(folder), QStringList());
+        QCOMPARE(rig.seq->view().recordPanel, FieldColour::Red);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN NAAR NETWERK"));
+        QVERIFY(rig.seq->errors().first().contains("the share did not answer"));
+    }
+}
+
+// The test clock runs from intake: the minutes spent mounting the control panel are in the record's test
+// time and in the result row.
+void TestProductionSequence::testClockRunsFromIntake()
+{
+    Rig rig;
+    CodeTables codes;
+    QVERIFY(codes.load(DeviceTypeFile(rig.ini + "/Toestellen.ini")).ok);
+    OrderIntake intake(codes, nullptr);
+    QObject::connect(&intake, &OrderIntake::productStarted, rig.seq.get(), &ProductionSequence::start);
+    m_prompts.autoAnswer = [](const PromptService::Open &o) {
+        return o.prompt.caption == OrderIntake::kControlPanelCaption ? -1 : int(o.prompt.buttons.indexOf("OK"));
+    };
+    intake.setOrderNr("0010230394400001");
+    intake.setEnkelConfig(true);
+    intake.setConfigCode("MXC.DVA4"); // with a control panel
+    intake.ConfigCodeKeyUp();
+    QVERIFY(rig.run([&] { return !m_prompts.openPrompts().isEmpty(); }, 5000));
+    rig.line->clock().advance(45000);
+    QVERIFY(m_prompts.answer(OrderIntake::kControlPanelButton));
+    QVERIFY(rig.reach(3, 5000));
+    rig.line->clock().advance(2000);
+    rig.seq->stopClicked();
+    QVERIFY(rig.ended());
+    const QByteArray record = readFile(rig.seq->lastRecordPath());
+    QVERIFY2(record.contains("\r\nTestTijd = 47.0\r\n"), record.left(200).constData());
+    QCOMPARE(rig.results.rows.size(), 1);
+    QCOMPARE(rig.results.rows.first().testTimeDs, 470);
+    // It started before the product's first step: when intake started its test clock.
+    QVERIFY(rig.results.rows.first().startedAt <= kNow.addMSecs(-45000));
 }
 
 void TestProductionSequence::eepromBlockOnlyFromThisProduct()

@@ -46,7 +46,7 @@ struct FamilyProfile
     int eepromWriteLimitMs;     // task 3
     int ponRepeatMs;            // mode-knob check: PON poll repeat
     bool mode7MountingPicture;  // step 1 shows another picture in mode 7
-    bool keepFocusOnSensorStep; // step 10 keeps the focus on "OK ga verder"
+    bool keepFocusOnSensorStep; // step 10 keeps the focus on "Koppel de PC verbinding los", then "OK ga verder"
     bool sensorInstructions;    // step 10 changes its text and pictures by the fitted sensors
     const char *networkWriteError; // caption of the message when the network copy fails
     // The serial window's "ON" box (the communication switch both windows mirror) is also checked where the

@@ -1,5 +1,6 @@
 #include "production/sequence/OrderIntake.h"
 
+#include "common/Clock.h"
 #include "common/IniFile.h"
 #include "common/Prompts.h"
 #include "production/core/DeviceTypeFile.h"
@@ -495,6 +496,8 @@ QCoro::Task<void> OrderIntake::StartClick()
 
     if (!sequenced)
         co_return;
+    // The test clock starts here: mounting the control panel counts in the product's test time.
+    m_product.intakeMs = Clock::instance().nowMs();
     if (m_product.controlPanelFitted) {
         Prompt prompt;
         prompt.caption = kControlPanelCaption;

@@ -146,7 +146,9 @@ Q_SIGNALS:
     // between such moments the page is the operator's.
     void pageChosen(int page);
     // The label texts of the product's family are complete (before any question about mounting): the
-    // label window's page gets them, with every field the family does not set back to its design text.
+    // label window's page gets them, with every field the family does not set back to its design text, and
+    // the special label is off until the product's own settings turn it on (a booster after a product with a
+    // special label must not print that product's serial number on its own).
     void labelFieldsReady(const vc::ProductState &product);
 
 private:

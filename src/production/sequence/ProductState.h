@@ -49,6 +49,9 @@ struct ProductState
     QString peControlTypeCode;
 
     bool enkelConfig = false; // "Enkel configureren" at intake (the first step); later steps read the box
+    // The program clock when intake started the test clock (before mounting the control panel); -1: when the
+    // sequence starts.
+    qint64 intakeMs = -1;
     ProductLabelFields label;
 
     int modeNumberValue() const { return modeNumber.toInt(); }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 #include <limits>
 
@@ -65,6 +66,8 @@ ProductionSequence::ProductionSequence(Context context, QObject *parent) : QObje
     connect(&m_c.link->health(), &LinkHealth::linkUpChanged, &m_wake, &Notifier::notify);
     // The link timer changes `infAlive` on its ticks without a signal: look again at every tick of ours.
     connect(&m_tick, &Timer::timeout, &m_wake, &Notifier::notify);
+    connect(m_c.records, &RecordWriter::copied, this, &ProductionSequence::recordCopied);
+    connect(m_c.records, &RecordWriter::notCopied, this, &ProductionSequence::recordNotCopied);
 }
 
 ProductionSequence::~ProductionSequence()
@@ -109,11 +112,17 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_hasSpecialLabel = false;
     m_special = {};
     m_recordSerial.clear();
+    m_recordData.reset();
+    m_recordMs = -1;
+    m_record = {};
     m_recordNoticeRead.clear();
     m_failure.reset();
     m_part = nullptr;
     m_unitVersion.clear();
-    m_startedAt = m_c.now();
+    // The test clock runs from intake: mounting the control panel is part of the product's test time.
+    const qint64 now = nowMs();
+    m_startMs = product.intakeMs >= 0 ? qMin(product.intakeMs, now) : now;
+    m_startedAt = m_c.now().addMSecs(m_startMs - now);
     m_resultSent = false;
     // What the units told before belongs to earlier products: a record only shows what this product's
     // read-back brought.
@@ -125,7 +134,6 @@ void ProductionSequence::start(const ProductState &product, int firstStep)
     m_printingAgain = false;
     m_view = SequenceView{};
     m_view.testPanel = FieldColour::Yellow;
-    m_startMs = nowMs();
     m_deadlineMs = -1;
     m_tick.start();
     // The run shows its first page at once.
@@ -155,8 +163,7 @@ void ProductionSequence::press(Press button)
     if ((m_view.accepted & int(button)) == 0)
         return;
     if (button == Press::Record) {
-        if (const std::optional<RecordNotice> notice = writeRecord())
-            showMessage(notice->caption, notice->text);
+        restoreRecord();
         return;
     }
     if (button == Press::Label) {
@@ -180,7 +187,8 @@ void ProductionSequence::setHeld(bool held)
 void ProductionSequence::update()
 {
     int accepted = m_waitingFor;
-    // Once the product has ended its record can be written and its label printed again (one print at a time).
+    // Once the product has ended its record's missing copies can be put down and its label printed again (one
+    // print at a time).
     if (!m_running && m_profile) {
         accepted |= int(Press::Record);
         if (!m_printingAgain && m_c.labels)
@@ -458,10 +466,10 @@ QCoro::Task<ProductionSequence::Outcome> ProductionSequence::programming()
     m_view.toPanelVisible = false;
     // START again: what failed in the last try is not why the product fails, should it fail now.
     m_failure.reset();
-    if (m_view.result != SequenceView::Result::None) {
-        m_view.result = SequenceView::Result::None;
-        Q_EMIT resultHidden();
-    }
+    // The result windows go, whoever's they are: this try's FAIL as much as the PASS of the product before,
+    // which the operator may have left standing.
+    m_view.result = SequenceView::Result::None;
+    Q_EMIT resultHidden();
     if (m_profile->serialWindowOn)
         m_c.link->setCommunicationSwitch(true);
     update();
@@ -786,60 +794,88 @@ std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord(
 {
     m_view.recordPanel = FieldColour::Yellow;
     update();
-    // A product has one serial number: a record written again (the result changed) keeps it.
-    if (m_recordSerial.isEmpty())
-        m_recordSerial = m_c.serials->issueAt(m_c.now()).text;
-    const QString serial = m_recordSerial;
-    if (m_hasSpecialLabel && m_special.enabled && m_c.labels)
-        m_c.labels->setSpecialSerial(serial);
-
-    RecordData d;
-    d.familyIndex = m_product.familyIndex;
-    d.configCode = m_product.configCode;
-    d.serialNumber = serial;
-    d.fwVersion = m_requiredVersion;
-    d.orderNr = m_product.orderNr;
-    d.testTime = oneDecimal(double(nowMs() - m_startMs) / 1000.0);
-    d.toNumber = m_product.toNumber;
+    // A product has one record, made from what it had at the end of its test: written again (the result
+    // changed: STOP while the label printed) it keeps its serial number, firmware version, test time and
+    // EEPROM block, and only its result changes.
+    if (!m_recordData) {
+        RecordData d;
+        d.familyIndex = m_product.familyIndex;
+        d.configCode = m_product.configCode;
+        d.serialNumber = m_c.serials->issueAt(m_c.now()).text;
+        d.fwVersion = m_requiredVersion;
+        d.orderNr = m_product.orderNr;
+        m_recordMs = nowMs();
+        d.testTime = oneDecimal(double(m_recordMs - m_startMs) / 1000.0);
+        d.toNumber = m_product.toNumber;
+        d.hasSpecialLabel = m_hasSpecialLabel;
+        d.specialName = m_special.name;
+        d.specialConfigCode = m_special.configCode;
+        d.specialMaxPower = m_special.maxPower;
+        d.specialVoltage = m_special.voltage;
+        d.peReference = m_product.label.peReference;
+        d.peWidth = m_product.peWidthCode;
+        d.peFanType = m_product.peFanTypeCode;
+        d.peControlType = m_product.peControlTypeCode;
+        d.eeprom.fill(255);
+        if (const UnitRecord *unit = m_c.link->state().currentUnit())
+            for (size_t i = 0; i < d.eeprom.size(); ++i)
+                if (unit->eepromRead[i])
+                    d.eeprom[i] = unit->eeprom[i];
+        m_recordData = d;
+        // The firmware version belongs to this record: a product after it that never reads one carries "0".
+        m_requiredVersion = QStringLiteral("0");
+    }
+    RecordData &d = *m_recordData;
     d.passed = m_passFlag;
-    d.hasSpecialLabel = m_hasSpecialLabel;
-    d.specialName = m_special.name;
-    d.specialConfigCode = m_special.configCode;
-    d.specialMaxPower = m_special.maxPower;
-    d.specialVoltage = m_special.voltage;
-    d.peReference = m_product.label.peReference;
-    d.peWidth = m_product.peWidthCode;
-    d.peFanType = m_product.peFanTypeCode;
-    d.peControlType = m_product.peControlTypeCode;
-    d.eeprom.fill(255);
-    if (const UnitRecord *unit = m_c.link->state().currentUnit())
-        for (size_t i = 0; i < d.eeprom.size(); ++i)
-            if (unit->eepromRead[i])
-                d.eeprom[i] = unit->eeprom[i];
+    m_recordSerial = d.serialNumber;
+    if (m_hasSpecialLabel && m_special.enabled && m_c.labels)
+        m_c.labels->setSpecialSerial(d.serialNumber);
 
     m_view.productCode = d.configCode;
-    m_view.productSerial = serial;
+    m_view.productSerial = d.serialNumber;
+    m_record = {};
+    m_record.name = recordFileName(d);
     RecordWriter::Result written;
     const LineMessages &words = m_c.messages ? *m_c.messages : LineMessages::designed();
-    const QByteArray bytes = formatRecord(d, &written.error, &words);
-    if (!bytes.isEmpty())
-        written = m_c.records->write(recordFileName(d), bytes);
-    m_requiredVersion = QStringLiteral("0");
+    m_record.bytes = formatRecord(d, &written.error, &words);
+    if (!m_record.bytes.isEmpty())
+        written = m_c.records->write(m_record.name, m_record.bytes);
+    if (!written.kept() && m_running) {
+        // A product never passes without its record. (A product that has ended keeps the record it has.)
+        m_passFlag = false;
+        noteFailure(QLatin1StringView(kRecordTaskName), failcause::kRecord, written.error);
+    }
+    return recordKept(written);
+}
+
+void ProductionSequence::restoreRecord()
+{
+    // The record is on file as the product ended: only a copy of it that is missing is put down again. A
+    // record that could not be made at all (a value no record can hold) has nothing to put anywhere.
+    if (m_record.bytes.isEmpty())
+        return;
+    m_view.recordPanel = FieldColour::Yellow;
+    update();
+    const RecordWriter::Result written = m_c.records->restore(m_record.name, m_record.bytes);
+    if (const std::optional<RecordNotice> notice = recordKept(written))
+        showMessage(notice->caption, notice->text);
+}
+
+std::optional<ProductionSequence::RecordNotice> ProductionSequence::recordKept(const RecordWriter::Result &written)
+{
+    const LineMessages &words = m_c.messages ? *m_c.messages : LineMessages::designed();
     m_lastRecordPath = written.kept() ? written.keptPath : QString();
+    m_record.local = written.localWritten;
+    m_record.copy = written.copyQueued ? RecordOnFile::Copy::Waiting : RecordOnFile::Copy::Done;
+    m_record.tellCopyFailure = true;
+    showRecordPanel();
     std::optional<RecordNotice> notice;
-    m_view.recordPanel = written.localWritten && written.networkWritten ? FieldColour::Lime : FieldColour::Red;
     if (!written.kept()) {
-        // A product never passes without its record. (Written again once it has ended, a failed write leaves
-        // the record it has as it was.)
-        if (m_running) {
-            m_passFlag = false;
-            noteFailure(QLatin1StringView(kRecordTaskName), failcause::kRecord, written.error);
-        }
         m_errors.prepend(written.error);
         Q_EMIT errorLine(written.error);
         // One language per message: a value the record cannot hold is told in the line's words; the
         // system's own account of a failed write is in the diagnostic log.
-        const QString why = bytes.isEmpty() ? written.error : words.text(LineMessages::Id::SeeDiagnosticLog);
+        const QString why = m_record.bytes.isEmpty() ? written.error : words.text(LineMessages::Id::SeeDiagnosticLog);
         notice = RecordNotice{kRecordLocalError,
                               QStringLiteral("ERROR\n") + words.text(LineMessages::Id::RecordNowhere) + u'\n' + why};
     } else if (!written.localWritten) {
@@ -848,11 +884,47 @@ std::optional<ProductionSequence::RecordNotice> ProductionSequence::writeRecord(
                                   + words.text(LineMessages::Id::RecordKeptIn)
                                         .arg(QDir::toNativeSeparators(written.keptPath))
                                   + u'\n' + words.text(LineMessages::Id::SeeDiagnosticLog)};
-    } else if (!written.networkWritten) {
-        showMessage(QLatin1StringView(m_profile->networkWriteError), QStringLiteral("ERROR"));
     }
     update();
     return notice;
+}
+
+void ProductionSequence::showRecordPanel()
+{
+    // Lime only once every copy asked for is down; yellow while the network copy is under way.
+    using Copy = RecordOnFile::Copy;
+    m_view.recordPanel = !m_record.local || m_record.copy == Copy::Failed ? FieldColour::Red
+                         : m_record.copy == Copy::Waiting                 ? FieldColour::Yellow
+                                                                          : FieldColour::Lime;
+}
+
+void ProductionSequence::recordCopied(const QString &fileName)
+{
+    if (!m_profile || fileName != m_record.name || m_record.copy == RecordOnFile::Copy::Done)
+        return;
+    m_record.copy = RecordOnFile::Copy::Done;
+    // Without a network folder the outbox waited for the local folder.
+    if (m_c.records->networkFolder().isEmpty())
+        m_record.local = true;
+    // Where the record is kept now that it has left the outbox.
+    if (m_lastRecordPath.isEmpty() || !QFileInfo::exists(m_lastRecordPath))
+        m_lastRecordPath = m_c.records->targetPath(fileName);
+    showRecordPanel();
+    update();
+}
+
+void ProductionSequence::recordNotCopied(const QString &fileName, const QString &why)
+{
+    if (!m_profile || fileName != m_record.name || m_record.copy != RecordOnFile::Copy::Waiting)
+        return;
+    m_record.copy = RecordOnFile::Copy::Failed;
+    showRecordPanel();
+    update();
+    // The record waits in the outbox and goes once the folder takes it again; the operator is told once.
+    if (std::exchange(m_record.tellCopyFailure, false)) {
+        addErrors({why});
+        showMessage(QLatin1StringView(m_profile->networkWriteError), QStringLiteral("ERROR"));
+    }
 }
 
 void ProductionSequence::endFailed()
@@ -924,7 +996,8 @@ ResultRow ProductionSequence::resultRow(bool passed) const
     r.orderNr = m_product.orderNr;
     r.toNr = m_product.toNumber;
     r.passed = passed;
-    r.testTimeDs = int((nowMs() - m_startMs + 50) / 100);
+    // The test time of the record, when there is one: the end of the test, not a later change of result.
+    r.testTimeDs = int(((m_recordMs >= 0 ? m_recordMs : nowMs()) - m_startMs + 50) / 100);
     r.fwVersion = m_unitVersion;
     r.lineNr = DeviceTypeFile(QDir(m_c.iniFolder).filePath(QLatin1StringView(devicetype::kFileName))).lineNumber();
     r.operatingMode = m_c.operatingMode;

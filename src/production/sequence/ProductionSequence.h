@@ -114,7 +114,7 @@ public:
         No = 4,        // "NEE", "FAIL" of the LED check
         Start = 8,     // "START" of the programming page
         KnobCheck = 16, // "SetModeButtonCorrect"
-        Record = 32,   // the last page's "Wegschrijven gegevens naar de PC": the record again
+        Record = 32,   // the last page's "Wegschrijven gegevens naar de PC": the missing copies of the record
         Label = 64     // the last page's "Afdrukken Label ": the label again
     };
     static inline const QString kRecordLocalError = QStringLiteral("KAN BESTAND NIET WEGSCHRIJVEN");
@@ -226,6 +226,12 @@ private:
         QString caption, text;
     };
     std::optional<RecordNotice> writeRecord();
+    // The ended product's record where a copy of it is missing.
+    void restoreRecord();
+    std::optional<RecordNotice> recordKept(const RecordWriter::Result &written);
+    void recordCopied(const QString &fileName);
+    void recordNotCopied(const QString &fileName, const QString &why);
+    void showRecordPanel();
     void endFailed();
     void endPassed();
     // Why the product fails, for its result row: kept unless a failure is noted already.
@@ -260,6 +266,20 @@ private:
     QString m_settingsVersion; // SWVERSION as the programming read it with the plan
     QString m_lastRecordPath;
     QString m_recordSerial; // of the product's record, once written
+    // The product as its record gives it, made when the record is first written (the end of its test).
+    std::optional<RecordData> m_recordData;
+    qint64 m_recordMs = -1; // the program clock then
+    // The record last written for the product: its name and bytes, and where its copies are.
+    struct RecordOnFile
+    {
+        enum class Copy { Done, Waiting, Failed }; // the worker's copy (Done also when none is asked for)
+        QString name;
+        QByteArray bytes;
+        bool local = false;
+        Copy copy = Copy::Done;
+        bool tellCopyFailure = false; // a copy that fails is told once per write
+    };
+    RecordOnFile m_record;
     QString m_recordNoticeRead; // the record message the operator has read for this product
     // Of the product's result row.
     struct Failure

@@ -260,8 +260,10 @@ void FamilyStepPage::buildStep(int step, const SequenceStep &s)
         if (m_texts)
             addTranslatable(*m_texts, list);
         grid->addWidget(list, row, 0);
-        auto *unplug = panel(c.page, f + QStringLiteral("Unplug"), QStringLiteral("Koppel de PC verbinding los"), true);
-        grid->addWidget(unplug, row, 1, 1, 2);
+        m_unplug = panel(c.page, f + QStringLiteral("Unplug"), QStringLiteral("Koppel de PC verbinding los"), true);
+        // It holds the focus while the link is still plugged in, so Enter or a scan passes nothing by.
+        m_unplug->setFocusPolicy(Qt::StrongFocus);
+        grid->addWidget(m_unplug, row, 1, 1, 2);
         grid->addWidget(goOn(), row, 3);
         break;
     }
@@ -435,7 +437,11 @@ void FamilyStepPage::setFocusFor(int step)
     case Kind::FansStopped: target = c.no; break;
     case Kind::FansRun: target = c.yes; break;
 
-    case Kind::Sensor: target = m_profile->keepFocusOnSensorStep ? c.goOn : nullptr; break;
+    // On the instruction while the PC link is to be unplugged, on "OK ga verder" once it is.
+    case Kind::Sensor:
+        if (m_profile->keepFocusOnSensorStep)
+            target = (m_shownAccepted & int(Press::GoOn)) != 0 ? static_cast<QWidget *>(c.goOn) : m_unplug;
+        break;
     case Kind::RedLed: target = c.no; break; // "FAIL": a scan or Enter never passes it by accident
     case Kind::Programming:
     case Kind::Final: break;

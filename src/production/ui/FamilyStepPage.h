@@ -124,6 +124,7 @@ private:
     QLabel *m_requested = nullptr, *m_measured = nullptr, *m_requestedValue = nullptr, *m_measuredValue = nullptr;
     QLabel *m_roomPicture = nullptr, *m_waterPicture = nullptr, *m_roomCaption = nullptr;
     QLabel *m_roomPicture2 = nullptr, *m_roomPicture3 = nullptr;
+    QLabel *m_unplug = nullptr; // "Koppel de PC verbinding los"
     QLabel *m_record = nullptr, *m_label = nullptr, *m_productCode = nullptr, *m_productSerial = nullptr;
     QPlainTextEdit *m_recordMemo = nullptr;
     QString m_sensorDesignText;

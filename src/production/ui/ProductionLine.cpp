@@ -201,6 +201,8 @@ ProductionLine::ProductionLine(TProductie &frame, OrderQuery *query, const Folde
             m_frame.PageControl1->setCurrentWidget(p);
     });
     connect(m_intake.get(), &OrderIntake::labelFieldsReady, this, [this](const ProductState &p) {
+        if (m_labels)
+            m_labels->setSpecialLabel(false, {});
         if (m_labels == m_labelWindow)
             m_labelWindow->fill(p);
     });

@@ -8,8 +8,9 @@
 // and its label page field by field against what its own family and order say; the shift test and the shift
 // benchmark both run products through it.
 //
-// The orders are those of the sample database (read from its script), plus a Pelmo in demo production and a
-// Pelmo whose unit cannot be built.
+// The orders are those of the sample database (read from its script), plus a Pelmo in demo production (whose
+// TO-number file asks for a special label) and a Pelmo whose unit cannot be built. Mounting a control panel
+// takes the operator half a minute, which the product's test time counts.
 
 #include "common/Prompts.h"
 #include "common/WindowSeams.h"
@@ -105,6 +106,7 @@ struct Product
     // every other field shows its design text. A product reference and serial number come with the record.
     std::map<F, QString> label;
     bool sticker230 = false;
+    bool specialLabel = false; // its settings turn the special label on
 };
 
 inline const std::vector<Product> &shiftProducts()
@@ -118,9 +120,12 @@ inline const std::vector<Product> &shiftProducts()
          {{F::Type, "T03"}, {F::Power, "11W"}, {F::BmsBox, "0-10V input"}}},
         {"Mirat after a DV with BMS input, configuring only", "0010230394400302", "MXC.MI73", true, 7, End::Pass,
          {{F::Type, "04"}, {F::Power, "10W"}}},
-        {"Pelmo DEMO whose red LEDs fail", "0010230394400503", "MXC.PE01", false, 1, End::FailAtLeds,
-         {{F::FamilyCaption, "Pelmo DEMO"}, {F::Power, "30W"}, {F::ArticleCode, "HVEP-PEL-08008-000002"}}},
-        {"mains-fed booster", "0010230394400601", "MXC.KV84", false, 0, End::NoSequence,
+        {"Pelmo DEMO with a special label whose red LEDs fail", "0010230394400503", "MXC.PE01", false, 1,
+         End::FailAtLeds,
+         {{F::FamilyCaption, "Pelmo DEMO"}, {F::Power, "30W"}, {F::ArticleCode, "HVEP-PEL-08008-000002"}},
+         false,
+         true},
+        {"mains-fed booster after a special label", "0010230394400601", "MXC.KV84", false, 0, End::NoSequence,
          {{F::Type, "KVB-2"}, {F::Power, "30W"}, {F::SupplyVoltage, "240Vac"}},
          true},
         {"Pelmo after a Pelmo DEMO, control panel", "0010230394400502", "MXC.PEC6", false, 12, End::Pass,
@@ -216,6 +221,11 @@ public:
             types.resize(0);
             types.write(bytes);
             types.close();
+            // The Pelmo in demo production's order has a TO-number file of its own that asks for a special label.
+            bytes.replace("PRINTSPECIALLABEL=0", "PRINTSPECIALLABEL=1");
+            QFile to(dir.filePath(QStringLiteral("tonumbers/TO100503.ini")));
+            if (to.open(QIODevice::WriteOnly))
+                to.write(bytes);
         }
         orders.addScript(sample(QStringLiteral("production.sql")));
         orders.add("0010230394400503", "MXC_BESTELREF", "MXC.PE01", "VO2026100503");
@@ -233,6 +243,11 @@ public:
             if (o.prompt.presenter == u"TPASS" || o.prompt.presenter == u"TFAILFORM")
                 return -1;
             asked.append(o.prompt.caption + QStringLiteral(": ") + o.prompt.text);
+            // The control panel is mounted by the operator's hands (runProduct), from now on.
+            if (o.prompt.caption == OrderIntake::kControlPanelCaption) {
+                mountingFromMs = clock().nowMs();
+                return -1;
+            }
             const qsizetype mounted = o.prompt.buttons.indexOf(QStringLiteral("OK ga verder"));
             return int(mounted >= 0 ? mounted : o.prompt.buttons.indexOf(QStringLiteral("OK")));
         };
@@ -260,7 +275,9 @@ public:
         frame->openProduction();
 
         QObject::connect(&line->intake(), &OrderIntake::productStarted, [this] {
-            startedMs = clock().nowMs();
+            // The test clock runs from intake, mounting the control panel included.
+            startedMs = mountingFromMs >= 0 ? mountingFromMs : clock().nowMs();
+            mountingFromMs = -1;
             recordMs = -1;
             ++started;
         });
@@ -429,17 +446,28 @@ public:
                 return QStringLiteral("a product started");
             if (printed != printedBefore)
                 return QStringLiteral("a label was printed");
+            if (labels->specialLabelMode())
+                return QStringLiteral("the special label of a product before is still on");
             return p.end == End::NoSequence ? labelProblem(p, p.label) : QString();
         }
 
-        if (!run([&] { return started > startedBefore; }))
+        if (!run([&] { return started > startedBefore || mountingFromMs >= 0; }))
             return QStringLiteral("the product did not start");
+        if (mountingFromMs >= 0) {
+            clock().advance(kMountingMs);
+            if (!prompts.answer(OrderIntake::kControlPanelButton))
+                return QStringLiteral("no control-panel window to close");
+            if (!run([&] { return started > startedBefore; }))
+                return QStringLiteral("the product did not start after mounting");
+        }
         if (frame->PageControl1->currentWidget() != frame->familyPage(family))
             return QStringLiteral("not on the family's page");
         if (const QString problem = labelProblem(p, p.label); !problem.isEmpty())
             return QStringLiteral("after intake: ") + problem;
         if (!operate(p))
             return QStringLiteral("the operator could not go on");
+        if (labels->specialLabelMode() != p.specialLabel)
+            return QStringLiteral("the special label is %1").arg(p.specialLabel ? "off" : "on");
 
         // One new record, named and written for this product.
         QStringList fresh = records();
@@ -453,6 +481,10 @@ public:
         if (!m.hasMatch() || m.captured(1).isEmpty() != passed || m.captured(3) != QLatin1String(p.code))
             return QStringLiteral("record named ") + fresh.first();
         const QString serial = m.captured(2);
+        // The network copy is a thread's of its own: the line does not wait for it, the check does.
+        if (!QTest::qWaitFor([&] { return line->records().waitingCount() == 0 && !line->records().isForwarding(); },
+                             20000))
+            return QStringLiteral("the network copy never went");
         QFile file(dir.filePath(QStringLiteral("ProductionLogfileDir/") + fresh.first()));
         QFile network(dir.filePath(QStringLiteral("network/") + fresh.first()));
         if (!file.open(QIODevice::ReadOnly) || !network.open(QIODevice::ReadOnly))
@@ -524,7 +556,9 @@ public:
     std::unique_ptr<TPrintLabel> labels;
     std::unique_ptr<TProductie> frame;
     ProductionLine *line = nullptr;
+    static constexpr qint64 kMountingMs = 30000;
     int started = 0;
+    qint64 mountingFromMs = -1; // the control-panel window of the product being taken in opened then
     qint64 startedMs = 0;
     qint64 recordMs = -1;
 };
