@@ -129,8 +129,10 @@ private Q_SLOTS:
                                         .arg(QDir::toNativeSeparators(dir.path())));
         // A record that comes later is read at the next load, and counted.
         writeRecord(dir.path(), QStringLiteral("0326121510309999"), true);
+        // A worker quicker than the window thread answers before the load waits: loaded comes at once.
+        const qsizetype before = loaded.count();
         page.reload();
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.count() > before || loaded.wait(10000));
         QCOMPARE(page.shownData().results, 4);
         QVERIFY2(page.sourceText().contains(QStringLiteral("(5 files read, 1 not records)")), qPrintable(page.sourceText()));
     }
