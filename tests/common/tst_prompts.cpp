@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QPointer>
 #include <QTest>
 
 #include <optional>
@@ -219,7 +220,8 @@ private Q_SLOTS:
         std::optional<PromptOutcome> out;
         askInto(service, unitChoice(), {}, out);
         const int id = service.openPrompts().first().id;
-        QDialog *dialog = view.dialog(id);
+        // The window is deleted once its prompt has ended: watched, not held.
+        const QPointer<QDialog> dialog = view.dialog(id);
         QVERIFY(dialog);
         dialog->activateWindow();
         dismiss(dialog, how);
@@ -234,7 +236,7 @@ private Q_SLOTS:
         clock.advance(0);
         QVERIFY(out && out->is("8 ventilatoren 8cm"));
         QVERIFY(!view.dialog(id));
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(!dialog || !dialog->isVisible());
     }
 
     // A message box's Esc: Cancel, else No, else a lone OK; through the view as well.
